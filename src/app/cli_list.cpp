@@ -1,0 +1,97 @@
+// `vorozo list [NAME]`: a menu file as an indented tree, one line per record
+// with its position (the path the other verbs take), its kind and its title.
+#include "app/command_line.h"
+#include "app/data_folder.h"
+#include "app/launch_settings.h"
+#include "library/menu_file_store.h"
+
+#include <QFileInfo>
+
+namespace vorozo {
+
+namespace {
+
+QString kindWord(const Record &record)
+{
+    switch (record.type()) {
+    case kTypeNone: return QStringLiteral("none");
+    case kTypeText: return QStringLiteral("text");
+    case kTypeSeparator: return QStringLiteral("separator");
+    case kTypeFolder: return QStringLiteral("folder");
+    case kTypeFile: return QStringLiteral("file");
+    case kTypeUrl: return QStringLiteral("url");
+    case kTypeScript:
+        return checkPHPCodeFlag_strType(record.data(), ScriptRole::Body) & kFlagShell
+                   ? QStringLiteral("sh") : QStringLiteral("php");
+    case kTypeShell: return QStringLiteral("shell");
+    case kTypeMultipleDocuments: return QStringLiteral("documents");
+    case kTypeRoot: return QStringLiteral("app");
+    default: return QStringLiteral("type%1").arg(record.type());
+    }
+}
+
+// One line of terminal text: control characters shown as escapes.
+QString oneLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void printItems(const Record &parent, const QString &prefix, int depth, QTextStream &out)
+{
+    const QList<Record> items = parent.items();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Record &item = items[i];
+        const QString path = prefix.isEmpty() ? QString::number(i) : prefix + QLatin1Char('/') + QString::number(i);
+        QString title = item.type() == kTypeSeparator ? QStringLiteral("────") : oneLine(item.title());
+        if (title.isEmpty() && !item.data().isEmpty())
+            title = QLatin1Char('"') + oneLine(item.data().left(60)) + QLatin1Char('"');
+        out << (QString(depth * 2, QLatin1Char(' ')) + path).leftJustified(12) << "  "
+            << kindWord(item).leftJustified(9) << " " << title << "\n";
+        printItems(item, path, depth + 1, out);
+    }
+}
+
+} // namespace
+
+int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() > 1) {
+        err << "usage: vorozo list [NAME]\n";
+        return 2;
+    }
+    const QString name = args.value(0, kCommonName);
+
+    Settings settings;
+    MenuFileStore store([&settings] { return settings.dataDir; });
+    DataFolder dataFolder(settings, store);
+    loadSettingsAtLaunch(settings, dataFolder);
+
+    if (!dataFolder.isExistsDataFolder()) {
+        err << "vorozo: the data folder " << dataFolder.path() << " does not exist\n";
+        return 1;
+    }
+    const std::optional<Record> root = store.plistLoadRootDic_bandleID(name);
+    if (!root) {
+        if (!QFileInfo::exists(store.menuFilePath(name)))
+            err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";
+        else
+            err << "vorozo: cannot read " << store.lastError() << "\n";
+        return 1;
+    }
+    out << oneLine(root->title()) << "  [" << (root->bandleID().isEmpty() ? name : root->bandleID())
+        << "]  " << root->itemCount() << (root->itemCount() == 1 ? " item" : " items") << "\n";
+    printItems(*root, QString(), 0, out);
+    return 0;
+}
+
+} // namespace vorozo

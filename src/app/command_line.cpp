@@ -1,0 +1,46 @@
+#include "app/command_line.h"
+
+namespace vorozo {
+
+namespace {
+struct Verb {
+    const char *name;
+    int (*run)(const QStringList &, QTextStream &, QTextStream &);
+    const char *usage;
+};
+
+const Verb kVerbs[] = {
+    {"list", runListVerb, "list [NAME]      print a menu file (default: common) as a tree"},
+};
+
+void printUsage(QTextStream &stream)
+{
+    stream << "usage: vorozo [VERB ...]\n"
+              "  (no verb)        start Vorozo\n";
+    for (const Verb &verb : kVerbs)
+        stream << "  " << verb.usage << "\n";
+}
+} // namespace
+
+bool isCommandLineVerb(const QStringList &args)
+{
+    return !args.isEmpty();
+}
+
+int runCommandLine(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QString verb = args.value(0);
+    if (verb == QLatin1String("help") || verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
+        printUsage(out);
+        return 0;
+    }
+    for (const Verb &known : kVerbs) {
+        if (verb == QLatin1String(known.name))
+            return known.run(args.mid(1), out, err);
+    }
+    err << "vorozo: unknown verb '" << verb << "'\n";
+    printUsage(err);
+    return 2;
+}
+
+} // namespace vorozo

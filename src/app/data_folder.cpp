@@ -1,0 +1,147 @@
+#include "app/data_folder.h"
+
+#include "app/app_resources.h"
+#include "library/plist.h"
+#include "platform/desktop_entries.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace vorozo {
+
+Q_LOGGING_CATEGORY(lcDataFolder, "vorozo.datafolder")
+
+DataFolder::DataFolder(Settings &settings, const MenuFileStore &store)
+    : m_settings(settings), m_store(store)
+{
+}
+
+QString DataFolder::buttonTitle() const
+{
+    return QFileInfo(path()).isDir() ? m_settings.dataDir : kDataFolderMissingButtonTitle;
+}
+
+void DataFolder::refreshButton() const
+{
+    if (showButtonTitle)
+        showButtonTitle(buttonTitle());
+}
+
+bool DataFolder::isExistsDataFolder() const
+{
+    refreshButton();
+    return QFileInfo(path()).isDir();
+}
+
+static bool copyDefault(const QString &name, const QString &folder)
+{
+    const QString target = QDir(folder).filePath(name + QStringLiteral(".plist"));
+    if (QFileInfo::exists(target))
+        return false;
+    const std::optional<Record> root = defaultMenuResource(name);
+    if (!root)
+        return false;
+    QString error;
+    if (!plist::writeFile(target, root->toVariant(), &error)) {
+        qCWarning(lcDataFolder).noquote() << error;
+        return false;
+    }
+    return true;
+}
+
+bool DataFolder::settingInitCreateDataFolderCopyDefaultPlist()
+{
+    const QString folder = path();
+    if (QFileInfo::exists(folder))
+        return false;
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcDataFolder).noquote() << "cannot create" << folder;
+        return false;
+    }
+    bool copied = copyDefault(kCommonName, folder);
+    for (const QString &id : seedBundleIds()) {
+        if (isApplicationInstalled(id))
+            copied = copyDefault(id, folder) || copied;
+    }
+    refreshButton();
+    return copied;
+}
+
+void DataFolder::settingChangeDataDir(FolderChooser &chooser)
+{
+    if (activateApp)
+        activateApp();
+    const QString current = path();
+    const bool existed = QFileInfo(current).isDir();
+    chooser.chooseFolder(existed ? kMoveChooserTitle : kLocateChooserTitle, m_settings.dataDir,
+                         [this, existed, current](const QString &chosen) {
+                             if (chosen.isEmpty())
+                                 return;
+                             applyChosenFolder(existed, current, chosen);
+                             if (didChooseFolder)
+                                 didChooseFolder();
+                         });
+}
+
+bool DataFolder::applyChosenFolder(bool existed, const QString &currentPath, const QString &chosen)
+{
+    QString location = QDir::cleanPath(chosen);
+    if (QFileInfo(location).fileName() == kDataFolderName)
+        location = QFileInfo(location).absolutePath();
+    const QString newPath = QDir(location).filePath(kDataFolderName);
+
+    bool changed = false;
+    if (existed) {
+        changed = QDir::cleanPath(newPath) != QDir::cleanPath(currentPath) && moveFolder(currentPath, newPath);
+    } else {
+        changed = QFileInfo(newPath).isDir();
+    }
+    if (changed) {
+        m_settings.dataDir = location;
+        m_settings.settingSave();
+        refreshButton();
+    }
+    return changed;
+}
+
+// Copies a folder tree; false at the first failure.
+static bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QDir source(from);
+    const auto entries = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        const bool ok = entry.isDir() && !entry.isSymLink() ? copyTree(entry.filePath(), target)
+                                                            : QFile::copy(entry.filePath(), target);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool moveFolder(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(to) || !QFileInfo(from).isDir())
+        return false;
+    if (QDir().rename(from, to))
+        return true;
+    // rename() cannot cross file systems: copy, then remove the original
+    // only once the copy is whole.
+    if (!QFileInfo(QFileInfo(to).absolutePath()).isDir())
+        return false;
+    if (!copyTree(from, to)) {
+        QDir(to).removeRecursively();
+        qCWarning(lcDataFolder).noquote() << "cannot copy" << from << "to" << to;
+        return false;
+    }
+    if (!QDir(from).removeRecursively())
+        qCWarning(lcDataFolder).noquote() << "copied to" << to << "but could not remove" << from;
+    return true;
+}
+
+} // namespace vorozo

@@ -1,0 +1,57 @@
+#pragma once
+// The data folder "ZedovaDaze": whether it exists, creating it with the
+// default menu files, and moving it or finding it again after the user moved
+// it by hand.
+#include "app/settings.h"
+#include "library/menu_file_store.h"
+
+#include <functional>
+
+namespace vorozo {
+
+// The folder chooser the data folder asks; the window supplies a dialog.
+class FolderChooser {
+public:
+    virtual ~FolderChooser() = default;
+    // Asks for one existing folder and calls done with its path, or with ""
+    // when the user cancels. May return before done is called.
+    virtual void chooseFolder(const QString &title, const QString &startFolder,
+                              std::function<void(const QString &)> done) = 0;
+};
+
+inline const QString kDataFolderMissingButtonTitle = QStringLiteral("Vorozoフォルダのある場所を選択...");
+inline const QString kMoveChooserTitle = QStringLiteral("データフォルダの移動先選択");
+inline const QString kLocateChooserTitle = QStringLiteral("ZedovaDazeフォルダのある場所を選択");
+
+class DataFolder {
+public:
+    DataFolder(Settings &settings, const MenuFileStore &store);
+
+    QString path() const { return m_store.dataFolderPath(); }
+    // The text of the data folder button: the location, or a request to find it.
+    QString buttonTitle() const;
+
+    bool isExistsDataFolder() const;
+    // Creates the folder with `common` and the default files of installed
+    // applications; false when the folder already existed or nothing was copied.
+    bool settingInitCreateDataFolderCopyDefaultPlist();
+    // Lets the user move the folder (when it exists) or point to where it now is.
+    void settingChangeDataDir(FolderChooser &chooser);
+    // Acts on the chosen folder; true when the location changed.
+    bool applyChosenFolder(bool existed, const QString &currentPath, const QString &chosen);
+
+    std::function<void()> activateApp;                      // bring Vorozo to the front first
+    std::function<void(const QString &)> showButtonTitle;   // the settings view's button
+    std::function<void()> didChooseFolder;                  // after any OK: back to `common`
+
+private:
+    void refreshButton() const;
+
+    Settings &m_settings;
+    const MenuFileStore &m_store;
+};
+
+// Moves a folder, also across file systems; on failure nothing has changed.
+bool moveFolder(const QString &from, const QString &to);
+
+} // namespace vorozo

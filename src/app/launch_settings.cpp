@@ -1,0 +1,19 @@
+#include "app/launch_settings.h"
+
+#include <QDir>
+
+namespace vorozo {
+
+void loadSettingsAtLaunch(Settings &settings, DataFolder &dataFolder)
+{
+    settings.settingInit();
+    if (settings.firstRun) {
+        settings.dataDir = QDir::homePath();
+        dataFolder.settingInitCreateDataFolderCopyDefaultPlist();
+        settings.settingSave();
+    }
+    settings.settingLoad();
+    settings.settingSave();
+}
+
+} // namespace vorozo

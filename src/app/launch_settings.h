@@ -1,0 +1,12 @@
+#pragma once
+#include "app/data_folder.h"
+#include "app/settings.h"
+
+namespace vorozo {
+
+// Brings the settings up at start: marks the first run, creates the data
+// folder with its default files on it, then loads and saves the settings
+// (so that a new version's keys are written at once).
+void loadSettingsAtLaunch(Settings &settings, DataFolder &dataFolder);
+
+} // namespace vorozo

@@ -1,0 +1,148 @@
+#include "app/settings.h"
+
+#include <QDir>
+#include <QSettings>
+
+#include <cstring>
+
+namespace vorozo {
+
+namespace {
+const QString kVersionKey = QStringLiteral("Version");
+const QString kSettingsKey = QStringLiteral("Settings");
+const QString kModPopUpKey = QStringLiteral("ModPopUp");
+const QString kOtherPopUpKey = QStringLiteral("OtherPopUp");
+const QString kDataDirKey = QStringLiteral("DataDir");
+const QString kDisableKey = QStringLiteral("Disable");
+
+constexpr std::uint64_t kRadioPair = settingPopoverCloseLimit | settingPopoverSaveDefault;
+
+std::uint64_t readWord(const QSettings &store, const QString &key, std::uint64_t fallback)
+{
+    bool ok = false;
+    const std::uint64_t value = store.value(key).toULongLong(&ok);
+    return ok ? value : fallback;
+}
+} // namespace
+
+QStringList Settings::defaultDisable()
+{
+    // Remote desktops and virtual machines: a popup there would land on the
+    // wrong machine.
+    return {QStringLiteral("com.apple.ScreenSharing"), QStringLiteral("com.parallels"),
+            QStringLiteral("com.vmware")};
+}
+
+QString Settings::currentVersion()
+{
+    return QStringLiteral(VOROZO_VERSION);
+}
+
+void Settings::settingInit()
+{
+    dataDir = QDir::homePath();
+    QSettings store;
+    firstRun = !store.contains(kVersionKey);
+    if (firstRun) {
+        store.setValue(kVersionKey, currentVersion());
+        store.sync();
+    }
+}
+
+void Settings::settingLoad()
+{
+    const QSettings store;
+    modPopUp = readWord(store, kModPopUpKey, kDefaultModPopUp);
+    otherPopUp = readWord(store, kOtherPopUpKey, kDefaultOtherPopUp);
+    settings = readWord(store, kSettingsKey, kDefaultSettingsWord);
+    dataDir = store.value(kDataDirKey, QDir::homePath()).toString();
+    disable = store.contains(kDisableKey) ? store.value(kDisableKey).toStringList() : defaultDisable();
+}
+
+bool Settings::settingSave() const
+{
+    QSettings store;
+    store.setValue(kVersionKey, currentVersion());
+    store.setValue(kSettingsKey, QString::number(settings));
+    store.setValue(kModPopUpKey, QString::number(modPopUp));
+    store.setValue(kOtherPopUpKey, QString::number(otherPopUp));
+    store.setValue(kDataDirKey, dataDir);
+    store.setValue(kDisableKey, disable);
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+void Settings::setSwitch(std::uint64_t bit, bool on)
+{
+    settings = on ? (settings | bit) : (settings & ~bit);
+}
+
+void Settings::settingRadioBtnClick(std::uint64_t bit)
+{
+    if ((bit & kRadioPair) == 0 || (bit & kRadioPair) == kRadioPair)
+        return;
+    settings = (settings & ~kRadioPair) | bit;
+}
+
+void Settings::setTriggerCode(const char *outlet, int code)
+{
+    if (std::strcmp(outlet, kRightDoubleClickOutlet) == 0) {
+        otherPopUp = std::uint64_t(code);
+        return;
+    }
+    for (const ModifierKeySetting &key : kModifierKeySettings) {
+        if (std::strcmp(outlet, key.outlet) == 0)
+            modPopUp = replaceBitShift_set_val(key.shift, code, modPopUp);
+    }
+}
+
+int Settings::triggerCode(const char *outlet) const
+{
+    if (std::strcmp(outlet, kRightDoubleClickOutlet) == 0)
+        return int(otherPopUp);
+    for (const ModifierKeySetting &key : kModifierKeySettings) {
+        if (std::strcmp(outlet, key.outlet) == 0)
+            return int((modPopUp >> key.shift) & 0xff);
+    }
+    return 0;
+}
+
+bool Settings::isUseClipHist() const
+{
+    return vorozo::isUseClipHist(modPopUp);
+}
+
+int getCodePopupBtn(const QString &title)
+{
+    for (const TriggerChoice &choice : kTriggerChoices) {
+        if (title == QString::fromUtf8(choice.title))
+            return choice.code;
+    }
+    return 0;
+}
+
+int selPopupBtn_type(int code)
+{
+    for (std::size_t row = 0; row < kTriggerChoices.size(); ++row) {
+        if (kTriggerChoices[row].code == code)
+            return int(row);
+    }
+    return -1;
+}
+
+std::uint64_t replaceBitShift_set_val(int shift, int code, std::uint64_t word)
+{
+    const std::uint64_t mask = std::uint64_t(0xff) << shift;
+    return (word & ~mask) | ((std::uint64_t(code) << shift) & mask);
+}
+
+bool isUseClipHist(std::uint64_t modPopUp)
+{
+    for (const ModifierKeySetting &key : kModifierKeySettings) {
+        if ((modPopUp >> key.shift) & kActionHistory)
+            return true;
+    }
+    return false;
+}
+
+} // namespace vorozo

@@ -1,0 +1,58 @@
+#pragma once
+// The settings: which gesture opens which menus, where the data folder lies,
+// where no popup is shown, and the switch word. Kept in memory while the
+// program runs and stored with QSettings under the keys Version, Settings,
+// ModPopUp, OtherPopUp, DataDir and Disable.
+#include "app/setting_tables.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace vorozo {
+
+class Settings {
+public:
+    std::uint64_t settings = kDefaultSettingsWord;  // the switch word
+    std::uint64_t modPopUp = kDefaultModPopUp;       // one action byte per modifier key
+    std::uint64_t otherPopUp = kDefaultOtherPopUp;   // the right double click's action
+    QString dataDir;                                 // the folder holding the data folder
+    QStringList disable;                             // front-application prefixes with no popup
+    bool firstRun = false;                           // no Version was stored before this launch
+
+    static QStringList defaultDisable();
+    static QString currentVersion();
+
+    // Marks the first run (and stores the Version then) and sets the data
+    // folder location to the home directory. Defaults need no registering:
+    // every read falls back to them.
+    void settingInit();
+    // Reads the stored values, falling back to the defaults.
+    void settingLoad();
+    // Writes every key and syncs; false when the store could not be written.
+    bool settingSave() const;
+
+    bool isOn(SettingSwitch bit) const { return (settings & bit) != 0; }
+    void setSwitch(std::uint64_t bit, bool on);
+    // The radio pair: turning one on turns the other off.
+    void settingRadioBtnClick(std::uint64_t bit);
+    // A trigger choice for a modifier key (by its pop-up button) or for the
+    // right double click.
+    void setTriggerCode(const char *outlet, int code);
+    int triggerCode(const char *outlet) const;
+
+    bool isUseClipHist() const;
+};
+
+// Trigger-choice table lookups, as the pop-up buttons use them.
+// The code of a title, by its first position in the table; 0 when unlisted.
+int getCodePopupBtn(const QString &title);
+// The table row of the first title with that code; -1 when no row has it.
+int selPopupBtn_type(int code);
+// Puts code into the byte of word at shift.
+std::uint64_t replaceBitShift_set_val(int shift, int code, std::uint64_t word);
+// True when any of the eight key bytes includes the history action.
+bool isUseClipHist(std::uint64_t modPopUp);
+
+} // namespace vorozo

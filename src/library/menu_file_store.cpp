@@ -1,0 +1,163 @@
+#include "library/menu_file_store.h"
+
+#include "library/plist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace vorozo {
+
+Q_LOGGING_CATEGORY(lcStore, "vorozo.store")
+
+bool isReservedMenuName(const QString &name)
+{
+    return name == kCommonName || name == kRecentlyName || name == kHistoryName;
+}
+
+std::optional<Record> defaultListRoot(const QString &name)
+{
+    if (name == kRecentlyName)
+        return dictionaryMakeRootTitle_bandle(kRecentlyTitle, kRecentlyName);
+    if (name == kHistoryName)
+        return dictionaryMakeRootTitle_bandle(kHistoryTitle, kHistoryName);
+    return std::nullopt;
+}
+
+MenuFileStore::MenuFileStore(std::function<QString()> dataDir) : m_dataDir(std::move(dataDir)) {}
+
+QString MenuFileStore::dataFolderPath() const
+{
+    return QDir(m_dataDir()).filePath(kDataFolderName);
+}
+
+QString MenuFileStore::plistBuildFullPath(const QString &fileName) const
+{
+    const QString folder = dataFolderPath();
+    if (!QFileInfo(folder).isDir())
+        return QString();
+    return QDir(folder).filePath(fileName);
+}
+
+MenuFileStore::Stamp MenuFileStore::stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? Stamp{info.size(), info.lastModified()} : Stamp{};
+}
+
+std::optional<Record> MenuFileStore::plistLoadRootDic_bandleID(const QString &name)
+{
+    const QString path = menuFilePath(name);
+    if (path.isEmpty()) {
+        m_lastError = QStringLiteral("the data folder %1 does not exist").arg(dataFolderPath());
+        return std::nullopt;
+    }
+    if (!QFileInfo::exists(path)) {
+        m_lastError = QStringLiteral("%1: no such menu file").arg(path);
+        return std::nullopt;
+    }
+    const Stamp stamp = stampOf(path);
+    const plist::ReadResult result = plist::readFile(path);
+    std::optional<Record> root = result.ok() ? Record::fromVariant(result.value) : std::nullopt;
+    if (!root) {
+        m_lastError = result.ok() ? QStringLiteral("%1: the top level is not a dictionary").arg(path)
+                                  : result.error;
+        m_unreadable.insert(path, m_lastError);
+        qCWarning(lcStore).noquote() << m_lastError;
+        return std::nullopt;
+    }
+    m_lastError.clear();
+    m_unreadable.remove(path);
+    m_known.insert(path, stamp);
+    return root;
+}
+
+bool MenuFileStore::keepUnreadableFileAside(const QString &path)
+{
+    const QString stem = path + QStringLiteral(".unreadable-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, aside)) {
+        notice(QStringLiteral("読み込めないメニューファイル「%1」を退避できないため、保存しませんでした。")
+                   .arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    notice(QStringLiteral("読み込めないメニューファイル「%1」を「%2」として残しました。")
+               .arg(QFileInfo(path).fileName(), QFileInfo(aside).fileName()));
+    m_unreadable.remove(path);
+    return true;
+}
+
+bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
+{
+    if (!root)
+        return false;
+    const QString name = root->bandleID();
+    if (name.isEmpty()) {
+        m_lastError = QStringLiteral("a menu without a name cannot be saved");
+        qCWarning(lcStore).noquote() << m_lastError;
+        return false;
+    }
+    const QString path = menuFilePath(name);
+    if (path.isEmpty())
+        return false;
+
+    if (QFileInfo::exists(path)) {
+        // Replacing a file that nobody could read would lose whatever it
+        // holds; one changed behind our back is read once more to be sure.
+        bool unreadable = m_unreadable.contains(path);
+        if (!unreadable && m_known.value(path) != stampOf(path)) {
+            const plist::ReadResult check = plist::readFile(path);
+            unreadable = !check.ok() || check.value.typeId() != QMetaType::QVariantMap;
+        }
+        if (unreadable && !keepUnreadableFileAside(path))
+            return false;
+    }
+
+    QString error;
+    if (!plist::writeFile(path, root->toVariant(), &error)) {
+        m_lastError = error;
+        notice(QStringLiteral("メニューファイルを保存できませんでした: %1").arg(error));
+        return false;
+    }
+    m_known.insert(path, stampOf(path));
+    return true;
+}
+
+void MenuFileStore::addDicBandleID_dic(const QString &listName, const Record &record)
+{
+    Record item = record;
+    if (getDicType(item) == kTypeNone)
+        return;
+
+    std::optional<Record> root = plistLoadRootDic_bandleID(listName);
+    if (!root)
+        root = defaultListRoot(listName);
+    if (!root)
+        return;
+    QVariantList list = root->value(kKeyMenuItems).toList();
+
+    if (listName == kRecentlyName) {
+        for (const QString &key : {kKeyFlag, kKeyRow, kKeyCol, kKeyFrame, kKeyDataMultiSel, kKeyAdd})
+            item.remove(key);
+    }
+    list.removeOne(item.toVariant());
+    while (list.size() >= kListLimit)
+        list.removeLast();
+    list.prepend(item.toVariant());
+
+    root->set(kKeyMenuItems, list);
+    plistSaveRootDic(root);
+}
+
+void MenuFileStore::notice(const QString &text)
+{
+    qCWarning(lcStore).noquote() << text;
+    if (onNotice)
+        onNotice(text);
+}
+
+} // namespace vorozo

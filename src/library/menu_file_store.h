@@ -1,0 +1,75 @@
+#pragma once
+// The menu-file store: finds, loads and saves the menu files in the data
+// folder and keeps the two bounded lists `recently` and `history`.
+//
+// Every operation reads the file afresh; nothing is cached between
+// operations, so edits made by another process are always seen.
+#include "library/record.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vorozo {
+
+inline const QString kDataFolderName = QStringLiteral("ZedovaDaze");
+inline const QString kCommonName = QStringLiteral("common");
+inline const QString kRecentlyName = QStringLiteral("recently");
+inline const QString kHistoryName = QStringLiteral("history");
+inline const QString kRecentlyTitle = QStringLiteral("🚩 最近");
+inline const QString kHistoryTitle = QStringLiteral("📋 履歴");
+inline constexpr int kListLimit = 10;
+
+bool isReservedMenuName(const QString &name);
+// The root a missing `recently` or `history` file starts from; none for other names.
+std::optional<Record> defaultListRoot(const QString &name);
+
+class MenuFileStore {
+public:
+    // dataDir gives the folder that holds the data folder (the `DataDir`
+    // setting); it is asked on every operation, since the user can move it.
+    explicit MenuFileStore(std::function<QString()> dataDir);
+
+    // The data folder, whether or not it exists.
+    QString dataFolderPath() const;
+    // The file's full path in the data folder; "" when the folder is missing.
+    QString plistBuildFullPath(const QString &fileName) const;
+    QString menuFilePath(const QString &name) const { return plistBuildFullPath(name + QStringLiteral(".plist")); }
+
+    // The root record of a menu file; none when the folder or the file is
+    // missing or the file is not a property list with a dictionary on top.
+    // The reason of the last failure is kept in lastError().
+    std::optional<Record> plistLoadRootDic_bandleID(const QString &name);
+    // Writes the root atomically to the file of its `BandleID`. Nothing is
+    // written for a root without a name or when the folder is missing.
+    bool plistSaveRootDic(const std::optional<Record> &root);
+    // Puts a record at the front of a bounded list file.
+    void addDicBandleID_dic(const QString &listName, const Record &record);
+
+    QString lastError() const { return m_lastError; }
+
+    // Messages the user must see (a file kept aside, a failed save).
+    std::function<void(const QString &)> onNotice;
+
+private:
+    struct Stamp {
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp stampOf(const QString &path);
+    bool keepUnreadableFileAside(const QString &path);
+    void notice(const QString &text);
+
+    std::function<QString()> m_dataDir;
+    QString m_lastError;
+    // Files this store last read or wrote whole, and files it could not read:
+    // a save checks these so that it never replaces a file nobody could read.
+    QHash<QString, Stamp> m_known;
+    QHash<QString, QString> m_unreadable;
+};
+
+} // namespace vorozo

@@ -1,0 +1,49 @@
+#pragma once
+// Reading and writing Apple XML property lists.
+//
+// Menu files travel between this program and macOS users, so the reader takes
+// what Apple's tools write (UTF-8 or UTF-16, a BOM, raw CR and CR/LF inside
+// strings) and the writer produces what they read back (same header and
+// DOCTYPE, tab indentation, CR as "&#13;"). Anything else is refused with a
+// message that says what is wrong and where; nothing is ever half read or
+// half written.
+//
+// Values map onto QVariant as follows:
+//   <dict>    QVariantMap          <array>  QVariantList
+//   <string>  QString              <integer> qlonglong (quint64 above INT64_MAX)
+//   <real>    double               <true/>/<false/> bool
+//   <date>    QDateTime (UTC)      <data>   QByteArray
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+namespace vorozo::plist {
+
+// Deeper nesting than this is refused: no menu needs it, and an unbounded
+// depth lets a small hostile file exhaust the stack.
+inline constexpr int kMaxDepth = 256;
+
+struct ReadResult {
+    QVariant value;      // invalid when reading failed
+    QString error;       // empty on success; otherwise "line L, column C: what"
+    qint64 line = 0;     // where reading stopped, 1-based; 0 when not known
+    qint64 column = 0;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Parses a whole property list held in memory.
+ReadResult read(const QByteArray &bytes);
+
+// Reads a file; a failure's message starts with the file's path.
+ReadResult readFile(const QString &path);
+
+// Serialises a value. Returns an empty array and sets *error when the value
+// holds something a property list cannot carry (an unsupported type, a
+// string with a control character XML 1.0 forbids, such as U+0000).
+QByteArray write(const QVariant &value, QString *error = nullptr);
+
+// Writes atomically: the old file stays whole until the new one is complete
+// on disk, whatever happens in between (crash, full disk).
+bool writeFile(const QString &path, const QVariant &value, QString *error = nullptr);
+
+} // namespace vorozo::plist

@@ -1,0 +1,146 @@
+#include "library/record.h"
+
+namespace vorozo {
+
+std::optional<Record> Record::fromVariant(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return Record(value.toMap());
+}
+
+int Record::type() const
+{
+    return m_map.value(kKeyType).toInt();
+}
+
+QList<Record> Record::items() const
+{
+    const QVariantList list = m_map.value(kKeyMenuItems).toList();
+    QList<Record> out;
+    out.reserve(list.size());
+    for (const QVariant &v : list) {
+        if (v.typeId() == QMetaType::QVariantMap)
+            out.append(Record(v.toMap()));
+    }
+    return out;
+}
+
+void Record::setItems(const QList<Record> &items)
+{
+    if (items.isEmpty()) {
+        m_map.remove(kKeyMenuItems);
+        return;
+    }
+    QVariantList list;
+    list.reserve(items.size());
+    for (const Record &r : items)
+        list.append(r.toVariant());
+    m_map.insert(kKeyMenuItems, list);
+}
+
+int getDicType(const Record &record)
+{
+    return record.type();
+}
+
+qint64 checkPHPCodeFlag_strType(const QString &text, ScriptRole role)
+{
+    if (text.isEmpty())
+        return 0;
+    const qsizetype lineEnd = [&] {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\n' || text[i] == u'\r')
+                return i;
+        }
+        return text.size();
+    }();
+    const QStringView firstLine = QStringView(text).left(lineEnd);
+
+    qint64 kind = 0;
+    if (firstLine.contains(u"#!/bin/sh"))
+        kind = kFlagShell;
+    else if (text.contains(u"echo") || text.contains(u"print"))
+        kind = kFlagPrints;
+
+    qint64 result = text.contains(u"${TITLE_SEL_ITEMS}") ? kFlagSelectedItems : 0;
+    if (kind == 0)
+        return result;
+    result |= kind;
+    const bool arg1 = text.contains(u"argv[1]");
+    const bool arg2 = text.contains(u"argv[2]");
+    if (role == ScriptRole::Body)
+        result |= kFlagBodyScript | (arg1 ? kFlagBodyArg1 : 0) | (arg2 ? kFlagBodyArg2 : 0);
+    else if (role == ScriptRole::Title)
+        result |= kFlagTitleScript | (arg1 ? kFlagTitleArg1 : 0) | (arg2 ? kFlagTitleArg2 : 0);
+    return result;
+}
+
+std::optional<qint64> recordScriptFlag(const Record &record)
+{
+    switch (record.type()) {
+    case kTypeText:
+        return checkPHPCodeFlag_strType(record.data(), ScriptRole::Body);
+    case kTypeScript:
+    case kTypeShell:
+        return checkPHPCodeFlag_strType(record.title(), ScriptRole::Title)
+               | checkPHPCodeFlag_strType(record.data(), ScriptRole::Body);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isAllowSubmenuType(int type)
+{
+    return type == kTypeFolder || type == kTypeUrl || type == kTypeRoot;
+}
+
+bool isAllowDragTextType(int type)
+{
+    return type == kTypeText || type == kTypeScript || type == kTypeShell
+           || type == kTypeMultipleDocuments;
+}
+
+bool isAllowDropPlistDicType(int type)
+{
+    return (type >= kTypeText && type <= 8) || type == kTypeMultipleDocuments;
+}
+
+bool isAllowDropPlistType(int)
+{
+    return true;
+}
+
+std::optional<Record> dictionaryMakeType_title_data(int type, const QString &title,
+                                                    const std::optional<QString> &data)
+{
+    if (title.isNull())
+        return std::nullopt;
+    Record r;
+    r.set(kKeyType, qlonglong(type));
+    r.set(kKeyTitle, title);
+    if (data)
+        r.set(kKeyData, *data);
+    return r;
+}
+
+Record dictionaryMakeFolder_dicArray(const QString &title, const QList<Record> &items)
+{
+    Record r;
+    r.set(kKeyType, qlonglong(kTypeFolder));
+    r.set(kKeyTitle, title);
+    r.setItems(items);
+    return r;
+}
+
+Record dictionaryMakeRootTitle_bandle(const QString &title, const QString &name)
+{
+    Record r;
+    r.set(kKeyTitle, title);
+    r.set(kKeyData, QStringLiteral("/"));
+    r.set(kKeyType, qlonglong(kTypeRoot));
+    r.set(kKeyBandleID, name);
+    return r;
+}
+
+} // namespace vorozo

@@ -1,0 +1,99 @@
+// Runs the real vorozo program in a fresh home.
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorozo;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out, err;
+};
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    Run vorozo(const QStringList &args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), m_home.filePath(QStringLiteral("system")));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VOROZO_BINARY), args);
+        if (!p.waitForFinished(20000))
+            return {};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString dataFile(const QString &name) const { return m_home.filePath(QStringLiteral("ZedovaDaze/") + name); }
+
+    QTemporaryDir m_home;
+};
+
+TEST_F(CommandLineTest, ListShowsTheSeededCommonInAFreshHome)
+{
+    const Run run = vorozo({QStringLiteral("list")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 5);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("[common]"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0 "))) << lines[1].toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\n  0/0"))) << "nested records are indented with their path";
+    EXPECT_TRUE(QFileInfo::exists(dataFile(QStringLiteral("common.plist"))));
+}
+
+TEST_F(CommandLineTest, ListShowsKindsTitlesAndEscapes)
+{
+    vorozo({QStringLiteral("list")});  // creates the data folder
+    test::writeFile(dataFile(QStringLiteral("org.example.App.plist")),
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                    "<key>BandleID</key><string>org.example.App</string><key>Title</key><string>Example</string>"
+                    "<key>Type</key><integer>100</integer><key>MenuItems</key><array>"
+                    "<dict><key>Type</key><integer>3</integer><key>Title</key><string>Folder</string><key>MenuItems</key><array>"
+                    "<dict><key>Type</key><integer>1</integer><key>Title</key><string>a\tb\tc</string></dict></array></dict>"
+                    "<dict><key>Type</key><integer>2</integer></dict>"
+                    "<dict><key>Type</key><integer>6</integer><key>Title</key><string>Today</string><key>Data</key><string>echo 1;</string></dict>"
+                    "</array></dict></plist>\n");
+    const Run run = vorozo({QStringLiteral("list"), QStringLiteral("org.example.App")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out,
+              QStringLiteral("Example  [org.example.App]  3 items\n"
+                             "0             folder    Folder\n"
+                             "  0/0         text      a\\tb\\tc\n"
+                             "1             separator ────\n"
+                             "2             php       Today\n"));
+}
+
+TEST_F(CommandLineTest, ErrorsGoToStderrWithStatusOne)
+{
+    vorozo({QStringLiteral("list")});
+    test::writeFile(dataFile(QStringLiteral("broken.plist")), "<?xml version=\"1.0\"?>\n<plist>\n<dict><key>x</key>\n<integer>12abc</integer></dict></plist>");
+
+    struct Case { QStringList args; int status; const char *message; };
+    const Case cases[] = {
+        {{"list", "nosuch"}, 1, "no menu file 'nosuch'"},
+        {{"list", "broken"}, 1, "broken.plist: line 4"},
+        {{"list", "a", "b"}, 2, "usage"},
+        {{"frobnicate"}, 2, "unknown verb"},
+    };
+    for (const Case &c : cases) {
+        const Run run = vorozo(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+
+    QDir(m_home.filePath(QStringLiteral("ZedovaDaze"))).removeRecursively();
+    const Run missing = vorozo({QStringLiteral("list")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("does not exist"))) << missing.err.toStdString();
+}
+
+} // namespace

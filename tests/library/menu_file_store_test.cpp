@@ -1,0 +1,217 @@
+#include "library/menu_file_store.h"
+#include "library/plist.h"
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorozo;
+using vorozo::test::readFile;
+using vorozo::test::writeFile;
+
+namespace {
+
+class MenuFileStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(kDataFolderName));
+        m_store.onNotice = [this](const QString &text) { m_notices << text; };
+    }
+    QString folder() const { return QDir(m_dir.path()).filePath(kDataFolderName); }
+    QString file(const QString &name) const { return QDir(folder()).filePath(name + QStringLiteral(".plist")); }
+    Record text(const QString &title) const
+    {
+        return *dictionaryMakeType_title_data(kTypeText, title, title + QStringLiteral(" data"));
+    }
+    QStringList titlesOf(const QString &name)
+    {
+        QStringList titles;
+        if (const auto root = m_store.plistLoadRootDic_bandleID(name)) {
+            for (const Record &r : root->items())
+                titles << r.title();
+        }
+        return titles;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_dataDir = m_dir.path();
+    MenuFileStore m_store{[this] { return m_dataDir; }};
+    QStringList m_notices;
+};
+
+TEST_F(MenuFileStoreTest, PathsNeedTheDataFolder)
+{
+    EXPECT_EQ(m_store.plistBuildFullPath(QStringLiteral("common.plist")), file(QStringLiteral("common")));
+    m_dataDir = m_dir.filePath(QStringLiteral("elsewhere"));
+    EXPECT_EQ(m_store.plistBuildFullPath(QStringLiteral("common.plist")), QString());
+    EXPECT_FALSE(QFileInfo::exists(m_store.dataFolderPath()));  // nothing is created
+
+    // Every operation then does nothing, silently.
+    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(kCommonName), std::nullopt);
+    EXPECT_FALSE(m_store.plistSaveRootDic(dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName)));
+    m_store.addDicBandleID_dic(kHistoryName, text(QStringLiteral("a")));
+    EXPECT_FALSE(QFileInfo::exists(m_store.dataFolderPath()));
+    EXPECT_TRUE(m_notices.isEmpty());
+}
+
+TEST_F(MenuFileStoreTest, SaveAndLoadRoundTrip)
+{
+    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    Record folderRecord = dictionaryMakeFolder_dicArray(QStringLiteral("📅 日付"), {text(QStringLiteral("a\tb\tc"))});
+    folderRecord.set(QStringLiteral("ForeignKey"), QVariantMap{{QStringLiteral("x"), 1.5}});
+    root.setItems({text(QStringLiteral("こんにちは\r\n")), folderRecord});
+    ASSERT_TRUE(m_store.plistSaveRootDic(root));
+    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(kCommonName), root);
+
+    // A root without a name has no file to go to.
+    Record nameless = root;
+    nameless.remove(kKeyBandleID);
+    EXPECT_FALSE(m_store.plistSaveRootDic(nameless));
+    EXPECT_FALSE(m_store.plistSaveRootDic(std::nullopt));
+}
+
+TEST_F(MenuFileStoreTest, UnusableFilesLoadAsNoneWithTheReason)
+{
+    struct Case { const char *name; QByteArray bytes; const char *reason; };
+    const Case cases[] = {
+        {"garbage", "not a property list at all", "line 1"},
+        {"binary", QByteArray("bplist00\xd1\x01\x02", 11), "binary"},
+        {"array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", "not a dictionary"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file(QString::fromLatin1(c.name)), c.bytes);
+        EXPECT_EQ(m_store.plistLoadRootDic_bandleID(QString::fromLatin1(c.name)), std::nullopt);
+        EXPECT_TRUE(m_store.lastError().contains(file(QString::fromLatin1(c.name)))) << m_store.lastError().toStdString();
+        EXPECT_TRUE(m_store.lastError().contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << m_store.lastError().toStdString();
+    }
+    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(QStringLiteral("missing")), std::nullopt);
+}
+
+TEST_F(MenuFileStoreTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
+{
+    const QByteArray broken = "<?xml version=\"1.0\"?><plist><dict><key>Title</key><string>half";
+    writeFile(file(kCommonName), broken);
+    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(kCommonName), std::nullopt);
+
+    const Record fresh = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    ASSERT_TRUE(m_store.plistSaveRootDic(fresh));
+    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(kCommonName), fresh);
+
+    const QStringList aside = QDir(folder()).entryList({QStringLiteral("common.plist.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(QDir(folder()).filePath(aside.first())), broken);
+    ASSERT_EQ(m_notices.size(), 1);
+    EXPECT_TRUE(m_notices.first().contains(aside.first()));
+
+    // A file broken behind the store's back after it was read is kept too.
+    writeFile(file(kCommonName), "garbage written by another program, longer than before");
+    ASSERT_TRUE(m_store.plistSaveRootDic(fresh));
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("common.plist.unreadable-*")}).size(), 2);
+
+    // A readable file is simply replaced.
+    ASSERT_TRUE(m_store.plistSaveRootDic(fresh));
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("common.plist.unreadable-*")}).size(), 2);
+    EXPECT_EQ(m_notices.size(), 2);
+}
+
+TEST_F(MenuFileStoreTest, FailedSaveKeepsTheOldFileAndSaysSo)
+{
+    const Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("old"), kCommonName);
+    ASSERT_TRUE(m_store.plistSaveRootDic(root));
+    const QByteArray before = readFile(file(kCommonName));
+
+    // A string that a property list cannot carry is refused whole.
+    Record bad = root;
+    bad.set(kKeyTitle, QStringLiteral("nul \u0000 inside"));
+    EXPECT_FALSE(m_store.plistSaveRootDic(bad));
+    EXPECT_EQ(readFile(file(kCommonName)), before);
+    EXPECT_EQ(m_notices.size(), 1);
+
+    if (geteuid() != 0) {  // root writes into read-only folders anyway
+        QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner);
+        Record renamed = root;
+        renamed.set(kKeyTitle, QStringLiteral("new"));
+        EXPECT_FALSE(m_store.plistSaveRootDic(renamed));
+        QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(readFile(file(kCommonName)), before);
+    }
+}
+
+TEST_F(MenuFileStoreTest, BoundedListsKeepTenDistinctNewestFirst)
+{
+    m_store.addDicBandleID_dic(kHistoryName, text(QStringLiteral("a")));
+    const auto created = m_store.plistLoadRootDic_bandleID(kHistoryName);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->title(), kHistoryTitle);
+    EXPECT_EQ(created->data(), QStringLiteral("/"));
+    EXPECT_EQ(created->type(), kTypeRoot);
+
+    for (int i = 1; i < 11; ++i)
+        m_store.addDicBandleID_dic(kHistoryName, text(QString(QChar(u'a' + i))));
+    EXPECT_EQ(titlesOf(kHistoryName), QString("kjihgfedcb").split(QString(), Qt::SkipEmptyParts));
+
+    // Adding a listed record again moves it to the front; no copy is made.
+    m_store.addDicBandleID_dic(kHistoryName, text(QStringLiteral("e")));
+    EXPECT_EQ(titlesOf(kHistoryName), QString("ekjihgfdcb").split(QString(), Qt::SkipEmptyParts));
+}
+
+TEST_F(MenuFileStoreTest, RecentlyDropsRunTimeKeysHistoryKeepsThem)
+{
+    Record chosen = text(QStringLiteral("x"));
+    chosen.set(kKeyFlag, 0x1010);
+    chosen.set(kKeyDataMultiSel, QStringLiteral("sel"));
+    chosen.set(kKeyRow, 1);
+    chosen.set(kKeyCol, 2);
+    chosen.set(kKeyAdd, 1);
+    chosen.set(kKeyPBCount, -1);
+
+    m_store.addDicBandleID_dic(kRecentlyName, chosen);
+    m_store.addDicBandleID_dic(kRecentlyName, text(QStringLiteral("x")));  // the same record, plain
+    const auto recently = m_store.plistLoadRootDic_bandleID(kRecentlyName);
+    ASSERT_TRUE(recently);
+    EXPECT_EQ(recently->title(), kRecentlyTitle);
+    ASSERT_EQ(recently->items().size(), 2);
+    Record expected = text(QStringLiteral("x"));
+    expected.set(kKeyPBCount, -1);  // not a key the list removes
+    EXPECT_EQ(recently->items()[1], expected);
+
+    m_store.addDicBandleID_dic(kHistoryName, chosen);
+    const auto history = m_store.plistLoadRootDic_bandleID(kHistoryName);
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->items().size(), 1);
+    EXPECT_EQ(history->items()[0].value(kKeyFlag).toLongLong(), 0x1010);
+    EXPECT_EQ(history->items()[0].value(kKeyDataMultiSel).toString(), QStringLiteral("sel"));
+}
+
+TEST_F(MenuFileStoreTest, ListsRefuseUntypedRecordsAndUnknownNames)
+{
+    m_store.addDicBandleID_dic(kHistoryName, Record(QVariantMap{{kKeyTitle, QStringLiteral("no type")}}));
+    EXPECT_FALSE(QFileInfo::exists(file(kHistoryName)));
+
+    m_store.addDicBandleID_dic(QStringLiteral("org.example.app"), text(QStringLiteral("a")));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("org.example.app"))));
+
+    // An existing file of any name works as a list.
+    ASSERT_TRUE(m_store.plistSaveRootDic(dictionaryMakeRootTitle_bandle(QStringLiteral("App"), QStringLiteral("org.example.app"))));
+    m_store.addDicBandleID_dic(QStringLiteral("org.example.app"), text(QStringLiteral("a")));
+    EXPECT_EQ(titlesOf(QStringLiteral("org.example.app")), QStringList{QStringLiteral("a")});
+}
+
+TEST_F(MenuFileStoreTest, ListsKeepForeignEntries)
+{
+    Record root = *defaultListRoot(kHistoryName);
+    root.set(kKeyMenuItems, QVariantList{QStringLiteral("a stray string"), text(QStringLiteral("old")).toVariant()});
+    root.set(QStringLiteral("Comment"), QStringLiteral("kept"));
+    ASSERT_TRUE(m_store.plistSaveRootDic(root));
+    m_store.addDicBandleID_dic(kHistoryName, text(QStringLiteral("new")));
+    const auto loaded = m_store.plistLoadRootDic_bandleID(kHistoryName);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->itemCount(), 3);
+    EXPECT_EQ(loaded->value(QStringLiteral("Comment")).toString(), QStringLiteral("kept"));
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vorozo needs that are missing; silent when
+# everything is there. Usage: tools/install-deps.sh [run|test]
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libqt6dbus6
+       libx11-dev libxtst-dev libxi-dev libxcb-res0-dev libgtest-dev libbenchmark-dev)
+# php runs the PHP snippets; the fonts draw Japanese text and emoji.
+run=(php-cli fonts-noto-cjk fonts-noto-color-emoji xvfb)
+# A virtual display, a window manager, and tools that type, click, copy and
+# take screenshots like a user.
+tests=(xvfb xdotool openbox xclip zenity imagemagick x11-utils)
+
+wanted=("${build[@]}" "${run[@]}")
+[ "${1:-run}" = test ] && wanted+=("${tests[@]}")
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

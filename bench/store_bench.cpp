@@ -1,0 +1,50 @@
+// The menu-file store: adding to a full `history` (read, change, atomic
+// write), and loading a menu file of N records through the store.
+#include "library/menu_file_store.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace vorozo;
+
+namespace {
+
+Record historyText(int i)
+{
+    // About the size of a typical copied text.
+    return *dictionaryMakeType_title_data(kTypeText, QStringLiteral("コピーしたテキスト %1").arg(i),
+                                          QStringLiteral("コピーしたテキスト %1 with some English words, ").arg(i).repeated(4));
+}
+
+void BM_StoreAddToFullHistory(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(kDataFolderName);
+    MenuFileStore store([&] { return dir.path(); });
+    for (int i = 0; i < kListLimit; ++i)
+        store.addDicBandleID_dic(kHistoryName, historyText(i));
+    int i = kListLimit;
+    for (auto _ : state)
+        store.addDicBandleID_dic(kHistoryName, historyText(i++));
+    state.counters["items"] = double(store.plistLoadRootDic_bandleID(kHistoryName)->itemCount());
+}
+BENCHMARK(BM_StoreAddToFullHistory)->Unit(benchmark::kMillisecond);
+
+void BM_StoreLoadMenuFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(kDataFolderName);
+    MenuFileStore store([&] { return dir.path(); });
+    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    QList<Record> items;
+    for (int i = 0; i < state.range(0); ++i)
+        items << historyText(i);
+    root.setItems(items);
+    store.plistSaveRootDic(root);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.plistLoadRootDic_bandleID(kCommonName));
+}
+BENCHMARK(BM_StoreLoadMenuFile)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace

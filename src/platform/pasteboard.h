@@ -1,0 +1,27 @@
+#pragma once
+// The clipboard (the X CLIPBOARD selection), read without ever blocking.
+#include <QMimeData>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorozo {
+
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+    // Raised on every change of the clipboard, Vorozo's own writes included.
+    virtual qint64 changeCount() const = 0;
+    // The text as last read after a change; none when the clipboard holds no
+    // text. Never waits for the clipboard's owner.
+    virtual std::optional<QString> text() const = 0;
+    // Replaces the whole clipboard with a plain text.
+    virtual bool writeText(const QString &text) = 0;
+    // Reads everything the clipboard offers, asynchronously; done gets none
+    // when the owner does not answer within timeoutMs.
+    virtual void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) = 0;
+};
+
+} // namespace vorozo

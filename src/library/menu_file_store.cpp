@@ -144,10 +144,16 @@ void MenuFileStore::addDicBandleID_dic(const QString &listName, const Record &re
         for (const QString &key : {kKeyFlag, kKeyRow, kKeyCol, kKeyFrame, kKeyDataMultiSel, kKeyAdd})
             item.remove(key);
     }
-    list.removeOne(item.toVariant());
+    const QVariant itemValue = item.toVariant();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (plistValuesEqual(list[i], itemValue)) {
+            list.removeAt(i);
+            break;
+        }
+    }
     while (list.size() >= kListLimit)
         list.removeLast();
-    list.prepend(item.toVariant());
+    list.prepend(itemValue);
 
     root->set(kKeyMenuItems, list);
     plistSaveRootDic(root);

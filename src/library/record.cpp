@@ -2,6 +2,54 @@
 
 namespace vorozo {
 
+namespace {
+bool isInteger(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool plistValuesEqual(const QVariant &a, const QVariant &b)
+{
+    const int ta = a.typeId();
+    const int tb = b.typeId();
+    if (isInteger(ta) && isInteger(tb)) {
+        const bool negA = a.toLongLong() < 0, negB = b.toLongLong() < 0;
+        if (ta == QMetaType::ULongLong || tb == QMetaType::ULongLong)
+            return negA == negB && (negA ? a.toLongLong() == b.toLongLong() : a.toULongLong() == b.toULongLong());
+        return a.toLongLong() == b.toLongLong();
+    }
+    if (ta != tb)
+        return false;
+    if (ta == QMetaType::QVariantMap) {
+        const QVariantMap ma = a.toMap(), mb = b.toMap();
+        if (ma.size() != mb.size())
+            return false;
+        for (auto ia = ma.cbegin(), ib = mb.cbegin(); ia != ma.cend(); ++ia, ++ib) {
+            if (ia.key() != ib.key() || !plistValuesEqual(ia.value(), ib.value()))
+                return false;
+        }
+        return true;
+    }
+    if (ta == QMetaType::QVariantList) {
+        const QVariantList la = a.toList(), lb = b.toList();
+        if (la.size() != lb.size())
+            return false;
+        for (qsizetype i = 0; i < la.size(); ++i) {
+            if (!plistValuesEqual(la[i], lb[i]))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
 std::optional<Record> Record::fromVariant(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QVariantMap)

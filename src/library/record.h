@@ -59,6 +59,11 @@ inline constexpr qint64 kFlagSelectedItems = 0x10000;  // holds "${TITLE_SEL_ITE
 // How a text is examined by checkPHPCodeFlag_strType.
 enum class ScriptRole : int { Title = 1, Body = 2 };
 
+// Whole-value equality of property-list values: the same kinds holding the
+// same values, all the way down. Integers compare by value whatever their
+// C++ width; a string never equals a number.
+bool plistValuesEqual(const QVariant &a, const QVariant &b);
+
 class Record {
 public:
     Record() = default;
@@ -88,7 +93,7 @@ public:
     // An empty list is not stored: the key goes instead.
     void setItems(const QList<Record> &items);
 
-    friend bool operator==(const Record &a, const Record &b) { return a.m_map == b.m_map; }
+    friend bool operator==(const Record &a, const Record &b) { return plistValuesEqual(a.m_map, b.m_map); }
 
 private:
     QVariantMap m_map;

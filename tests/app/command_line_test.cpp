@@ -11,14 +11,14 @@ using namespace vorozo;
 
 namespace {
 
-struct Run {
+struct ProcessResult {
     int status = -1;
     QString out, err;
 };
 
 class CommandLineTest : public ::testing::Test {
 protected:
-    Run vorozo(const QStringList &args)
+    ProcessResult vorozo(const QStringList &args)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home.path());
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(CommandLineTest, ListShowsTheSeededCommonInAFreshHome)
 {
-    const Run run = vorozo({QStringLiteral("list")});
+    const ProcessResult run = vorozo({QStringLiteral("list")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 5);
@@ -61,7 +61,7 @@ TEST_F(CommandLineTest, ListShowsKindsTitlesAndEscapes)
                     "<dict><key>Type</key><integer>2</integer></dict>"
                     "<dict><key>Type</key><integer>6</integer><key>Title</key><string>Today</string><key>Data</key><string>echo 1;</string></dict>"
                     "</array></dict></plist>\n");
-    const Run run = vorozo({QStringLiteral("list"), QStringLiteral("org.example.App")});
+    const ProcessResult run = vorozo({QStringLiteral("list"), QStringLiteral("org.example.App")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out,
               QStringLiteral("Example  [org.example.App]  3 items\n"
@@ -84,14 +84,14 @@ TEST_F(CommandLineTest, ErrorsGoToStderrWithStatusOne)
         {{"frobnicate"}, 2, "unknown verb"},
     };
     for (const Case &c : cases) {
-        const Run run = vorozo(c.args);
+        const ProcessResult run = vorozo(c.args);
         EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
     }
 
     QDir(m_home.filePath(QStringLiteral("ZedovaDaze"))).removeRecursively();
-    const Run missing = vorozo({QStringLiteral("list")});
+    const ProcessResult missing = vorozo({QStringLiteral("list")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("does not exist"))) << missing.err.toStdString();
 }

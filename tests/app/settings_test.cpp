@@ -59,7 +59,8 @@ TEST(Settings, SaveWritesTheExactKeysAndLoadReadsThemBack)
     ASSERT_TRUE(s.settingSave());
 
     const QSettings raw;
-    EXPECT_EQ(QSet<QString>(raw.allKeys().begin(), raw.allKeys().end()),
+    const QStringList keys = raw.allKeys();
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()),
               (QSet<QString>{"Version", "Settings", "ModPopUp", "OtherPopUp", "DataDir", "Disable"}));
     EXPECT_EQ(raw.value("Version").toString(), Settings::currentVersion());
     EXPECT_EQ(raw.value("ModPopUp").toULongLong(), 0x1000000002010003ull);

@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"print $argv[2];", ScriptRole::Title, 0x510},
         // The shell marker on the first line wins; the echo is not looked at.
         FlagCase{"#!/bin/sh\necho hi", ScriptRole::Body, 0x1020},
-        FlagCase{"#!/bin/sh\r\necho \"$1\"", ScriptRole::Body, 0x3020},
+        FlagCase{"#!/bin/sh\r\necho \"$1\" $argv[1]", ScriptRole::Body, 0x3020},
         // The marker must be on the first line.
         FlagCase{"echo 1;\n#!/bin/sh", ScriptRole::Body, 0x1010},
         FlagCase{"print", ScriptRole::Body, 0x1010},

@@ -1,0 +1,54 @@
+#include "trigger/copy_capture.h"
+
+#include <QLoggingCategory>
+#include <QUrl>
+
+namespace vorozo {
+
+Q_LOGGING_CATEGORY(lcCapture, "vorozo.capture")
+
+namespace {
+const QString kEditorRowFormat = QStringLiteral("vorozo.editor.row");
+const QString kPasswordHintFormat = QStringLiteral("x-kde-passwordManagerHint");
+
+bool holdsFiles(const QMimeData &contents)
+{
+    const QList<QUrl> urls = contents.urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
+}
+} // namespace
+
+QList<Record> recordsToCapture(const QMimeData &contents, const ImportOptions &options)
+{
+    if (contents.hasFormat(kEditorRowFormat))
+        return {};
+    // Password managers mark what they copy; a clipboard manager keeps none of it.
+    if (contents.data(kPasswordHintFormat).trimmed() == "secret")
+        return {};
+    if (contents.hasText() && !holdsFiles(contents) && contents.text().size() > kHistoryTextLimit)
+        return {};
+    return MakeDicfromPasteboard(contents, options);
+}
+
+CopyCapture::CopyCapture(Pasteboard &pasteboard, MenuFileStore &store, std::function<ImportOptions()> options)
+    : m_pasteboard(pasteboard), m_store(store), m_options(std::move(options))
+{
+}
+
+void CopyCapture::StartCmdCX()
+{
+    const ImportOptions options = m_options();
+    m_pasteboard.readContents(kCaptureReadTimeoutMs, [this, options](std::shared_ptr<const QMimeData> contents) {
+        QList<Record> records;
+        if (contents)
+            records = recordsToCapture(*contents, options);
+        else
+            qCInfo(lcCapture) << "the clipboard's owner did not answer; nothing captured";
+        for (const Record &record : records)
+            m_store.addDicBandleID_dic(kHistoryName, record);
+        if (onCaptured)
+            onCaptured(records);
+    });
+}
+
+} // namespace vorozo

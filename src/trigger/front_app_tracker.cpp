@@ -1,0 +1,56 @@
+#include "trigger/front_app_tracker.h"
+
+namespace vorozo {
+
+FrontAppTracker::FrontAppTracker(Workspace &workspace, QString ownBundleId, qint64 ownPid)
+    : m_workspace(workspace), m_ownBundleId(std::move(ownBundleId)), m_ownPid(ownPid)
+{
+}
+
+void FrontAppTracker::startWithSelf(const QString &ownName, const QString &ownPath)
+{
+    state.frontPid = m_ownPid;
+    state.frontBundleID = m_ownBundleId;
+    state.frontName = ownName;
+    state.frontAppPath = ownPath.trimmed();
+}
+
+void FrontAppTracker::didActive(const RunningApp &app)
+{
+    // Windows that belong to no application are never recorded.
+    if (!app.isValid())
+        return;
+    state.previousPid = state.frontPid;
+    state.frontPid = app.pid;
+    state.frontBundleID = app.bundleId;
+    state.frontAppPath = app.path.trimmed();
+    state.frontName = app.name;
+    if (state.frontBundleID != m_ownBundleId)
+        state.targetPid = state.frontPid;
+}
+
+void FrontAppTracker::ActivateVorozoApp()
+{
+    m_workspace.activate(m_ownPid, kActivateIgnoringOtherApps);
+}
+
+void FrontAppTracker::ActivatePrevApp()
+{
+    if (state.previousPid > 0)
+        m_workspace.activate(state.previousPid, kActivateAllWindows);
+}
+
+void FrontAppTracker::ActivateApp()
+{
+    if (state.frontPid == state.targetPid)
+        return;
+    m_workspace.activate(state.frontPid, kActivateIgnoringOtherApps);
+}
+
+void FrontAppTracker::activateFrontApp()
+{
+    if (state.frontPid > 0)
+        m_workspace.activate(state.frontPid, kActivateIgnoringOtherApps);
+}
+
+} // namespace vorozo

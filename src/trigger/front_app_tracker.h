@@ -1,0 +1,45 @@
+#pragma once
+// Which application is in front, which was before it, and the last one that
+// was not Vorozo: the target that popups work for.
+#include "platform/workspace.h"
+
+namespace vorozo {
+
+struct FrontAppState {
+    QString frontBundleID;
+    QString frontName;
+    QString frontAppPath;
+    qint64 frontPid = 0;
+    qint64 previousPid = 0;
+    qint64 targetPid = 0;   // last application in front that was not Vorozo
+};
+
+class FrontAppTracker {
+public:
+    FrontAppTracker(Workspace &workspace, QString ownBundleId, qint64 ownPid);
+
+    // Fills the record with Vorozo itself, as at launch.
+    void startWithSelf(const QString &ownName, const QString &ownPath);
+    // An application came to the front.
+    void didActive(const RunningApp &app);
+
+    // Vorozo comes to the front.
+    void ActivateVorozoApp();
+    // The application in front before the last activation comes back.
+    void ActivatePrevApp();
+    // When Vorozo was activated last, activate it again; otherwise nothing.
+    void ActivateApp();
+    // Gives the keyboard back to the application in front.
+    void activateFrontApp();
+
+    bool isSelfInFront() const { return state.frontBundleID == m_ownBundleId; }
+
+    FrontAppState state;
+
+private:
+    Workspace &m_workspace;
+    QString m_ownBundleId;
+    qint64 m_ownPid;
+};
+
+} // namespace vorozo

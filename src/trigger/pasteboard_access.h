@@ -1,0 +1,32 @@
+#pragma once
+// The four clipboard operations the rest of Vorozo uses. None of them waits
+// for another application.
+#include "platform/pasteboard.h"
+
+#include <optional>
+
+namespace vorozo {
+
+// Delay of a deferred clipboard write.
+inline constexpr int kDelayWriteMs = 618;
+
+class PasteboardAccess {
+public:
+    explicit PasteboardAccess(Pasteboard &pasteboard) : m_pasteboard(pasteboard) {}
+
+    // Raised on every change, own writes included.
+    qint64 getCounterPasteBoard() const { return m_pasteboard.changeCount(); }
+    // The clipboard's text; none when it holds no text.
+    std::optional<QString> ReadfromPasteBoard() const { return m_pasteboard.text(); }
+    // Replaces the whole clipboard with the text; none is refused.
+    bool WriteToPasteBoard(const std::optional<QString> &text);
+    // The same, 0.618 seconds later.
+    void DelayWriteToPasteBoard(const QString &text);
+
+    Pasteboard &pasteboard() { return m_pasteboard; }
+
+private:
+    Pasteboard &m_pasteboard;
+};
+
+} // namespace vorozo

@@ -1,0 +1,89 @@
+#pragma once
+// The global trigger detector: turns the session's raw key, modifier and
+// mouse events into requests — a double tap of a modifier key or a right
+// double click pops up a menu, Ctrl+C/Ctrl+X captures the copy, and while a
+// popup shows a double tap can close or swap it.
+//
+// A plain state machine: events in (onEvent), requests out (TriggerRequests),
+// nothing allocated per event, the events' own times as the clock.
+#include "platform/input_event.h"
+
+#include <cstdint>
+
+namespace vorozo {
+
+// Two releases closer than this make a double tap or a double click.
+inline constexpr double kDoubleTapWindow = 0.33;
+
+// The keys P, O, L, P released in that order erase themselves and post an
+// event of Vorozo's own.
+inline constexpr std::uint32_t kPolpSequence =
+    (std::uint32_t(kKeyP) << 24) | (std::uint32_t(kKeyO) << 16) | (std::uint32_t(kKeyL) << 8) | kKeyP;
+
+// The right double click's device bit, where the action comes from OtherPopUp.
+inline constexpr std::uint64_t kRightDoubleClickBit = 0x80;
+
+struct TriggerState {
+    bool popupShowing = false;
+    int mouseAnchorX = 0, mouseAnchorY = 0;   // last mouse release while no popup showed
+    std::uint64_t lastFlags = 0;              // modifiers of the last modifier change; 0 after a key press
+    std::uint64_t heldFlags = 0;              // modifiers held now
+    std::uint32_t keysDown = 0;               // bit = key code modulo 32
+    double lastReleaseTime = -1e9;            // last release that left no modifier held
+    std::int64_t tapCount = 0;
+    std::uint64_t lastReleasedKeys = 0;
+    double rightClickTime = -1e9;
+    std::int64_t rightClickCount = 0;
+    std::uint64_t triggerKey = 0;             // gesture that opened the current popup
+    std::uint64_t popupAction = 0;            // action bits of the pending popup
+    std::uint64_t keySequence = 0;            // last key releases, newest in the low byte
+    std::int64_t rightClickedItemTag = 0;     // popup item under the last right press
+};
+
+// What the detector asks for; the application carries it out.
+class TriggerRequests {
+public:
+    virtual ~TriggerRequests() = default;
+    virtual void schedulePopup() = 0;             // at once; popupAction holds the bits
+    virtual void scheduleCopyCapture() = 0;       // one second later
+    virtual void scheduleEditorOpen() = 0;        // at once
+    virtual void menuCancelTracking() = 0;
+    virtual void activateApp() = 0;               // Vorozo again, when it was in front
+    virtual void activateFrontApp() = 0;          // give the keyboard back to the target
+    virtual void postKeystroke(std::uint64_t downFlags, std::uint16_t keyCode, std::uint64_t upFlags) = 0;
+    virtual void postAppDefinedEvent(std::uint64_t flags) = 0;
+};
+
+// The settings the detector reads on every event (they can change at any time).
+struct TriggerSettings {
+    const std::uint64_t *modPopUp;
+    const std::uint64_t *otherPopUp;
+    const std::uint64_t *switches;
+};
+
+class TriggerDetector {
+public:
+    TriggerDetector(TriggerSettings settings, TriggerRequests &requests)
+        : m_settings(settings), m_requests(requests) {}
+
+    void onEvent(const InputEvent &event);
+    // The action bits of a gesture: the byte of each modifier key in it, or
+    // the whole right double-click action.
+    std::uint64_t actionFor(std::uint64_t keyBits) const;
+    // After sleep no modifier counts as held.
+    void resetAfterWake();
+
+    TriggerState state;
+
+private:
+    void onRightMouseUp(const InputEvent &event);
+    void onFlagsChanged(const InputEvent &event);
+    void onKey(const InputEvent &event);
+    void schedulePopup(std::uint64_t keyBits);
+    bool isOn(std::uint64_t bit) const { return (*m_settings.switches & bit) != 0; }
+
+    TriggerSettings m_settings;
+    TriggerRequests &m_requests;
+};
+
+} // namespace vorozo

@@ -1,0 +1,179 @@
+#include "app/setting_tables.h"
+#include "trigger/trigger_detector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace vorozo;
+
+namespace {
+
+// Records each request as a word, with the popup's action bits.
+class RecordedRequests : public TriggerRequests {
+public:
+    void schedulePopup() override { log.push_back("popup:" + std::to_string(state->popupAction)); }
+    void scheduleCopyCapture() override { log.push_back("capture"); }
+    void scheduleEditorOpen() override { log.push_back("editor"); }
+    void menuCancelTracking() override { log.push_back("cancel"); }
+    void activateApp() override { log.push_back("activateApp"); }
+    void activateFrontApp() override { log.push_back("activateFront"); }
+    void postKeystroke(std::uint64_t, std::uint16_t key, std::uint64_t) override { log.push_back("key:" + std::to_string(key)); }
+    void postAppDefinedEvent(std::uint64_t flags) override { log.push_back("appEvent:" + std::to_string(flags)); }
+    std::vector<std::string> log;
+    const TriggerState *state = nullptr;  // where the popup's action bits are read
+};
+
+InputEvent flags(double t, std::uint64_t held) { return {InputKind::FlagsChanged, 0, held, t}; }
+InputEvent keyDown(double t, std::uint16_t code, std::uint64_t held = 0) { return {InputKind::KeyDown, code, held, t}; }
+InputEvent keyUp(double t, std::uint16_t code, std::uint64_t held = 0) { return {InputKind::KeyUp, code, held, t}; }
+InputEvent rightUp(double t, int x = 10, int y = 20) { return {InputKind::RightMouseUp, 0, 0, t, x, y}; }
+InputEvent leftUp(double t, int x, int y) { return {InputKind::LeftMouseUp, 0, 0, t, x, y}; }
+
+// A press and release of the modifiers in bits, released at time t.
+std::vector<InputEvent> tap(double t, std::uint64_t bits) { return {flags(t - 0.05, bits), flags(t, 0)}; }
+
+struct Sequence {
+    const char *name;
+    std::vector<std::vector<InputEvent>> steps;
+    std::vector<std::string> expected;
+    bool popupShowing = false;
+    std::uint64_t switches = kDefaultSettingsWord;
+    std::uint64_t otherPopUp = kDefaultOtherPopUp;
+};
+
+// The trigger word of these tests: a distinct action per key.
+constexpr std::uint64_t kModPopUp = 0x0706050403020100ull | 0x1f;  // byte 0 = 0x1f
+
+class TriggerDetectorTable : public ::testing::TestWithParam<Sequence> {};
+
+TEST_P(TriggerDetectorTable, Requests)
+{
+    const Sequence &s = GetParam();
+    std::uint64_t modPopUp = kModPopUp, otherPopUp = s.otherPopUp, switches = s.switches;
+    RecordedRequests requests;
+    TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
+    requests.state = &detector.state;
+    detector.state.popupShowing = s.popupShowing;
+    detector.state.triggerKey = s.popupShowing ? kModControlL : 0;
+    for (const auto &step : s.steps)
+        for (const InputEvent &e : step)
+            detector.onEvent(e);
+    EXPECT_EQ(requests.log, s.expected) << s.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TriggerDetectorTable,
+    ::testing::Values(
+        Sequence{"double tap of left Control", {tap(1.0, kModControlL), tap(1.2, kModControlL)}, {"popup:31"}},
+        Sequence{"double tap of left Shift", {tap(1.0, kModShiftL), tap(1.2, kModShiftL)}, {"popup:1"}},
+        Sequence{"double tap of left Alt", {tap(1.0, kModAltL), tap(1.2, kModAltL)}, {"popup:2"}},
+        Sequence{"double tap of left Super", {tap(1.0, kModSuperL), tap(1.2, kModSuperL)}, {"popup:3"}},
+        Sequence{"double tap of right Control", {tap(1.0, kModControlR), tap(1.2, kModControlR)}, {"popup:4"}},
+        Sequence{"double tap of right Shift", {tap(1.0, kModShiftR), tap(1.2, kModShiftR)}, {"popup:5"}},
+        Sequence{"double tap of right Alt", {tap(1.0, kModAltR), tap(1.2, kModAltR)}, {"popup:6"}},
+        Sequence{"double tap of right Super", {tap(1.0, kModSuperR), tap(1.2, kModSuperR)}, {"popup:7"}},
+        Sequence{"taps 0.4 s apart", {tap(1.0, kModControlL), tap(1.4, kModControlL)}, {}},
+        Sequence{"left then right of the same kind", {tap(1.0, kModSuperL), tap(1.2, kModSuperR)}, {}},
+        Sequence{"three quick taps fire once; a fourth after a pause starts a new chain",
+                 {tap(1.0, kModControlL), tap(1.2, kModControlL), tap(1.4, kModControlL), tap(1.9, kModControlL),
+                  tap(2.1, kModControlL)},
+                 {"popup:31", "popup:31"}},
+        Sequence{"holding Shift while tapping Control twice",
+                 {{flags(1.0, kModShiftL), flags(1.05, kModShiftL | kModControlL), flags(1.1, kModShiftL),
+                   flags(1.15, kModShiftL | kModControlL), flags(1.2, kModShiftL)}},
+                 {}},
+        Sequence{"Shift released after that counts as one tap of Shift alone",
+                 {{flags(1.0, kModShiftL), flags(1.05, kModShiftL | kModControlL), flags(1.1, kModShiftL),
+                   flags(1.2, 0)},
+                  tap(1.4, kModShiftL)},
+                 {"popup:1"}},
+        Sequence{"a chord never counts as a tap, nor two quick chords as a double tap",
+                 {{flags(1.0, kModControlL), keyDown(1.05, kKeyC, kModControlL), keyUp(1.1, kKeyC, kModControlL),
+                   flags(1.15, 0)},
+                  {flags(1.2, kModControlL), keyDown(1.25, kKeyC, kModControlL), keyUp(1.28, kKeyC, kModControlL),
+                   flags(1.3, 0)}},
+                 {"capture", "capture"}},
+        Sequence{"a key held while tapping blocks the tap",
+                 {{keyDown(0.9, 50)}, tap(1.0, kModControlL), tap(1.2, kModControlL)}, {}},
+        Sequence{"Ctrl+X and Ctrl+Shift+C capture; Ctrl+Alt+C and plain C do not",
+                 {{keyDown(1, kKeyX, kModControlR), keyUp(1.01, kKeyX, kModControlR),
+                   keyDown(2, kKeyC, kModControlL | kModShiftL), keyUp(2.01, kKeyC),
+                   keyDown(3, kKeyC, kModControlL | kModAltL), keyUp(3.01, kKeyC),
+                   keyDown(4, kKeyC), keyUp(4.01, kKeyC)}},
+                 {"capture", "capture"}},
+        Sequence{"no capture while the popup shows",
+                 {{keyDown(1, kKeyC, kModControlL), keyUp(1.01, kKeyC, kModControlL)}}, {}, true},
+        Sequence{"right double click", {{rightUp(1.0), rightUp(1.2)}}, {"popup:2"}},
+        Sequence{"right double click with no action configured", {{rightUp(1.0), rightUp(1.2)}}, {}, false,
+                 kDefaultSettingsWord, 0},
+        Sequence{"right clicks 0.4 s apart", {{rightUp(1.0), rightUp(1.4)}}, {}},
+        Sequence{"right double click over the popup without an item", {{rightUp(1.0), rightUp(1.2)}}, {}, true},
+        Sequence{"double tap while the popup shows does nothing by default",
+                 {tap(1.0, kModControlL), tap(1.2, kModControlL)}, {}, true},
+        Sequence{"the same key closes its popup", {tap(1.0, kModControlL), tap(1.2, kModControlL)},
+                 {"cancel", "activateApp"}, true, kDefaultSettingsWord | settingPopCancel},
+        Sequence{"another key swaps the popup", {tap(1.0, kModAltL), tap(1.2, kModAltL)},
+                 {"cancel", "activateApp", "popup:2"}, true, kDefaultSettingsWord | settingPopCancel},
+        Sequence{"Escape down and Return up give the keyboard back while the popup shows",
+                 {{keyDown(1, kKeyEscape), keyUp(1.1, kKeyEscape), keyDown(2, kKeyReturn), keyUp(2.1, kKeyReturn)}},
+                 {"activateFront", "activateFront"}, true},
+        Sequence{"Escape without a popup", {{keyDown(1, kKeyEscape), keyUp(1.1, kKeyEscape)}}, {}},
+        Sequence{"p o l p erases itself once, even typed on",
+                 {{keyDown(1, kKeyP), keyUp(1.01, kKeyP), keyDown(1.1, kKeyO), keyUp(1.11, kKeyO),
+                   keyDown(1.2, kKeyL), keyUp(1.21, kKeyL), keyDown(1.3, kKeyP), keyUp(1.31, kKeyP),
+                   keyDown(1.4, kKeyO), keyUp(1.41, kKeyO), keyDown(1.5, kKeyL), keyUp(1.51, kKeyL),
+                   keyDown(1.6, kKeyP), keyUp(1.61, kKeyP)}},
+                 {"key:51", "key:51", "key:51", "key:51", "appEvent:3"}}),
+    [](const ::testing::TestParamInfo<Sequence> &info) { return std::to_string(info.index); });
+
+TEST(TriggerDetector, RightDoubleClickOverAPopupItemOpensTheEditorOnce)
+{
+    std::uint64_t modPopUp = kDefaultModPopUp, otherPopUp = 2, switches = kDefaultSettingsWord;
+    RecordedRequests requests;
+    TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
+    requests.state = &detector.state;
+    detector.state.popupShowing = true;
+    detector.state.rightClickedItemTag = 0x01010000;
+    for (double t : {1.0, 1.2, 1.4, 1.6, 1.8})  // further quick clicks do nothing
+        detector.onEvent(rightUp(t));
+    EXPECT_EQ(requests.log, std::vector<std::string>{"editor"});
+
+    switches &= ~std::uint64_t(settingRDblClickEdit);
+    requests.log.clear();
+    detector.onEvent(rightUp(3.0));
+    detector.onEvent(rightUp(3.2));
+    EXPECT_TRUE(requests.log.empty());
+}
+
+TEST(TriggerDetector, MouseAnchorFollowsReleasesOutsideThePopup)
+{
+    std::uint64_t modPopUp = kDefaultModPopUp, otherPopUp = 0, switches = kDefaultSettingsWord;
+    RecordedRequests requests;
+    TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
+    requests.state = &detector.state;
+    detector.onEvent(leftUp(1, 100, 200));
+    EXPECT_EQ(detector.state.mouseAnchorX, 100);
+    detector.onEvent(rightUp(2, 300, 400));  // no mouse action: only the anchor moves
+    EXPECT_EQ(detector.state.mouseAnchorY, 400);
+    EXPECT_TRUE(requests.log.empty());
+    detector.state.popupShowing = true;
+    detector.onEvent(leftUp(3, 5, 5));
+    EXPECT_EQ(detector.state.mouseAnchorX, 300);
+}
+
+TEST(TriggerDetector, WakeForgetsHeldModifiersAndTheGesture)
+{
+    std::uint64_t modPopUp = kDefaultModPopUp, otherPopUp = 2, switches = kDefaultSettingsWord;
+    RecordedRequests requests;
+    TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
+    requests.state = &detector.state;
+    detector.onEvent(flags(1, kModShiftL));
+    detector.state.triggerKey = kModControlL;
+    detector.resetAfterWake();
+    EXPECT_EQ(detector.state.heldFlags, 0u);
+    EXPECT_EQ(detector.state.triggerKey, 0u);
+}
+
+} // namespace

@@ -22,7 +22,8 @@ void FrontAppTracker::didActive(const RunningApp &app)
         return;
     state.previousPid = state.frontPid;
     state.frontPid = app.pid;
-    state.frontBundleID = app.bundleId;
+    // Vorozo's own windows are Vorozo, whether or not its desktop entry is installed.
+    state.frontBundleID = app.pid == m_ownPid ? m_ownBundleId : app.bundleId;
     state.frontAppPath = app.path.trimmed();
     state.frontName = app.name;
     if (state.frontBundleID != m_ownBundleId)

@@ -1,0 +1,96 @@
+// `vorozo doctor [--wait SECONDS]`: what Vorozo sees of this session — the
+// window system, whether it can watch the keyboard and type, the application
+// in front, php, and the data folder.
+#include "app/command_line.h"
+#include "app/data_folder.h"
+#include "app/launch_settings.h"
+#include "app/php_version.h"
+#include "platform/x11/x11_input_monitor.h"
+#include "platform/x11/x11_key_injector.h"
+#include "platform/x11/x11_workspace.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace vorozo {
+
+namespace {
+
+QString sessionType()
+{
+    const QString type = qEnvironmentVariable("XDG_SESSION_TYPE");
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    QString text = type.isEmpty() ? QStringLiteral("unknown") : type;
+    if (!display.isEmpty())
+        text += QStringLiteral(" (X display %1)").arg(display);
+    if (!wayland.isEmpty())
+        text += QStringLiteral(" (Wayland display %1)").arg(wayland);
+    return text;
+}
+
+} // namespace
+
+int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    double wait = 0;
+    if (!args.isEmpty()) {
+        bool ok = false;
+        if (args.size() == 2 && args[0] == QLatin1String("--wait"))
+            wait = args[1].toDouble(&ok);
+        if (!ok || wait < 0) {
+            err << "usage: vorozo doctor [--wait SECONDS]\n";
+            return 2;
+        }
+    }
+    const bool hasX = !qEnvironmentVariableIsEmpty("DISPLAY");
+
+    out << "session:        " << sessionType() << "\n";
+    if (hasX) {
+        X11InputMonitor monitor;
+        const bool watching = monitor.start();
+        out << "input monitor:  " << (watching ? QStringLiteral("yes, %1").arg(monitor.description())
+                                                : QStringLiteral("no: %1").arg(monitor.error()))
+            << "\n";
+        monitor.stop();
+        X11KeyInjector keys;
+        out << "key injection:  " << (keys.isAvailable() ? "yes, XTEST" : "no: the X server has no XTEST") << "\n";
+    } else {
+        out << "input monitor:  no: there is no X display (DISPLAY is not set); Vorozo needs X11 or XWayland\n";
+        out << "key injection:  no: there is no X display\n";
+    }
+    out.flush();
+
+    if (hasX) {
+        X11Workspace workspace;
+        if (!workspace.start()) {
+            out << "front app:      unknown: " << workspace.error() << "\n";
+        } else {
+            if (wait > 0) {
+                out << "(waiting " << wait << " s: focus the application to look at)\n";
+                out.flush();
+                QEventLoop loop;
+                QTimer::singleShot(int(wait * 1000), &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            const RunningApp app = workspace.frontApplication();
+            if (app.isValid())
+                out << "front app:      " << app.bundleId << " \"" << app.name << "\" pid " << app.pid << " ("
+                    << app.path << ")\n";
+            else
+                out << "front app:      none (no application window is active)\n";
+        }
+    }
+
+    out << "php:            " << phpVersionLine() << "\n";
+
+    Settings settings;
+    MenuFileStore store([&settings] { return settings.dataDir; });
+    DataFolder dataFolder(settings, store);
+    loadSettingsAtLaunch(settings, dataFolder);
+    out << "data folder:    " << dataFolder.path()
+        << (dataFolder.isExistsDataFolder() ? "" : " (missing)") << "\n";
+    return 0;
+}
+
+} // namespace vorozo

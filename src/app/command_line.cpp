@@ -2,6 +2,10 @@
 
 namespace vorozo {
 
+int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_import.cpp
+int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_export.cpp
+int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_doctor.cpp
+
 namespace {
 struct Verb {
     const char *name;
@@ -11,6 +15,12 @@ struct Verb {
 
 const Verb kVerbs[] = {
     {"list", runListVerb, "list [NAME]      print a menu file (default: common) as a tree"},
+    {"import", runImportVerb, "import FILE... [--to NAME]\n"
+                              "                   add the records of files to the end of a menu file (default: common)"},
+    {"export", runExportVerb, "export NAME PATH DIR\n"
+                              "                   write the export file of the record at PATH (such as 2/0) into DIR"},
+    {"doctor", runDoctorVerb, "doctor [--wait SECONDS]\n"
+                              "                   show what Vorozo sees: session, input, front application, php, data"},
 };
 
 void printUsage(QTextStream &stream)

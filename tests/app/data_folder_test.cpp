@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ TEST_F(DataFolderTest, CreatesWithCommonAndTheMenusOfInstalledApplications)
 
 TEST_F(DataFolderTest, FirstLaunchSeedsLaterLaunchesDoNot)
 {
+    QSettings().clear();  // nothing stored yet: the first launch
     Settings settings;
     DataFolder folder(settings, m_store);
     loadSettingsAtLaunch(settings, folder);

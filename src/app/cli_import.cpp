@@ -1,0 +1,120 @@
+// `vorozo import FILE... [--to NAME]`: adds the records of files to the end
+// of a menu file, each file taken as if it had been dropped on the editor.
+#include "app/command_line.h"
+#include "app/data_folder.h"
+#include "app/launch_settings.h"
+#include "library/menu_file_store.h"
+#include "library/pasteboard_import.h"
+
+#include <QFileInfo>
+
+namespace vorozo {
+
+int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err);
+
+namespace {
+
+constexpr const char *kImportUsage = "usage: vorozo import FILE... [--to NAME]\n";
+
+QString counted(qsizetype n, const char *one, const char *many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+} // namespace
+
+int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QStringList files;
+    QString name = kCommonName;
+    bool optionsOver = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (optionsOver || !arg.startsWith(QLatin1String("--"))) {
+            files << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsOver = true;
+        } else if (arg == QLatin1String("--to") && i + 1 < args.size()) {
+            name = args[++i];
+        } else if (arg.startsWith(QLatin1String("--to="))) {
+            name = arg.mid(5);
+        } else {
+            err << "vorozo: " << (arg == QLatin1String("--to") ? "--to needs a menu name" : "unknown option " + arg)
+                << "\n" << kImportUsage;
+            return 2;
+        }
+    }
+    if (files.isEmpty() || name.isEmpty()) {
+        err << kImportUsage;
+        return 2;
+    }
+
+    Settings settings;
+    MenuFileStore store([&settings] { return settings.dataDir; });
+    DataFolder dataFolder(settings, store);
+    loadSettingsAtLaunch(settings, dataFolder);
+
+    if (!dataFolder.isExistsDataFolder()) {
+        err << "vorozo: the data folder " << dataFolder.path() << " does not exist\n";
+        return 1;
+    }
+    std::optional<Record> root = store.plistLoadRootDic_bandleID(name);
+    if (!root) {
+        // Only a missing list file starts afresh; an unreadable one is left alone.
+        if (!QFileInfo::exists(store.menuFilePath(name)))
+            root = defaultListRoot(name);
+        if (!root) {
+            if (!QFileInfo::exists(store.menuFilePath(name)))
+                err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";
+            else
+                err << "vorozo: cannot read " << store.lastError() << "\n";
+            return 1;
+        }
+    }
+
+    ImportOptions options;
+    options.plistDragDrop = settings.isOn(settingPlistDragDrop);
+    QVariantList items = root->value(kKeyMenuItems).toList();
+    qsizetype added = 0;
+    qsizetype filesUsed = 0;
+    for (const QString &file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        QString why;
+        QList<Record> records = MakeDicfromPasteboard(*mimeDataForFile(path), options, &why);
+        // An export file may hold any dictionary; only kinds of record a
+        // menu can show are taken, so a whole menu file is not nested.
+        if (path.endsWith(QLatin1String(".plist"), Qt::CaseInsensitive) && QFileInfo(path).isFile()
+            && !records.isEmpty() && !isAllowDropPlistDicType(records.first().type())) {
+            why = QStringLiteral("%1: not an export file (a record of type %2 cannot be placed in a menu)")
+                      .arg(path).arg(records.first().type());
+            records.clear();
+        }
+        if (records.isEmpty()) {
+            err << "vorozo: " << (why.isEmpty() ? path + QStringLiteral(": nothing to add") : why) << "\n";
+            continue;
+        }
+        for (const Record &record : records)
+            items.append(record.toVariant());
+        added += records.size();
+        ++filesUsed;
+    }
+    if (added == 0) {
+        err << "vorozo: nothing was added to " << name << "\n";
+        return 1;
+    }
+
+    root->set(kKeyMenuItems, items);
+    // The store saves a root to the file its BandleID names: make that the
+    // file it came from.
+    if (root->bandleID() != name)
+        root->set(kKeyBandleID, name);
+    if (!store.plistSaveRootDic(root)) {
+        err << "vorozo: cannot save " << name << ": " << store.lastError() << "\n";
+        return 1;
+    }
+    out << counted(added, "record", "records") << " from " << counted(filesUsed, "file", "files") << " added to "
+        << name << "\n";
+    return 0;
+}
+
+} // namespace vorozo

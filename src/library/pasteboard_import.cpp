@@ -1,0 +1,393 @@
+#include "library/pasteboard_import.h"
+
+#include "library/export_file.h"
+#include "library/old_format_import.h"
+#include "library/plist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+#include <optional>
+
+namespace vorozo {
+
+namespace {
+
+// Desktop entries are a few kilobytes; anything this large is not one.
+constexpr qint64 kMaxDesktopEntrySize = 1024 * 1024;
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// QMimeData::hasText() also answers true for a bare URL list; only real
+// text counts here.
+bool hasPlainText(const QMimeData &data)
+{
+    return data.hasFormat(kMimePlainText) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
+}
+
+bool isFileUrl(const QUrl &url)
+{
+    return url.isLocalFile();
+}
+
+// A web address: an absolute URL of any scheme but file:.
+bool isWebUrl(const QUrl &url)
+{
+    return url.isValid() && !url.scheme().isEmpty() && !url.isLocalFile();
+}
+
+// text/x-moz-url as text. Firefox writes UTF-16 little-endian without a byte
+// order mark, others UTF-8; UTF-16 shows itself by its zero bytes, which
+// UTF-8 text never holds.
+QString decodeMozUrl(const QByteArray &bytes)
+{
+    QByteArray data = bytes;
+    std::optional<QStringConverter::Encoding> encoding;
+    if (data.startsWith("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        data.remove(0, 2);
+    } else if (data.startsWith("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        data.remove(0, 2);
+    } else if (data.startsWith("\xEF\xBB\xBF")) {
+        encoding = QStringConverter::Utf8;
+        data.remove(0, 3);
+    } else if (data.contains('\0')) {
+        // ASCII characters have their zero byte second in little-endian.
+        qsizetype zeroEven = 0, zeroOdd = 0;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (data[i] == '\0')
+                ++(i % 2 ? zeroOdd : zeroEven);
+        }
+        encoding = zeroOdd >= zeroEven ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+    } else {
+        encoding = QStringConverter::Utf8;
+    }
+    if (*encoding != QStringConverter::Utf8 && data.size() % 2)
+        data.chop(1);
+    QStringDecoder decoder(*encoding);
+    QString text = decoder(data);
+    while (text.endsWith(QChar(u'\0')))
+        text.chop(1);
+    return text;
+}
+
+struct WebAddress {
+    QString url;    // as stored: fully encoded, so that anything can open it
+    QString shown;  // decoded, as the user reads it
+    QString title;  // empty when the contents name none
+};
+
+std::optional<WebAddress> webAddressOf(const QMimeData &data)
+{
+    QString mozUrl, mozTitle;
+    if (data.hasFormat(kMimeMozUrl)) {
+        const QString text = decodeMozUrl(data.data(kMimeMozUrl));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        mozUrl = lines.value(0).trimmed();
+        mozTitle = lines.value(1).trimmed();
+    }
+    for (const QUrl &url : data.urls()) {
+        if (isWebUrl(url))
+            return WebAddress{url.toString(QUrl::FullyEncoded), url.toString(), mozTitle};
+    }
+    if (!mozUrl.isEmpty() && isWebUrl(QUrl(mozUrl)))
+        return WebAddress{mozUrl, mozUrl, mozTitle};
+    return std::nullopt;
+}
+
+std::optional<QString> firstLocalFile(const QMimeData &data)
+{
+    for (const QUrl &url : data.urls()) {
+        if (isFileUrl(url) && !url.toLocalFile().isEmpty())
+            return url.toLocalFile();
+    }
+    return std::nullopt;
+}
+
+bool hasSuffix(const QString &path, QLatin1String suffix)
+{
+    return path.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+// The message locale, as desktop entries are localised by.
+QString messageLocale()
+{
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
+    }
+    return QLocale::system().name();
+}
+
+// The keys "Name[...]" a locale such as "ja_JP.UTF-8@mod" looks up, best
+// first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
+QStringList localeKeys(QString locale)
+{
+    QString modifier;
+    if (const qsizetype at = locale.indexOf(u'@'); at >= 0) {
+        modifier = locale.mid(at);
+        locale.truncate(at);
+    }
+    if (const qsizetype dot = locale.indexOf(u'.'); dot >= 0)
+        locale.truncate(dot);
+    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
+        return {};
+    const QString lang = locale.section(u'_', 0, 0);
+    QStringList keys;
+    auto add = [&keys](const QString &key) {
+        if (!keys.contains(key))
+            keys << key;
+    };
+    if (!modifier.isEmpty())
+        add(locale + modifier);
+    add(locale);
+    if (!modifier.isEmpty())
+        add(lang + modifier);
+    add(lang);
+    return keys;
+}
+
+// A desktop entry value with its escapes (\s \n \t \r \\) resolved.
+QString unescapeDesktopValue(QStringView value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i].unicode()) {
+        case 's': out += u' '; break;
+        case 'n': out += u'\n'; break;
+        case 't': out += u'\t'; break;
+        case 'r': out += u'\r'; break;
+        case '\\': out += u'\\'; break;
+        default: out += u'\\'; out += value[i]; break;
+        }
+    }
+    return out;
+}
+
+QString applicationNameOf(const QString &path, const ImportOptions &options)
+{
+    if (options.applicationName)
+        return options.applicationName(path, options.locale);
+    return desktopEntryLocalizedName(path, options.locale);
+}
+
+QList<Record> fromDesktopEntry(const QString &path, const ImportOptions &options, QString *error)
+{
+    const QString name = applicationNameOf(path, options);
+    if (name.isEmpty()) {
+        setError(error, QStringLiteral("%1: not a desktop entry with a Name").arg(path));
+        return {};
+    }
+    return {*dictionaryMakeType_title_data(kTypeFile, name, path)};
+}
+
+QList<Record> fromOldFormatFile(const QString &path, QString *error)
+{
+    const plist::ReadResult read = plist::readFile(path);
+    if (!read.ok()) {
+        setError(error, read.error);
+        return {};
+    }
+    if (read.value.typeId() != QMetaType::QVariantMap) {
+        setError(error, QStringLiteral("%1: not an old menu file (the top level is not a dictionary)").arg(path));
+        return {};
+    }
+    QList<Record> records = MakeDicFromOldConvert(read.value.toMap());
+    if (records.isEmpty())
+        setError(error, QStringLiteral("%1: holds no menu entries that can be converted").arg(path));
+    return records;
+}
+
+QList<Record> fromPropertyListFile(const QString &path, const ImportOptions &options, QString *error)
+{
+    if (!options.plistDragDrop) {
+        setError(error, QStringLiteral("%1: importing property lists is turned off in the settings").arg(path));
+        return {};
+    }
+    const plist::ReadResult read = plist::readFile(path);
+    if (!read.ok()) {
+        setError(error, read.error);
+        return {};
+    }
+    std::optional<Record> record = Record::fromVariant(read.value);
+    if (!record) {
+        setError(error, QStringLiteral("%1: not an export file (the top level is not a dictionary)").arg(path));
+        return {};
+    }
+    for (const QString &key : {kKeyExport, kKeyExportGMT, kKeyExportAuthor})
+        record->remove(key);
+    if (record->isEmpty()) {
+        setError(error, QStringLiteral("%1: not an export file (it holds no record)").arg(path));
+        return {};
+    }
+    return {*record};
+}
+
+QList<Record> fromFile(const QString &localFile, const ImportOptions &options, QString *error)
+{
+    const QString path = QDir::cleanPath(localFile);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        setError(error, QStringLiteral("%1: no such file").arg(path));
+        return {};
+    }
+    // Only regular files are read: folders are file records whatever their
+    // names end with, and a pipe or device would block the reader.
+    if (info.isFile()) {
+        if (hasSuffix(path, QLatin1String(".desktop")))
+            return fromDesktopEntry(path, options, error);
+        if (hasSuffix(path, QLatin1String(".vorozox")))
+            return fromOldFormatFile(path, error);
+        if (hasSuffix(path, QLatin1String(".plist")))
+            return fromPropertyListFile(path, options, error);
+    }
+    const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    return {*dictionaryMakeType_title_data(kTypeFile, name, path)};
+}
+
+// Characters as the reader sees them: "が" written as two code points and
+// a flag emoji are one each.
+qsizetype characterCount(const QString &text, qsizetype atMost)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (count < atMost && finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+QList<Record> fromText(const QString &raw, const ImportOptions &options, QString *error)
+{
+    QString text = raw;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    const QString trimmed = text.trimmed();  // QChar::isSpace: Unicode spaces, U+3000 included
+    if (!trimmed.contains(u'\n')) {
+        if (characterCount(trimmed, 2) < 2) {
+            setError(error, trimmed.isEmpty() ? QStringLiteral("the text is empty")
+                                              : QStringLiteral("a text of one character is not added"));
+            return {};
+        }
+        QList<Record> records;
+        if (trimmed.startsWith(QLatin1String("https://")) || trimmed.startsWith(QLatin1String("http://")))
+            records << *dictionaryMakeType_title_data(kTypeUrl, trimmed, trimmed);
+        records << *dictionaryMakeType_title_data(kTypeText, trimmed);
+        return records;
+    }
+    if (!options.shiftAlone)
+        return {*dictionaryMakeType_title_data(kTypeText, text)};
+    QStringList lines = text.split(u'\n');
+    // A final line break ends the last line rather than starting an empty one.
+    if (text.endsWith(u'\n'))
+        lines.removeLast();
+    QList<Record> records;
+    for (const QString &line : lines)
+        records << *dictionaryMakeType_title_data(kTypeText, line);
+    return records;
+}
+
+} // namespace
+
+bool isContainSupportPBType(const QMimeData &data)
+{
+    if (data.hasFormat(kMimeEditorRow) || data.hasFormat(kMimeMozUrl) || hasPlainText(data))
+        return true;
+    for (const QUrl &url : data.urls()) {
+        if (isFileUrl(url) || isWebUrl(url))
+            return true;
+    }
+    return false;
+}
+
+QList<Record> MakeDicfromPasteboard(const QMimeData &data, const ImportOptions &options, QString *error)
+{
+    setError(error, QString());
+    if (!isContainSupportPBType(data)) {
+        setError(error, QStringLiteral("nothing that can be added: no text, file or web address"));
+        return {};
+    }
+    if (const std::optional<WebAddress> web = webAddressOf(data)) {
+        // Deliberately, an address without a title is its own title: every
+        // record needs one, and the address is what the user recognises.
+        return {*dictionaryMakeType_title_data(kTypeUrl, web->title.isEmpty() ? web->shown : web->title, web->url)};
+    }
+    if (const std::optional<QString> file = firstLocalFile(data))
+        return fromFile(*file, options, error);
+    if (hasPlainText(data))
+        return fromText(data.text(), options, error);
+    setError(error, QStringLiteral("nothing that can be added: no text, file or web address"));
+    return {};
+}
+
+QString desktopEntryLocalizedName(const QString &desktopFile, const QString &locale)
+{
+    QFile file(desktopFile);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDesktopEntrySize)
+        return QString();
+    const QString text = QString::fromUtf8(file.read(kMaxDesktopEntrySize));
+
+    const QStringList wanted = localeKeys(locale.isEmpty() ? messageLocale() : locale);
+    QString plainName;
+    QString bestName;
+    qsizetype bestRank = wanted.size();
+    bool inMainGroup = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            if (inMainGroup)
+                break;  // the main group is over
+            inMainGroup = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QStringView key = line.left(eq).trimmed();
+        const QStringView value = line.mid(eq + 1).trimmed();
+        if (key == u"Name") {
+            if (plainName.isEmpty())
+                plainName = unescapeDesktopValue(value);
+        } else if (key.startsWith(u"Name[") && key.endsWith(u']')) {
+            const qsizetype rank = wanted.indexOf(key.mid(5, key.size() - 6).toString());
+            if (rank >= 0 && rank < bestRank && !value.isEmpty()) {
+                bestRank = rank;
+                bestName = unescapeDesktopValue(value);
+            }
+        }
+    }
+    // A translation alone, without the untranslated Name, is no valid entry.
+    if (plainName.isEmpty())
+        return QString();
+    return bestName.isEmpty() ? plainName : bestName;
+}
+
+std::unique_ptr<QMimeData> mimeDataForFile(const QString &path)
+{
+    auto data = std::make_unique<QMimeData>();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    data->setUrls({QUrl::fromLocalFile(absolute)});
+    data->setText(absolute);
+    return data;
+}
+
+} // namespace vorozo

@@ -1,0 +1,53 @@
+#pragma once
+// Turning clipboard or drop contents into menu item records.
+//
+// The contents arrive as QMimeData. What they hold decides what is made: a
+// web address becomes a URL record, a file a file record (or, for Vorozo's
+// own file kinds, the records inside it), a text one or more text records.
+#include "library/record.h"
+
+#include <QList>
+#include <QMimeData>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace vorozo {
+
+// Clipboard formats.
+inline const QString kMimePlainText = QStringLiteral("text/plain");
+inline const QString kMimeUriList = QStringLiteral("text/uri-list");
+// Browsers: "URL\nTitle", UTF-16 (Firefox, little-endian) or UTF-8.
+inline const QString kMimeMozUrl = QStringLiteral("text/x-moz-url");
+// A row dragged inside the editor: the record as an XML property list.
+inline const QString kMimeEditorRow = QStringLiteral("vorozo.editor.row");
+
+struct ImportOptions {
+    bool shiftAlone = false;     // Shift alone was held when the drop or paste began
+    bool plistDragDrop = false;  // the settingPlistDragDrop switch
+    // The locale whose Name a desktop entry is shown by, such as "ja_JP";
+    // empty: the user's message locale (LC_ALL, LC_MESSAGES, LANG).
+    QString locale;
+    // Reads an application's name from its desktop entry; empty when it has
+    // none. Null: the built-in reader.
+    std::function<QString(const QString &desktopFile, const QString &locale)> applicationName;
+};
+
+// True when the contents hold anything MakeDicfromPasteboard looks at.
+bool isContainSupportPBType(const QMimeData &data);
+
+// The records the contents give; empty when they give none, and then
+// *error (when given) says why.
+QList<Record> MakeDicfromPasteboard(const QMimeData &data, const ImportOptions &options,
+                                    QString *error = nullptr);
+
+// The Name of a desktop entry in the given locale (see ImportOptions);
+// empty when the file cannot be read or has no Name.
+QString desktopEntryLocalizedName(const QString &desktopFile, const QString &locale = QString());
+
+// The contents of a single file as a file manager offers them: its file URL
+// in text/uri-list and its path as text/plain.
+std::unique_ptr<QMimeData> mimeDataForFile(const QString &path);
+
+} // namespace vorozo

@@ -1,0 +1,74 @@
+#include "platform/fake/fake_workspace.h"
+#include "trigger/front_app_tracker.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorozo;
+
+namespace {
+
+const QString kOwn = QStringLiteral("org.vorozo.Vorozo");
+constexpr qint64 kOwnPid = 100;
+
+RunningApp app(qint64 pid, const char *id, const char *path = "/usr/share/applications/x.desktop")
+{
+    return {pid, QString::fromLatin1(id), QString::fromLatin1(id).toUpper(), QString::fromLatin1(path)};
+}
+
+class FrontAppTrackerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tracker.startWithSelf(QStringLiteral("Vorozo"), QStringLiteral("/opt/vorozo "));
+        workspace.onActivated = [this](const RunningApp &a) { tracker.didActive(a); };
+    }
+    FakeWorkspace workspace;
+    FrontAppTracker tracker{workspace, kOwn, kOwnPid};
+};
+
+TEST_F(FrontAppTrackerTest, StartsWithItselfAndFollowsActivations)
+{
+    EXPECT_EQ(tracker.state.frontPid, kOwnPid);
+    EXPECT_EQ(tracker.state.frontBundleID, kOwn);
+    EXPECT_EQ(tracker.state.frontAppPath, QStringLiteral("/opt/vorozo"));
+    EXPECT_EQ(tracker.state.targetPid, 0);
+
+    workspace.activateApp(app(200, "firefox-esr", " /usr/share/applications/firefox-esr.desktop \n"));
+    EXPECT_EQ(tracker.state.frontBundleID, QStringLiteral("firefox-esr"));
+    EXPECT_EQ(tracker.state.frontName, QStringLiteral("FIREFOX-ESR"));
+    EXPECT_EQ(tracker.state.frontAppPath, QStringLiteral("/usr/share/applications/firefox-esr.desktop"));
+    EXPECT_EQ(tracker.state.previousPid, kOwnPid);
+    EXPECT_EQ(tracker.state.targetPid, 200);
+
+    // Vorozo's editor comes to the front: the target stays the browser.
+    workspace.activateApp(app(kOwnPid, "Vorozo"));  // however the window names it
+    EXPECT_EQ(tracker.state.frontBundleID, kOwn);
+    EXPECT_EQ(tracker.state.previousPid, 200);
+    EXPECT_EQ(tracker.state.targetPid, 200);
+
+    // Windows of no application change nothing.
+    workspace.activateApp(RunningApp{});
+    workspace.activateApp(app(300, ""));
+    EXPECT_EQ(tracker.state.frontPid, kOwnPid);
+    EXPECT_EQ(tracker.state.previousPid, 200);
+}
+
+TEST_F(FrontAppTrackerTest, Activations)
+{
+    workspace.activateApp(app(200, "org.gnome.gedit"));
+    tracker.ActivateApp();  // the target is in front: nothing
+    EXPECT_TRUE(workspace.activations.empty());
+
+    workspace.activateApp(app(kOwnPid, "org.vorozo.Vorozo"));
+    tracker.ActivateApp();  // Vorozo is in front: activate it again
+    tracker.ActivatePrevApp();
+    tracker.ActivateVorozoApp();
+    tracker.activateFrontApp();
+    const std::vector<std::pair<qint64, int>> expected{{kOwnPid, kActivateIgnoringOtherApps},
+                                                       {200, kActivateAllWindows},
+                                                       {kOwnPid, kActivateIgnoringOtherApps},
+                                                       {kOwnPid, kActivateIgnoringOtherApps}};
+    EXPECT_EQ(workspace.activations, expected);
+}
+
+} // namespace

@@ -13,15 +13,14 @@
 // Error positions always refer to the text as decoded in step 1, so the
 // rewriting of step 2 never shows in a message.
 //
-// Duplicate keys in a <dict> are accepted and the last one wins, as a
-// reader of older files expects when a hand edit left a key twice.
+// Duplicate keys in a <dict> are accepted and the last one wins: refusing
+// would make a whole menu unreadable over a harmless slip of a hand edit.
 #include "library/plist.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QTime>
 #include <QXmlStreamReader>
 
@@ -31,6 +30,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <optional>
 #include <vector>
 
 namespace vorozo::plist {
@@ -39,7 +39,7 @@ namespace {
 
 // A menu file is a few megabytes; anything this big is not one, and reading
 // it whole would only waste memory.
-constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
+constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
 // ---------------------------------------------------------------------------
 // Positions
@@ -184,7 +184,8 @@ std::optional<ReadResult> decodeWide(const QByteArray &bytes, qsizetype start, i
     };
     const QString name = unit == 2 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-32");
     auto fail = [&](const QString &what) {
-        return failureAt(text.toUtf8(), text.toUtf8().size(), what);
+        const QByteArray decoded = text.toUtf8();
+        return failureAt(decoded, decoded.size(), what);
     };
     qsizetype i = start;
     for (; i + unit <= n; i += unit) {
@@ -226,7 +227,9 @@ std::optional<ReadResult> decode(const QByteArray &bytes, Source *src)
     };
 
     // Byte order marks, then UTF-16/32 recognised by the zero bytes around
-    // the first '<' (or other ASCII character).
+    // the first '<' (or other ASCII character). The declaration of such text
+    // names UTF-16 or UTF-32, which the text no longer is once decoded.
+    src->declaredUtf8 = false;
     if (starts({0x00, 0x00, 0xFE, 0xFF}))
         return decodeWide(bytes, 4, 4, true, &src->text);
     if (starts({0xFF, 0xFE, 0x00, 0x00}))
@@ -263,9 +266,8 @@ std::optional<ReadResult> decode(const QByteArray &bytes, Source *src)
     src->declaredUtf8 = encoding.isEmpty() || encoding == "utf-8";
     if (!QByteArrayView(src->text).isValidUtf8()) {
         const qsizetype bad = std::max<qsizetype>(firstInvalidUtf8(src->text), 0);
-        return failureAt(src->text, bad,
-                         QStringLiteral("invalid UTF-8 (byte 0x%1)")
-                             .arg(uint(uchar(src->text.at(bad))), 2, 16, QLatin1Char('0')).toUpper());
+        const QString byte = QString::number(uchar(src->text.at(bad)), 16).toUpper();
+        return failureAt(src->text, bad, QStringLiteral("invalid UTF-8 (byte 0x%1)").arg(byte));
     }
     return std::nullopt;
 }
@@ -275,9 +277,9 @@ std::optional<ReadResult> decode(const QByteArray &bytes, Source *src)
 
 // One place where the rewritten text is longer than the decoded one.
 struct Insertion {
-    qsizetype at;       // offset in the rewritten text of the replacement
-    qsizetype length;   // its length there (it replaces one byte, the CR)
-    qsizetype shiftBefore; // total growth caused by earlier insertions
+    qsizetype at;          // offset of the replacement in the rewritten text
+    qsizetype length;      // its length there (it stands for one byte, the CR)
+    qsizetype shiftBefore; // growth caused by the insertions before it
 };
 
 class CrRewriter {
@@ -428,6 +430,67 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// A guard before parsing
+
+// QXmlStreamReader checks each attribute of an element against all earlier
+// ones, so one element with tens of thousands of attributes takes seconds.
+// Property lists use one at most (<plist version>), so a start tag with more
+// than this is refused before parsing.
+constexpr int kMaxAttributes = 64;
+
+// Offset of the first start tag with more than kMaxAttributes attributes,
+// or -1. Skips text, comments, CDATA, processing instructions, declarations.
+qsizetype firstCrowdedTag(const QByteArray &text)
+{
+    const char *s = text.constData();
+    const qsizetype n = text.size();
+    auto skipPast = [&](qsizetype from, const char *terminator) {
+        const qsizetype at = text.indexOf(terminator, from);
+        return at < 0 ? n : at + qsizetype(std::strlen(terminator));
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const void *lt = std::memchr(s + i, '<', size_t(n - i));
+        if (!lt)
+            break;
+        i = static_cast<const char *>(lt) - s;
+        const char next = i + 1 < n ? s[i + 1] : 0;
+        if (next == '!') {
+            if (QByteArrayView(text).sliced(i).startsWith("<!--"))
+                i = skipPast(i + 4, "-->");
+            else if (QByteArrayView(text).sliced(i).startsWith("<![CDATA["))
+                i = skipPast(i + 9, "]]>");
+            else
+                i += 2;
+            continue;
+        }
+        if (next == '?') {
+            i = skipPast(i + 2, "?>");
+            continue;
+        }
+        // A start or end tag: count the '=' outside quoted values.
+        const qsizetype start = i;
+        int attributes = 0;
+        char quote = 0;
+        for (++i; i < n; ++i) {
+            const char c = s[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                if (++attributes > kMaxAttributes)
+                    return start;
+            } else if (c == '>' || c == '<') {
+                break;
+            }
+        }
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
 // Step 3: parsing
 
 bool isXmlSpace(QChar c)
@@ -515,13 +578,13 @@ std::optional<double> parseReal(QStringView text)
     buf[s.size()] = 0;
     const char *begin = buf;
     const char *end = buf + s.size();
-    const bool negative = *begin == '-';
-    if (*begin == '+')
+    // from_chars takes no '+', and takes "nan", "inf" and "infinity" in any
+    // case, as Apple's reader does.
+    if (*begin == '+') {
         ++begin;
-    // from_chars takes neither a '+' nor "nan(...)" forms we do not want; it
-    // does take "nan", "inf" and "infinity" in any case.
-    if (begin == end || *begin == '+' || (begin + 1 < end && *begin == '-' && begin[1] == '+'))
-        return std::nullopt;
+        if (begin == end || *begin == '+' || *begin == '-')
+            return std::nullopt;
+    }
     double value = 0;
     const auto r = std::from_chars(begin, end, value);
     if (r.ptr != end)
@@ -536,7 +599,6 @@ std::optional<double> parseReal(QStringView text)
     }
     if (std::isnan(value))
         value = std::numeric_limits<double>::quiet_NaN();
-    (void)negative;
     return value;
 }
 
@@ -753,9 +815,14 @@ private:
             if (t == QXmlStreamReader::StartDocument)
                 continue;
             if (t == QXmlStreamReader::DTD) {
-                if (m_xml.text().contains(u"<!ENTITY") || !m_xml.entityDeclarations().isEmpty())
-                    return fail(QStringLiteral("the DOCTYPE declares entities, which a property list never "
-                                               "needs; refused as a safety measure"));
+                if (m_xml.text().contains(u"<!ENTITY") || !m_xml.entityDeclarations().isEmpty()) {
+                    const qsizetype at = m_rewritten.indexOf("<!ENTITY");
+                    const auto [line, column] = lineColumn(m_src.text, originalOffset(std::max<qsizetype>(at, 0)));
+                    m_failure = failure(QStringLiteral("the DOCTYPE declares entities, which a property list "
+                                                       "never needs; refused as a safety measure"),
+                                        line, column);
+                    return false;
+                }
                 continue;
             }
             break;
@@ -770,6 +837,7 @@ private:
                             .arg(m_xml.name()),
                         At::TagStart);
 
+        m_textStart = m_xml.characterOffset();
         t = next();
         if (t == QXmlStreamReader::EndElement)
             return fail(QStringLiteral("the <plist> element holds no value"), At::TagStart);
@@ -791,15 +859,18 @@ private:
     }
 
     // Reads the text of the current element up to its end tag.
+    // A fresh string is allocated at its size; the scratch buffer (reused
+    // for numbers, dates, data and keys) keeps its capacity.
     bool text(QString *out, QStringView element)
     {
+        const bool reuse = out == &m_scratch;
         out->resize(0);
         m_textStart = m_xml.characterOffset();
         for (;;) {
             const auto t = m_xml.readNext();
             switch (t) {
             case QXmlStreamReader::Characters:
-                if (out->isEmpty())
+                if (out->isEmpty() && !reuse)
                     *out = m_xml.text().toString();
                 else
                     out->append(m_xml.text());
@@ -819,9 +890,22 @@ private:
         }
     }
 
+    // Menu files repeat a handful of keys thousands of times; sharing one
+    // copy of each saves an allocation per key and the memory of them all.
+    QString internedKey(const QString &key)
+    {
+        for (const QString &known : m_keys)
+            if (known == key)
+                return known;
+        if (m_keys.size() < 32)
+            m_keys.append(key);
+        return key;
+    }
+
     bool badText(const QString &what)
     {
-        return fail(what, At::NextNonSpace, m_textStart);
+        // Point at the offending text, or where it should have been.
+        return fail(what, isBlank(m_scratch) ? At::Here : At::NextNonSpace, m_textStart);
     }
 
     // The current token is the start tag of a value; reads through its end.
@@ -938,8 +1022,9 @@ private:
             if (m_xml.name() != u"key")
                 return fail(QStringLiteral("<%1> in <dict> without a <key> before it").arg(m_xml.name()),
                             At::TagStart);
-            if (!text(&key, u"key"))
+            if (!text(&m_scratch, u"key"))
                 return false;
+            key = internedKey(m_scratch);
             m_lastTagEnd = m_xml.characterOffset();
             t = next();
             if (t == QXmlStreamReader::EndElement || (t == QXmlStreamReader::StartElement && m_xml.name() == u"key"))
@@ -966,6 +1051,7 @@ private:
     QXmlStreamReader m_xml;
     ReadResult m_failure;
     QString m_scratch;
+    QList<QString> m_keys;
     qint64 m_textStart = 0;
     qint64 m_lastTagEnd = 0;
 };
@@ -989,6 +1075,11 @@ ReadResult read(const QByteArray &bytes)
                                       "with `plutil -convert xml1 FILE` first"),
                        1, 1);
 
+    if (const qsizetype crowded = firstCrowdedTag(src.text); crowded >= 0)
+        return failureAt(src.text, crowded,
+                         QStringLiteral("an element with more than %1 attributes, which no property list has")
+                             .arg(kMaxAttributes));
+
     std::vector<Insertion> insertions;
     QByteArray rewritten = src.text;
     if (std::memchr(src.text.constData(), '\r', src.text.size()))
@@ -1009,15 +1100,18 @@ ReadResult readFile(const QString &path)
         return fail(QStringLiteral("no such file"));
     if (info.isDir())
         return fail(QStringLiteral("is a folder, not a file"));
+    if (!info.isFile())
+        return fail(QStringLiteral("is not a regular file"));
+    if (info.size() > kMaxFileSize)
+        return fail(QStringLiteral("larger than %1 MiB, too large for a menu file").arg(kMaxFileSize >> 20));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open: %1").arg(file.errorString()));
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("cannot read: %1").arg(file.errorString()));
-    if (bytes.size() > kMaxFileSize)
-        return fail(QStringLiteral("larger than %1 MiB, too large for a property list we would write")
-                        .arg(kMaxFileSize / (1024 * 1024)));
+    if (bytes.size() > kMaxFileSize)   // grew while we read it
+        return fail(QStringLiteral("larger than %1 MiB, too large for a menu file").arg(kMaxFileSize >> 20));
     ReadResult r = read(bytes);
     if (!r.ok())
         r.error = QStringLiteral("%1: %2").arg(path, r.error);

@@ -2,8 +2,6 @@
 // window system, whether it can watch the keyboard and type, the application
 // in front, php, and the data folder.
 #include "app/command_line.h"
-#include "app/data_folder.h"
-#include "app/launch_settings.h"
 #include "app/php_version.h"
 #include "platform/x11/x11_input_monitor.h"
 #include "platform/x11/x11_key_injector.h"
@@ -84,12 +82,9 @@ int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 
     out << "php:            " << phpVersionLine() << "\n";
 
-    Settings settings;
-    MenuFileStore store([&settings] { return settings.dataDir; });
-    DataFolder dataFolder(settings, store);
-    loadSettingsAtLaunch(settings, dataFolder);
-    out << "data folder:    " << dataFolder.path()
-        << (dataFolder.isExistsDataFolder() ? "" : " (missing)") << "\n";
+    const CommandLineLibrary library;
+    out << "data folder:    " << library.dataFolder.path()
+        << (library.dataFolder.isExistsDataFolder() ? "" : " (missing)") << "\n";
     return 0;
 }
 

@@ -1,16 +1,11 @@
 // `vorozo export NAME PATH DIR`: writes the export file of one record of a
 // menu file into a folder, as dragging the row out of the editor does.
 #include "app/command_line.h"
-#include "app/data_folder.h"
-#include "app/launch_settings.h"
 #include "library/export_file.h"
-#include "library/menu_file_store.h"
 
 #include <QFileInfo>
 
 namespace vorozo {
-
-int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err);
 
 namespace {
 
@@ -55,23 +50,10 @@ int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString &path = args[1];
     const QFileInfo folder(args[2]);
 
-    Settings settings;
-    MenuFileStore store([&settings] { return settings.dataDir; });
-    DataFolder dataFolder(settings, store);
-    loadSettingsAtLaunch(settings, dataFolder);
-
-    if (!dataFolder.isExistsDataFolder()) {
-        err << "vorozo: the data folder " << dataFolder.path() << " does not exist\n";
+    CommandLineLibrary library;
+    const std::optional<Record> root = library.loadMenu(name, err);
+    if (!root)
         return 1;
-    }
-    const std::optional<Record> root = store.plistLoadRootDic_bandleID(name);
-    if (!root) {
-        if (!QFileInfo::exists(store.menuFilePath(name)))
-            err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";
-        else
-            err << "vorozo: cannot read " << store.lastError() << "\n";
-        return 1;
-    }
     QString why;
     const std::optional<Record> record = recordAt(*root, path, &why);
     if (!record) {

@@ -1,16 +1,11 @@
 // `vorozo import FILE... [--to NAME]`: adds the records of files to the end
 // of a menu file, each file taken as if it had been dropped on the editor.
 #include "app/command_line.h"
-#include "app/data_folder.h"
-#include "app/launch_settings.h"
-#include "library/menu_file_store.h"
 #include "library/pasteboard_import.h"
 
 #include <QFileInfo>
 
 namespace vorozo {
-
-int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err);
 
 namespace {
 
@@ -49,31 +44,21 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
         return 2;
     }
 
-    Settings settings;
-    MenuFileStore store([&settings] { return settings.dataDir; });
-    DataFolder dataFolder(settings, store);
-    loadSettingsAtLaunch(settings, dataFolder);
-
-    if (!dataFolder.isExistsDataFolder()) {
-        err << "vorozo: the data folder " << dataFolder.path() << " does not exist\n";
+    CommandLineLibrary library;
+    if (!library.requireDataFolder(err))
         return 1;
-    }
-    std::optional<Record> root = store.plistLoadRootDic_bandleID(name);
-    if (!root) {
-        // Only a missing list file starts afresh; an unreadable one is left alone.
-        if (!QFileInfo::exists(store.menuFilePath(name)))
-            root = defaultListRoot(name);
-        if (!root) {
-            if (!QFileInfo::exists(store.menuFilePath(name)))
-                err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";
-            else
-                err << "vorozo: cannot read " << store.lastError() << "\n";
-            return 1;
-        }
-    }
+    MenuFileStore &store = library.store;
+    // Only a missing list file starts afresh; an unreadable one is left alone.
+    std::optional<Record> root;
+    if (!QFileInfo::exists(store.menuFilePath(name)))
+        root = defaultListRoot(name);
+    if (!root)
+        root = library.loadMenu(name, err);
+    if (!root)
+        return 1;
 
     ImportOptions options;
-    options.plistDragDrop = settings.isOn(settingPlistDragDrop);
+    options.plistDragDrop = library.settings.isOn(settingPlistDragDrop);
     QVariantList items = root->value(kKeyMenuItems).toList();
     qsizetype added = 0;
     qsizetype filesUsed = 0;

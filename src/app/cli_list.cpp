@@ -1,11 +1,6 @@
 // `vorozo list [NAME]`: a menu file as an indented tree, one line per record
 // with its position (the path the other verbs take), its kind and its title.
 #include "app/command_line.h"
-#include "app/data_folder.h"
-#include "app/launch_settings.h"
-#include "library/menu_file_store.h"
-
-#include <QFileInfo>
 
 namespace vorozo {
 
@@ -71,23 +66,10 @@ int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     const QString name = args.value(0, kCommonName);
 
-    Settings settings;
-    MenuFileStore store([&settings] { return settings.dataDir; });
-    DataFolder dataFolder(settings, store);
-    loadSettingsAtLaunch(settings, dataFolder);
-
-    if (!dataFolder.isExistsDataFolder()) {
-        err << "vorozo: the data folder " << dataFolder.path() << " does not exist\n";
+    CommandLineLibrary library;
+    const std::optional<Record> root = library.loadMenu(name, err);
+    if (!root)
         return 1;
-    }
-    const std::optional<Record> root = store.plistLoadRootDic_bandleID(name);
-    if (!root) {
-        if (!QFileInfo::exists(store.menuFilePath(name)))
-            err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";
-        else
-            err << "vorozo: cannot read " << store.lastError() << "\n";
-        return 1;
-    }
     out << oneLine(root->title()) << "  [" << (root->bandleID().isEmpty() ? name : root->bandleID())
         << "]  " << root->itemCount() << (root->itemCount() == 1 ? " item" : " items") << "\n";
     printItems(*root, QString(), 0, out);

@@ -1,10 +1,11 @@
 #include "app/command_line.h"
 
+#include "app/launch_settings.h"
+
+#include <QFileInfo>
+
 namespace vorozo {
 
-int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_import.cpp
-int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_export.cpp
-int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_doctor.cpp
 
 namespace {
 struct Verb {
@@ -31,6 +32,34 @@ void printUsage(QTextStream &stream)
         stream << "  " << verb.usage << "\n";
 }
 } // namespace
+
+CommandLineLibrary::CommandLineLibrary()
+    : store([this] { return settings.dataDir; }), dataFolder(settings, store)
+{
+    loadSettingsAtLaunch(settings, dataFolder);
+}
+
+bool CommandLineLibrary::requireDataFolder(QTextStream &err) const
+{
+    if (dataFolder.isExistsDataFolder())
+        return true;
+    err << "vorozo: the data folder " << dataFolder.path() << " does not exist\n";
+    return false;
+}
+
+std::optional<Record> CommandLineLibrary::loadMenu(const QString &name, QTextStream &err)
+{
+    if (!requireDataFolder(err))
+        return std::nullopt;
+    std::optional<Record> root = store.plistLoadRootDic_bandleID(name);
+    if (!root) {
+        if (!QFileInfo::exists(store.menuFilePath(name)))
+            err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";
+        else
+            err << "vorozo: cannot read " << store.lastError() << "\n";
+    }
+    return root;
+}
 
 bool isCommandLineVerb(const QStringList &args)
 {

@@ -1,7 +1,13 @@
 #pragma once
 // The vorozo command line: verbs that work on the menu files directly.
+#include "app/data_folder.h"
+#include "app/settings.h"
+#include "library/menu_file_store.h"
+
 #include <QStringList>
 #include <QTextStream>
+
+#include <optional>
 
 namespace vorozo {
 
@@ -12,7 +18,25 @@ bool isCommandLineVerb(const QStringList &args);
 // Runs a verb; returns the exit status. Output to out, errors to err.
 int runCommandLine(const QStringList &args, QTextStream &out, QTextStream &err);
 
-// `vorozo list [NAME]`.
-int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err);
+// The verbs, one file each.
+int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err);    // cli_list.cpp
+int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_import.cpp
+int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_export.cpp
+int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_doctor.cpp
+
+// The settings and the menu files as a verb sees them: loaded as at launch,
+// so that a first run seeds the data folder.
+struct CommandLineLibrary {
+    CommandLineLibrary();
+    // False, with the reason on err, when the data folder is missing.
+    bool requireDataFolder(QTextStream &err) const;
+    // A menu file's root; none, with the reason on err, when it is missing
+    // or unreadable.
+    std::optional<Record> loadMenu(const QString &name, QTextStream &err);
+
+    Settings settings;
+    MenuFileStore store;
+    DataFolder dataFolder;
+};
 
 } // namespace vorozo

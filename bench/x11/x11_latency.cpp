@@ -1,0 +1,204 @@
+// End-to-end latencies on a real X server (run it under Xvfb with
+// bench/latency.sh):
+//  - a double tap's second release, by its X server time, to the popup
+//    request's one-shot timer firing, through XInput 2 and the detector;
+//  - a copy capture of a 256-character text from the clipboard of another
+//    program (xclip), from the capture's start to the history file written.
+// Prints each sample set's median, minimum and maximum in milliseconds.
+#include "app/setting_tables.h"
+#include "library/menu_file_store.h"
+#include "platform/x11/x11_input_monitor.h"
+#include "platform/x11/x11_pasteboard.h"
+#include "trigger/copy_capture.h"
+#include "trigger/trigger_detector.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vorozo;
+
+namespace {
+
+QElapsedTimer g_clock;
+
+double nowMs()
+{
+    return g_clock.nsecsElapsed() / 1e6;
+}
+
+void waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void pause(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void report(const char *what, std::vector<double> samples)
+{
+    if (samples.empty()) {
+        std::printf("%-52s no samples\n", what);
+        return;
+    }
+    std::sort(samples.begin(), samples.end());
+    std::printf("%-52s median %.3f ms  min %.3f  max %.3f  (n=%zu)\n", what, samples[samples.size() / 2],
+                samples.front(), samples.back(), samples.size());
+}
+
+// The local clock minus the X server's, in milliseconds, from a property
+// change's time stamp: how the server's event times are placed on our clock.
+double serverClockOffsetMs(Display *display)
+{
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    const Atom atom = XInternAtom(display, "_VOROZO_CLOCK", False);
+    double best = 1e18, offset = 0;
+    for (int i = 0; i < 20; ++i) {
+        const double before = nowMs();
+        XChangeProperty(display, window, atom, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display, window, PropertyChangeMask, &event);
+        const double after = nowMs();
+        if (after - before < best) {  // the tightest round trip places it best
+            best = after - before;
+            offset = (before + after) / 2 - double(event.xproperty.time);
+        }
+    }
+    XDestroyWindow(display, window);
+    return offset;
+}
+
+class LatencyRequests : public TriggerRequests {
+public:
+    void schedulePopup() override
+    {
+        QTimer::singleShot(0, [this] { firedAtMs = nowMs(); });
+    }
+    void scheduleCopyCapture() override {}
+    void scheduleEditorOpen() override {}
+    void menuCancelTracking() override {}
+    void activateApp() override {}
+    void activateFrontApp() override {}
+    void postKeystroke(std::uint64_t, std::uint16_t, std::uint64_t) override {}
+    void postAppDefinedEvent(std::uint64_t) override {}
+    double firedAtMs = -1;
+};
+
+struct TapSamples {
+    std::vector<double> fromServerTime;  // resolution: the server clock's 1 ms
+    std::vector<double> fromArrival;     // from the event reaching Vorozo
+};
+
+TapSamples tapToPopup(Display *display, int rounds)
+{
+    std::uint64_t modPopUp = kDefaultModPopUp, otherPopUp = kDefaultOtherPopUp, switches = kDefaultSettingsWord;
+    LatencyRequests requests;
+    TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
+    double lastReleaseServerMs = 0, lastReleaseArrivalMs = 0;
+    X11InputMonitor monitor;
+    monitor.onEvent = [&](const InputEvent &e) {
+        if (e.kind == InputKind::FlagsChanged && e.flags == 0) {
+            lastReleaseServerMs = e.time * 1000.0;
+            lastReleaseArrivalMs = nowMs();
+        }
+        detector.onEvent(e);
+    };
+    if (!monitor.start()) {
+        std::fprintf(stderr, "no input monitor: %s\n", qPrintable(monitor.error()));
+        return {};
+    }
+    const double offset = serverClockOffsetMs(display);
+    const ::KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    TapSamples samples;
+    for (int i = 0; i < rounds; ++i) {
+        requests.firedAtMs = -1;
+        for (int tapIndex = 0; tapIndex < 2; ++tapIndex) {
+            XTestFakeKeyEvent(display, control, True, CurrentTime);
+            XTestFakeKeyEvent(display, control, False, CurrentTime);
+            XFlush(display);
+            pause(60);
+        }
+        waitUntil([&] { return requests.firedAtMs >= 0; }, 2000);
+        if (requests.firedAtMs >= 0) {
+            samples.fromServerTime.push_back(requests.firedAtMs - (lastReleaseServerMs + offset));
+            samples.fromArrival.push_back(requests.firedAtMs - lastReleaseArrivalMs);
+        }
+        pause(450);  // let the tap chain end
+    }
+    return samples;
+}
+
+std::vector<double> copyCapture(int rounds)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(kDataFolderName);
+    MenuFileStore store([&] { return dir.path(); });
+    X11Pasteboard pasteboard;
+
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.write(QString(kHistoryTextLimit, QChar(u'あ')).toUtf8());
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(5000);
+    const qint64 count = pasteboard.changeCount();
+    waitUntil([&] { return pasteboard.changeCount() != count || pasteboard.text(); }, 3000);
+
+    CopyCapture capture(pasteboard, store, [] { return ImportOptions{}; });
+    std::vector<double> samples;
+    for (int i = 0; i < rounds; ++i) {
+        double end = -1;
+        capture.onCaptured = [&](const QList<Record> &records) {
+            if (!records.isEmpty())
+                end = nowMs();
+        };
+        const double start = nowMs();
+        capture.StartCmdCX();
+        waitUntil([&] { return end >= 0; }, 3000);
+        if (end >= 0)
+            samples.push_back(end - start);
+    }
+    return samples;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QApplication app(argc, argv);
+    g_clock.start();
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "no X display; run bench/latency.sh\n");
+        return 1;
+    }
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    const TapSamples taps = tapToPopup(display, rounds);
+    report("double tap release (server time) -> popup request", taps.fromServerTime);
+    report("double tap release arrival -> popup request", taps.fromArrival);
+    report("copy capture of 256 characters -> history", copyCapture(rounds));
+    XCloseDisplay(display);
+    return 0;
+}

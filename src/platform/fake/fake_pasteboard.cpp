@@ -1,0 +1,48 @@
+#include "platform/fake/fake_pasteboard.h"
+
+#include <QTimer>
+
+namespace vorozo {
+
+FakePasteboard::FakePasteboard()
+    : m_context(std::make_unique<QObject>())
+{
+}
+
+FakePasteboard::~FakePasteboard() = default;
+
+std::optional<QString> FakePasteboard::text() const
+{
+    if (!m_contents || !m_contents->hasFormat(QStringLiteral("text/plain")))
+        return std::nullopt;
+    return m_contents->text();
+}
+
+bool FakePasteboard::writeText(const QString &text)
+{
+    auto *mime = new QMimeData;
+    mime->setText(text);
+    setContents(mime);
+    return true;
+}
+
+void FakePasteboard::setContents(QMimeData *contents)
+{
+    m_contents.reset(contents);
+    ++m_count;
+}
+
+void FakePasteboard::readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
+{
+    if (hung) {
+        QTimer::singleShot(timeoutMs, m_context.get(), [done = std::move(done)] { done(nullptr); });
+        return;
+    }
+    auto copy = std::make_shared<QMimeData>();
+    if (m_contents)
+        for (const QString &format : m_contents->formats())
+            copy->setData(format, m_contents->data(format));
+    QTimer::singleShot(0, m_context.get(), [done = std::move(done), copy] { done(copy); });
+}
+
+} // namespace vorozo

@@ -1,0 +1,332 @@
+#include "platform/x11/x11_input_monitor.h"
+
+#include "platform/x11/x11_input_decoder.h"
+
+#include <QSocketNotifier>
+
+#include <cstring>
+
+// Xlib last: its macros clash with Qt's names.
+#include "platform/x11/x11_util.h"
+#include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/record.h>
+
+namespace vorozo {
+
+struct X11InputMonitor::State {
+    QString displayName;
+    Mechanism wanted = Mechanism::Automatic;
+
+    Display *display = nullptr;   // XInput 2 events; with RECORD the control connection
+    Display *data = nullptr;      // RECORD's data connection
+    XRecordContext context = 0;
+    int xiOpcode = -1;
+    int xkbEventBase = -1;        // -1: the server has no XKB
+    std::unique_ptr<QSocketNotifier> notifier, dataNotifier;
+
+    x11::InputDecoder decoder;
+    std::function<void(const InputEvent &)> *onEvent = nullptr;
+    bool running = false;
+    int dispatching = 0;          // inside pump() or XRecordProcessReplies()
+    bool closePending = false;    // stop() was called from an event handler
+    QString description, error;
+
+    bool startXInput2();
+    bool startRecord();
+    void close();
+    void loadKeymap();
+    void pump();
+    void deliver(InputEvent &event, bool mouse);
+    void handleRaw(const XIRawEvent *raw);
+    static void recorded(XPointer closure, XRecordInterceptData *data);
+};
+
+X11InputMonitor::X11InputMonitor(const QString &displayName, Mechanism mechanism)
+    : d(std::make_unique<State>())
+{
+    d->displayName = displayName;
+    d->wanted = mechanism;
+    d->onEvent = &onEvent;
+}
+
+X11InputMonitor::~X11InputMonitor()
+{
+    stop();
+}
+
+bool X11InputMonitor::start()
+{
+    if (d->running)
+        return true;
+    if (d->closePending)
+        d->close();
+    d->error.clear();
+    d->description.clear();
+    const QString name = d->displayName.isEmpty() ? x11::defaultDisplayName() : d->displayName;
+    d->display = x11::openDisplay(name, &d->error);
+    if (!d->display)
+        return false;
+
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(d->display, &opcode, &d->xkbEventBase, &error, &major, &minor)) {
+        const unsigned mask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+        XkbSelectEvents(d->display, XkbUseCoreKbd, mask, mask);
+    } else {
+        d->xkbEventBase = -1;
+    }
+    d->loadKeymap();
+    d->decoder.resetKeys();
+
+    bool ok = false;
+    if (d->wanted != Mechanism::Record)
+        ok = d->startXInput2();
+    if (!ok && d->wanted != Mechanism::XInput2)
+        ok = d->startRecord();
+    if (!ok) {
+        if (d->error.isEmpty())
+            d->error = d->wanted == Mechanism::XInput2 ? QStringLiteral("The X server does not offer XInput 2.")
+                : d->wanted == Mechanism::Record ? QStringLiteral("The X server does not offer RECORD.")
+                : QStringLiteral("The X server offers neither XInput 2 nor RECORD, so the keyboard and mouse cannot be watched.");
+        d->close();
+        return false;
+    }
+
+    State *s = d.get();
+    d->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(d->display), QSocketNotifier::Read);
+    QObject::connect(d->notifier.get(), &QSocketNotifier::activated, d->notifier.get(), [s] { s->pump(); });
+    if (d->data) {
+        d->dataNotifier = std::make_unique<QSocketNotifier>(ConnectionNumber(d->data), QSocketNotifier::Read);
+        QObject::connect(d->dataNotifier.get(), &QSocketNotifier::activated, d->dataNotifier.get(), [s] {
+            if (!s->running)
+                return;
+            ++s->dispatching;
+            XRecordProcessReplies(s->data);
+            // Pointer queries on the control connection may have queued its
+            // events (keymap changes) where its notifier cannot see them.
+            if (s->running && QLength(s->display) > 0)
+                s->pump();
+            if (--s->dispatching == 0 && s->closePending)
+                s->close();
+        });
+    }
+    d->running = true;
+    // Events that arrived during the round trips above are already queued
+    // in Xlib, where the socket notifier cannot see them.
+    QMetaObject::invokeMethod(d->notifier.get(), [s] { s->pump(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void X11InputMonitor::stop()
+{
+    d->running = false;
+    if (d->dispatching)  // closing the connections under Xlib's feet would crash
+        d->closePending = true;
+    else
+        d->close();
+}
+
+bool X11InputMonitor::isRunning() const
+{
+    return d->running;
+}
+
+QString X11InputMonitor::description() const
+{
+    return d->running ? d->description : d->error;
+}
+
+QString X11InputMonitor::error() const
+{
+    return d->error;
+}
+
+bool X11InputMonitor::State::startXInput2()
+{
+    int event = 0, error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &xiOpcode, &event, &error))
+        return false;
+    int major = 2, minor = 2;
+    if (XIQueryVersion(display, &major, &minor) != Success || major < 2)
+        return false;
+    unsigned char bits[XIMaskLen(XI_RawButtonRelease)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_RawButtonRelease);
+    XIEventMask mask;
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof bits;
+    mask.mask = bits;
+    if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) != Success)
+        return false;
+    XSync(display, False);
+    description = QStringLiteral("XInput2 %1.%2").arg(major).arg(minor);
+    return true;
+}
+
+bool X11InputMonitor::State::startRecord()
+{
+    int major = 0, minor = 0;
+    if (!XRecordQueryVersion(display, &major, &minor))
+        return false;
+    data = x11::openDisplay(QString::fromLocal8Bit(DisplayString(display)), &error);
+    if (!data)
+        return false;
+    XRecordRange *range = XRecordAllocRange();
+    if (!range)
+        return false;
+    range->device_events.first = KeyPress;
+    range->device_events.last = ButtonRelease;
+    XRecordClientSpec clients = XRecordAllClients;
+    context = XRecordCreateContext(display, 0, &clients, 1, &range, 1);
+    XFree(range);
+    if (!context)
+        return false;
+    XSync(display, False);
+    if (!XRecordEnableContextAsync(data, context, &State::recorded, reinterpret_cast<XPointer>(this)))
+        return false;
+    description = QStringLiteral("RECORD");
+    return true;
+}
+
+void X11InputMonitor::State::close()
+{
+    closePending = false;
+    // The notifiers may be the sender of the slot that called stop().
+    if (notifier) {
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
+    }
+    if (dataNotifier) {
+        dataNotifier->setEnabled(false);
+        dataNotifier.release()->deleteLater();
+    }
+    if (context) {
+        XRecordDisableContext(display, context);
+        XRecordFreeContext(display, context);
+        XSync(display, False);
+        context = 0;
+    }
+    x11::closeDisplay(data);
+    data = nullptr;
+    x11::closeDisplay(display);
+    display = nullptr;
+}
+
+void X11InputMonitor::State::loadKeymap()
+{
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(display, &minCode, &maxCode);
+    minCode = std::max(minCode, 0);
+    maxCode = std::min(maxCode, 255);
+    decoder.clearKeymap();
+    if (xkbEventBase >= 0) {
+        for (int group = 0; group < XkbNumKbdGroups; ++group)
+            for (int kc = minCode; kc <= maxCode; ++kc)
+                if (const KeySym sym = XkbKeycodeToKeysym(display, ::KeyCode(kc), group, 0); sym != NoSymbol || group == 0)
+                    decoder.setKeysym(std::uint8_t(kc), group, sym);
+        return;
+    }
+    // Without XKB: the core map, where group 2 starts at the third column.
+    int perCode = 0;
+    KeySym *syms = XGetKeyboardMapping(display, ::KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    if (!syms)
+        return;
+    for (int kc = minCode; kc <= maxCode; ++kc) {
+        const KeySym *row = syms + (kc - minCode) * perCode;
+        decoder.setKeysym(std::uint8_t(kc), 0, perCode > 0 ? row[0] : NoSymbol);
+        if (perCode > 2 && row[2] != NoSymbol)
+            decoder.setKeysym(std::uint8_t(kc), 1, row[2]);
+    }
+    XFree(syms);
+}
+
+void X11InputMonitor::State::deliver(InputEvent &event, bool mouse)
+{
+    if (mouse) {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, winX = 0, winY = 0;
+        unsigned buttons = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &buttons);
+        event.x = rootX;
+        event.y = rootY;
+    }
+    if (*onEvent)
+        (*onEvent)(event);
+}
+
+void X11InputMonitor::State::handleRaw(const XIRawEvent *raw)
+{
+    InputEvent event;
+    const auto keycode = std::uint8_t(raw->detail);
+    switch (raw->evtype) {
+    case XI_RawKeyPress:
+        if (decoder.key(keycode, true, raw->flags & XIKeyRepeat, std::uint32_t(raw->time), event))
+            deliver(event, false);
+        break;
+    case XI_RawKeyRelease:
+        if (decoder.key(keycode, false, false, std::uint32_t(raw->time), event))
+            deliver(event, false);
+        break;
+    case XI_RawButtonRelease:
+        if (decoder.buttonRelease(unsigned(raw->detail), std::uint32_t(raw->time), event))
+            deliver(event, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void X11InputMonitor::State::pump()
+{
+    if (!running)
+        return;
+    ++dispatching;
+    while (running && XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == GenericEvent) {
+            XGenericEventCookie *cookie = &event.xcookie;
+            if (cookie->extension == xiOpcode && XGetEventData(display, cookie)) {
+                handleRaw(static_cast<const XIRawEvent *>(cookie->data));
+                XFreeEventData(display, cookie);
+            }
+        } else if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            if (event.xmapping.request == MappingKeyboard)
+                loadKeymap();
+        } else if (xkbEventBase >= 0 && event.type == xkbEventBase) {
+            auto *xkb = reinterpret_cast<XkbEvent *>(&event);
+            if (xkb->any.xkb_type == XkbMapNotify)
+                XkbRefreshKeyboardMapping(&xkb->map);
+            if (xkb->any.xkb_type == XkbMapNotify || xkb->any.xkb_type == XkbNewKeyboardNotify)
+                loadKeymap();
+        }
+    }
+    if (--dispatching == 0 && closePending)
+        close();
+}
+
+void X11InputMonitor::State::recorded(XPointer closure, XRecordInterceptData *data)
+{
+    auto *s = reinterpret_cast<State *>(closure);
+    // Device events as the server saw them: an xEvent of 32 bytes (data_len
+    // counts 4-byte units) with type, detail (keycode or button) and time.
+    if (s->running && data->category == XRecordFromServer && data->data_len >= 8) {
+        const unsigned char *wire = data->data;
+        const int type = wire[0] & 0x7f;
+        std::uint32_t time = 0;
+        std::memcpy(&time, wire + 4, sizeof time);
+        InputEvent event;
+        if (type == KeyPress || type == KeyRelease) {
+            if (s->decoder.key(wire[1], type == KeyPress, false, time, event))
+                s->deliver(event, false);
+        } else if (type == ButtonRelease) {
+            if (s->decoder.buttonRelease(wire[1], time, event))
+                s->deliver(event, true);
+        }
+    }
+    XRecordFreeData(data);
+}
+
+} // namespace vorozo

@@ -1,0 +1,202 @@
+#include "platform/x11/x11_pasteboard.h"
+
+#include "platform/x11/x11_selection_reader.h"
+
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace vorozo {
+
+namespace {
+
+std::shared_ptr<const QMimeData> copyOf(const QMimeData *source)
+{
+    auto copy = std::make_shared<QMimeData>();
+    if (!source)
+        return copy;
+    for (const QString &format : source->formats()) {
+        if (format == QLatin1String("text/plain"))
+            copy->setText(source->text());
+        else
+            copy->setData(format, source->data(format));
+    }
+    return copy;
+}
+
+std::optional<QString> textOf(const QMimeData *mime)
+{
+    if (!mime || !mime->hasFormat(QStringLiteral("text/plain")))
+        return std::nullopt;
+    return mime->text();
+}
+
+} // namespace
+
+// A caller of readContents() waiting for a read, with its own deadline.
+struct X11Pasteboard::Waiter {
+    std::function<void(Contents)> done;
+    QDeadlineTimer deadline;
+    std::unique_ptr<QTimer> timer;
+};
+
+// One read of the clipboard as it was at change number `change`.
+struct X11Pasteboard::PendingRead {
+    qint64 change = 0;
+    std::vector<std::unique_ptr<Waiter>> waiters;
+};
+
+X11Pasteboard::X11Pasteboard(const QString &displayName)
+    : m_context(std::make_unique<QObject>())
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_reader = std::make_unique<x11::SelectionReader>(displayName);
+        if (!m_reader->isOpen())
+            m_reader.reset();
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::changed, m_context.get(), [this](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard)
+            changed();
+    });
+    if (m_reader && !clipboard->ownsClipboard())
+        startRead(kChangeReadTimeoutMs);
+    else
+        m_text = textOf(clipboard->mimeData());
+}
+
+X11Pasteboard::~X11Pasteboard()
+{
+    m_closing = true;
+    m_reader.reset();  // pending reads end now, their waiters hear "no answer"
+    m_context.reset();
+}
+
+qint64 X11Pasteboard::changeCount() const
+{
+    return m_count;
+}
+
+std::optional<QString> X11Pasteboard::text() const
+{
+    return m_text;
+}
+
+void X11Pasteboard::changed()
+{
+    ++m_count;
+    m_contents.reset();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!m_reader || clipboard->ownsClipboard()) {
+        m_text = textOf(clipboard->mimeData());  // our own: Qt has it in memory
+        return;
+    }
+    m_text.reset();
+    // Reads of earlier contents are of no use now; their callers move on to
+    // this one.
+    if (!m_reads.empty())
+        m_reader->abandonAll();
+    readOfCurrentChange(kChangeReadTimeoutMs);
+}
+
+X11Pasteboard::PendingRead *X11Pasteboard::startRead(int timeoutMs)
+{
+    auto read = std::make_unique<PendingRead>();
+    read->change = m_count;
+    PendingRead *raw = read.get();
+    m_reads.push_back(std::move(read));
+    m_reader->read(timeoutMs, [this, raw](Contents contents) { readDone(raw, std::move(contents)); });
+    return raw;
+}
+
+void X11Pasteboard::readDone(PendingRead *read, Contents contents)
+{
+    const auto it = std::find_if(m_reads.begin(), m_reads.end(), [read](const auto &r) { return r.get() == read; });
+    if (it == m_reads.end())
+        return;
+    std::unique_ptr<PendingRead> owned = std::move(*it);
+    m_reads.erase(it);
+    const bool current = owned->change == m_count;
+    if (contents && current) {
+        m_contents = contents;
+        m_contentsChange = owned->change;
+        m_text = textOf(contents.get());
+    }
+    // Without an answer in the read's time (or with the clipboard changed
+    // meanwhile), callers that may still wait try again on their own time:
+    // the owner may just be slow, or gone.
+    for (auto &waiter : owned->waiters) {
+        waiter->timer->stop();
+        if (!contents && !m_closing && !waiter->deadline.hasExpired()) {
+            const int remaining = int(waiter->deadline.remainingTime());
+            addWaiter(readOfCurrentChange(remaining), remaining, std::move(waiter->done));
+            continue;
+        }
+        waiter->done(contents);
+    }
+}
+
+X11Pasteboard::PendingRead *X11Pasteboard::readOfCurrentChange(int timeoutMs)
+{
+    for (const auto &r : m_reads)
+        if (r->change == m_count)
+            return r.get();
+    return startRead(timeoutMs);
+}
+
+void X11Pasteboard::addWaiter(PendingRead *read, int timeoutMs, std::function<void(Contents)> done)
+{
+    auto waiter = std::make_unique<Waiter>();
+    waiter->done = std::move(done);
+    waiter->deadline = QDeadlineTimer(timeoutMs);
+    waiter->timer = std::make_unique<QTimer>();
+    waiter->timer->setSingleShot(true);
+    Waiter *raw = waiter.get();
+    QObject::connect(waiter->timer.get(), &QTimer::timeout, m_context.get(), [this, read, raw] {
+        // Only if the read is still running: otherwise it has answered.
+        for (const auto &r : m_reads) {
+            if (r.get() != read)
+                continue;
+            const auto it = std::find_if(read->waiters.begin(), read->waiters.end(),
+                                         [raw](const auto &w) { return w.get() == raw; });
+            if (it == read->waiters.end())
+                return;
+            std::unique_ptr<Waiter> owned = std::move(*it);
+            read->waiters.erase(it);
+            owned->timer.release()->deleteLater();  // it is the sender
+            owned->done(nullptr);
+            return;
+        }
+    });
+    waiter->timer->start(std::max(timeoutMs, 0));
+    read->waiters.push_back(std::move(waiter));
+}
+
+bool X11Pasteboard::writeText(const QString &text)
+{
+    auto *mime = new QMimeData;  // text/plain and nothing else
+    mime->setText(text);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
+    m_text = text;
+    return !m_reader || clipboard->ownsClipboard();
+}
+
+void X11Pasteboard::readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    Contents ready;
+    if (!m_reader || clipboard->ownsClipboard())
+        ready = copyOf(clipboard->mimeData());  // our own (or no reader): Qt answers from memory
+    else if (m_contents && m_contentsChange == m_count)
+        ready = m_contents;                     // this change has been read already
+    if (ready) {
+        QTimer::singleShot(0, m_context.get(), [done = std::move(done), ready] { done(ready); });
+        return;
+    }
+    // Join the read of this change, or start one.
+    addWaiter(readOfCurrentChange(timeoutMs), timeoutMs, std::move(done));
+}
+
+} // namespace vorozo

@@ -1,0 +1,58 @@
+#pragma once
+// The clipboard through Qt's QClipboard (which follows ownership changes
+// with XFixes), with reads of other applications' contents done by our own
+// non-blocking selection reader: QClipboard::mimeData() would wait up to
+// five seconds for an owner that does not answer.
+//
+// Each change is read once, whole, right away; text() and readContents()
+// answer from that read (readContents() joins it while it runs).
+#include "platform/pasteboard.h"
+
+#include <QObject>
+
+#include <vector>
+
+namespace vorozo {
+
+namespace x11 {
+class SelectionReader;
+}
+
+class X11Pasteboard final : public Pasteboard {
+public:
+    // Reads through X when Qt runs on xcb (displayName "" is Qt's display);
+    // on other platforms everything goes through Qt.
+    explicit X11Pasteboard(const QString &displayName = QString());
+    ~X11Pasteboard() override;
+
+    qint64 changeCount() const override;
+    // None from a change until its contents have been read.
+    std::optional<QString> text() const override;
+    bool writeText(const QString &text) override;
+    void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;
+
+    // How long the read after each change may take.
+    static constexpr int kChangeReadTimeoutMs = 3000;
+
+private:
+    using Contents = std::shared_ptr<const QMimeData>;
+    struct Waiter;
+    struct PendingRead;
+
+    void changed();
+    PendingRead *startRead(int timeoutMs);
+    PendingRead *readOfCurrentChange(int timeoutMs);
+    void readDone(PendingRead *read, Contents contents);
+    void addWaiter(PendingRead *read, int timeoutMs, std::function<void(Contents)> done);
+
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<x11::SelectionReader> m_reader;
+    qint64 m_count = 0;
+    std::optional<QString> m_text;
+    Contents m_contents;            // what the read of change m_contentsChange gave
+    qint64 m_contentsChange = -1;
+    std::vector<std::unique_ptr<PendingRead>> m_reads;
+    bool m_closing = false;
+};
+
+} // namespace vorozo

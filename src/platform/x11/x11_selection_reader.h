@@ -1,0 +1,44 @@
+#pragma once
+// Reads the CLIPBOARD selection of another application without ever
+// blocking: conversions are requested on a connection and window of our own
+// and their answers handled as they arrive on the main thread, each read
+// with a deadline. Large data comes in pieces (INCR) and is put together.
+// Reads run one after the other: simple owners (xclip) drop a request that
+// comes while they are still sending a large answer.
+#include <QMimeData>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace vorozo::x11 {
+
+class SelectionReader {
+public:
+    // displayName "" means the display Qt uses, else $DISPLAY.
+    explicit SelectionReader(const QString &displayName = QString());
+    // Reads still waiting for an answer get done(nullptr).
+    ~SelectionReader();
+
+    bool isOpen() const;
+    QString error() const;
+
+    // Asks the owner for its targets, then for each of ours it offers (of
+    // the text ones only the best). done gets the formats read:
+    // the text as text/plain, the others as raw bytes under their MIME
+    // names; an empty QMimeData when the clipboard has no owner; nullptr
+    // when the owner did not finish within timeoutMs (counted from this
+    // call, waiting for earlier reads included). done is called once, on the
+    // main thread, never from within read().
+    void read(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done);
+    // Gives up every read, running or waiting, as if its time had run out
+    // (done(nullptr), from the event loop): for when the clipboard changed
+    // and what they read is old.
+    void abandonAll();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace vorozo::x11

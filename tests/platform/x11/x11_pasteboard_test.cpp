@@ -1,0 +1,197 @@
+// The clipboard between real programs: xclip, a Qt program offering several
+// formats, an owner that never answers, and Vorozo's own writes.
+#include "platform/x11/x11_pasteboard.h"
+#include "platform/x11/x11_test_target.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+using namespace vorozo;
+using namespace vorozo::test;
+
+namespace {
+
+using Contents = std::shared_ptr<const QMimeData>;
+
+class PasteboardX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_session = XSession::shared();
+        if (!m_session)
+            GTEST_SKIP() << "Xvfb is not installed";
+        m_board = std::make_unique<X11Pasteboard>();
+    }
+    void TearDown() override
+    {
+        m_board.reset();
+        if (m_session)
+            m_session->stopPrograms();
+    }
+
+    // Reads the contents and waits for the answer; fails the test when done
+    // is not called exactly once.
+    Contents read(int timeoutMs = 10000)
+    {
+        int calls = 0;
+        Contents contents;
+        m_board->readContents(timeoutMs, [&](Contents c) {
+            ++calls;
+            contents = std::move(c);
+        });
+        EXPECT_TRUE(XSession::waitFor([&] { return calls > 0; }, timeoutMs + 20000));
+        EXPECT_EQ(calls, 1);
+        return contents;
+    }
+
+    bool waitForText(const QString &text)
+    {
+        return XSession::waitFor([&] { return m_board->text() == text; }, 30000);
+    }
+
+    XSession *m_session = nullptr;
+    std::unique_ptr<X11Pasteboard> m_board;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(PasteboardX11, FollowsAnotherProgramsCopy)
+{
+    const qint64 before = m_board->changeCount();
+    const QString text = QStringLiteral("copied by xclip ✓ 日本語");
+    ASSERT_TRUE(m_session->setClipboard(text.toUtf8()));
+    EXPECT_TRUE(waitForText(text)) << qPrintable(m_board->text().value_or(QStringLiteral("(none)")));
+    EXPECT_GT(m_board->changeCount(), before);
+
+    const qint64 afterFirst = m_board->changeCount();
+    ASSERT_TRUE(m_session->setClipboard("second"));
+    EXPECT_TRUE(waitForText(QStringLiteral("second")));
+    EXPECT_GT(m_board->changeCount(), afterFirst);
+}
+
+TEST_F(PasteboardX11, ReadsTheFormatsTheOwnerOffers)
+{
+    const struct {
+        const char *target;
+        QByteArray data;
+        const char *mime;
+        QByteArray expected;
+    } cases[] = {
+        {"UTF8_STRING", "plain ✓", "text/plain", "plain ✓"},
+        {"text/plain;charset=utf-8", "charset ✓", "text/plain", "charset ✓"},
+        {"STRING", "latin-1 \xe9", "text/plain", "latin-1 é"},
+        {"text/uri-list", "file:///tmp/a%20b\r\n", "text/uri-list", "file:///tmp/a%20b\r\n"},
+        {"x-kde-passwordManagerHint", "secret", "x-kde-passwordManagerHint", "secret"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(m_session->setClipboard(c.data, QString::fromLatin1(c.target))) << c.target;
+        const Contents contents = read();
+        ASSERT_TRUE(contents) << c.target;
+        const QString mime = QString::fromLatin1(c.mime);
+        ASSERT_TRUE(contents->hasFormat(mime)) << c.target << ": " << qPrintable(contents->formats().join(u' '));
+        if (mime == QLatin1String("text/plain"))
+            EXPECT_EQ(contents->text(), QString::fromUtf8(c.expected)) << c.target;
+        else
+            EXPECT_EQ(contents->data(mime), c.expected) << c.target;
+        EXPECT_EQ(contents->formats().size(), 1) << c.target << ": " << qPrintable(contents->formats().join(u' '));
+    }
+}
+
+TEST_F(PasteboardX11, ReadsAllFormatsOfOneCopy)
+{
+    // A Qt program offering text, a link and a private format, as a
+    // browser's or an editor's copy would.
+    const QString out = m_dir.filePath(QStringLiteral("out.txt"));
+    const qint64 before = m_board->changeCount();
+    startTestTarget(*m_session, out,
+                    {QStringLiteral("--offer"), QStringLiteral("text/plain=Example ✓"),
+                     QStringLiteral("--offer"), QStringLiteral("text/uri-list=https://example.org/\r\n"),
+                     QStringLiteral("--offer"), QStringLiteral("vorozo.editor.row=3/1"),
+                     QStringLiteral("--offer"), QStringLiteral("application/x-unrelated=zzz")});
+    ASSERT_TRUE(XSession::waitFor([&] { return m_board->changeCount() > before; }));
+    const Contents contents = read();
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->text(), QStringLiteral("Example ✓"));
+    EXPECT_EQ(contents->data(QStringLiteral("text/uri-list")), QByteArray("https://example.org/\r\n"));
+    EXPECT_EQ(contents->data(QStringLiteral("vorozo.editor.row")), QByteArray("3/1"));
+    EXPECT_FALSE(contents->hasFormat(QStringLiteral("application/x-unrelated")));
+    EXPECT_TRUE(waitForText(QStringLiteral("Example ✓")));
+}
+
+TEST_F(PasteboardX11, AnOwnerThatNeverAnswersDoesNotBlock)
+{
+    Display *x = m_session->xlib();
+    const Atom clipboard = XInternAtom(x, "CLIPBOARD", False);
+    const qint64 before = m_board->changeCount();
+    QProcess *hung = m_session->start(QStringLiteral(VOROZO_TEST_HUNG_OWNER), {});
+    ASSERT_TRUE(XSession::waitFor([&] {
+        const Window owner = XGetSelectionOwner(x, clipboard);
+        return owner != None && m_board->changeCount() > before;
+    }));
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    const Contents contents = read(1000);
+    ticker.stop();
+    EXPECT_EQ(contents, nullptr);
+    EXPECT_GE(ticks, 5) << "the event loop stood still while waiting";
+    EXPECT_EQ(m_board->text(), std::nullopt);
+
+    // When it is gone the clipboard is empty, and says so.
+    m_session->stopProgram(hung);
+    ASSERT_TRUE(XSession::waitFor([&] { return XGetSelectionOwner(x, clipboard) == None; }));
+    const Contents empty = read();
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->formats().isEmpty());
+}
+
+TEST_F(PasteboardX11, ReadsLargeTextThatComesInPieces)
+{
+    // Far beyond what one property holds for xclip: it sends INCR.
+    QByteArray big;
+    big.reserve(3 << 20);
+    for (int line = 0; big.size() < (3 << 20); ++line)
+        big += "line " + QByteArray::number(line) + " ✓ of a large copy\n";
+    ASSERT_TRUE(m_session->setClipboard(big));
+    const Contents contents = read(30000);
+    ASSERT_TRUE(contents);
+    const QString text = contents->text();
+    EXPECT_EQ(text.size(), QString::fromUtf8(big).size());
+    EXPECT_TRUE(text == QString::fromUtf8(big)) << "the text differs";
+    EXPECT_TRUE(XSession::waitFor([&] { return m_board->text() && m_board->text()->size() == text.size(); }, 30000));
+}
+
+TEST_F(PasteboardX11, OwnWritesReplaceEverythingAndCountAtOnce)
+{
+    ASSERT_TRUE(m_session->setClipboard("file:///tmp/x\n", QStringLiteral("text/uri-list")));
+    const Contents theirs = read();
+    ASSERT_TRUE(theirs && theirs->hasFormat(QStringLiteral("text/uri-list")));
+
+    const qint64 before = m_board->changeCount();
+    const QString text = QStringLiteral("written by Vorozo ✓");
+    ASSERT_TRUE(m_board->writeText(text));
+    EXPECT_GT(m_board->changeCount(), before);
+    EXPECT_EQ(m_board->text(), text);
+
+    const Contents contents = read();
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->formats(), QStringList{QStringLiteral("text/plain")});
+    EXPECT_EQ(contents->text(), text);
+
+    // Other programs see it on the real clipboard.
+    const ProcessResult pasted = m_session->run(QStringLiteral("xclip"),
+        {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    ASSERT_TRUE(pasted.ok()) << pasted.err.constData();
+    EXPECT_EQ(QString::fromUtf8(pasted.out), text);
+    const ProcessResult uris = m_session->run(QStringLiteral("xclip"),
+        {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+         QStringLiteral("text/uri-list")});
+    EXPECT_FALSE(uris.ok()) << "the old link is still offered: " << uris.out.constData();
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The resident program in a real X session: gestures typed with xdotool are
+// recognised, copies made in another application reach `history`, and the
+// application in front is known by its desktop entry id.
+#include "library/menu_file_store.h"
+#include "library/plist.h"
+#include "platform/x11/x11_test_target.h"
+#include "support/temp_home.h"
+#include "support/x_session.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorozo;
+using namespace vorozo::test;
+
+namespace {
+
+// One action byte per modifier key, all different, so that each key's
+// popup request can be told apart.
+constexpr std::uint64_t kDistinctModPopUp = 0x0c10060308040201ull;
+
+class ResidentE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!XSession::shared())
+            return;
+        s_home = std::make_unique<QTemporaryDir>();
+        const QString home = s_home->path();
+        writeFile(home + QStringLiteral("/.config/Vorozo/Vorozo.conf"),
+                  QStringLiteral("[General]\nVersion=0\nModPopUp=%1\nOtherPopUp=2\n").arg(kDistinctModPopUp).toUtf8());
+        writeFile(home + QStringLiteral("/.local/share/applications/org.vorozo.TestTarget.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Test Target\nExec=true\nStartupWMClass=vorozo_test_target\n");
+        QDir(home).mkpath(kDataFolderName);
+
+        QProcessEnvironment env = XSession::shared()->env();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
+        s_env = env;
+        s_vorozo = new QProcess;
+        s_vorozo->setProcessEnvironment(env);
+        s_vorozo->start(QStringLiteral(VOROZO_BINARY), {});
+        XSession::waitFor([] { return log().contains(QStringLiteral("watching input")); }, 20000);
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_vorozo) {
+            s_vorozo->terminate();
+            s_vorozo->waitForFinished(5000);
+            delete s_vorozo;
+            s_vorozo = nullptr;
+        }
+        s_home.reset();
+    }
+    void SetUp() override
+    {
+        if (!XSession::shared())
+            GTEST_SKIP() << "no X session (Xvfb and openbox are not installed)";
+        ASSERT_TRUE(log().contains(QStringLiteral("watching input"))) << log().toStdString();
+        s_seen = s_log.size();
+    }
+
+    // Everything vorozo has written to stderr so far.
+    static QString log()
+    {
+        s_log += QString::fromUtf8(s_vorozo->readAllStandardError());
+        return s_log;
+    }
+    // Lines written since this test began.
+    static QString newLog() { return log().mid(s_seen); }
+    static QStringList popupRequests()
+    {
+        QStringList found;
+        const auto matches = QRegularExpression(QStringLiteral("popup requested: action (0x[0-9a-f]+), front (\\S*)"))
+                                 .globalMatch(newLog());
+        for (auto it = matches; it.hasNext();)
+            found << it.next().captured(1);
+        return found;
+    }
+    static QStringList historyTitles()
+    {
+        QStringList titles;
+        const plist::ReadResult r = plist::readFile(s_home->path() + QStringLiteral("/ZedovaDaze/history.plist"));
+        for (const QVariant &item : r.value.toMap().value(kKeyMenuItems).toList())
+            titles << item.toMap().value(kKeyTitle).toString();
+        return titles;
+    }
+    static void settle() { XSession::waitFor([] { return false; }, 500); }
+
+    static inline std::unique_ptr<QTemporaryDir> s_home;
+    static inline QProcessEnvironment s_env;
+    static inline QProcess *s_vorozo = nullptr;
+    static inline QString s_log;
+    static inline qsizetype s_seen = 0;
+};
+
+TEST_F(ResidentE2E, EachModifierDoubleTapCarriesItsOwnActionByte)
+{
+    struct Key { const char *keysym; const char *action; };
+    const Key keys[] = {
+        {"Control_L", "0x01"}, {"Shift_L", "0x02"}, {"Alt_L", "0x04"}, {"Super_L", "0x08"},
+        {"Control_R", "0x03"}, {"Shift_R", "0x06"}, {"Alt_R", "0x10"}, {"Super_R", "0x0c"},
+    };
+    XSession &x = *XSession::shared();
+    for (const Key &key : keys) {
+        SCOPED_TRACE(key.keysym);
+        s_seen = log().size();
+        ASSERT_TRUE(x.xdotool({"key", "--delay", "100", key.keysym, key.keysym}));
+        EXPECT_TRUE(XSession::waitFor([] { return !popupRequests().isEmpty(); }, 5000)) << newLog().toStdString();
+        settle();
+        EXPECT_EQ(popupRequests(), QStringList{QString::fromLatin1(key.action)});
+        XSession::waitFor([] { return false; }, 400);  // end the tap chain
+    }
+}
+
+TEST_F(ResidentE2E, SlowTapsAndChordsAreNoGesture)
+{
+    XSession &x = *XSession::shared();
+    ASSERT_TRUE(x.xdotool({"key", "--delay", "400", "Control_L", "Control_L"}));
+    ASSERT_TRUE(x.xdotool({"key", "--delay", "50", "ctrl+c", "ctrl+c"}));
+    ASSERT_TRUE(x.xdotool({"key", "--delay", "50", "ctrl+c", "Control_L"}));
+    settle();
+    EXPECT_TRUE(popupRequests().isEmpty()) << newLog().toStdString();
+}
+
+TEST_F(ResidentE2E, CopiesInAnotherApplicationReachHistory)
+{
+    XSession &x = *XSession::shared();
+    QTemporaryDir dir;
+    const QString shortText = QStringLiteral("コピーされた言葉 %1").arg(QDateTime::currentMSecsSinceEpoch());
+    TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")), {QStringLiteral("--text"), shortText});
+    ASSERT_NE(target.window, 0u);
+
+    ASSERT_TRUE(x.xdotool({"key", "ctrl+c"}));
+    EXPECT_TRUE(XSession::waitFor([&] { return historyTitles().value(0) == shortText; }, 8000))
+        << historyTitles().join(QLatin1Char('|')).toStdString() << newLog().toStdString();
+
+    // The front application is known by its desktop entry id.
+    ASSERT_TRUE(x.xdotool({"key", "--delay", "100", "Control_L", "Control_L"}));
+    EXPECT_TRUE(XSession::waitFor([] { return newLog().contains(QStringLiteral("front org.vorozo.TestTarget")); }, 5000))
+        << newLog().toStdString();
+    x.stopProgram(target.process);
+
+    // 257 characters are not kept.
+    const QString longText = QString(257, QLatin1Char('x'));
+    TestTarget second = startTestTarget(x, dir.filePath(QStringLiteral("out2.txt")), {QStringLiteral("--text"), longText});
+    s_seen = log().size();
+    ASSERT_TRUE(x.xdotool({"key", "ctrl+c"}));
+    EXPECT_TRUE(XSession::waitFor([] { return newLog().contains(QStringLiteral("captured")); }, 8000));
+    EXPECT_EQ(historyTitles().value(0), shortText);
+    x.stopProgram(second.process);
+}
+
+} // namespace

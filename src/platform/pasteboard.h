@@ -22,6 +22,13 @@ public:
     // Reads everything the clipboard offers, asynchronously; done gets none
     // when the owner does not answer within timeoutMs.
     virtual void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) = 0;
+
+    // True while the clipboard still holds the text Vorozo wrote last: no
+    // other application has copied anything since.
+    virtual bool holdsOwnWrite() const { return false; }
+    // Called when another application has fetched the text Vorozo wrote
+    // (asking only which formats there are does not count).
+    std::function<void()> onOwnWriteFetched;
 };
 
 } // namespace vorozo

@@ -42,6 +42,14 @@ TEST(FakePasteboard, BehavesLikeAClipboard)
     EXPECT_TRUE(board.writeText(QStringLiteral("own")));
     EXPECT_EQ(board.changeCount(), 2);
     EXPECT_FALSE(board.contents()->hasFormat(QStringLiteral("text/uri-list")));
+    EXPECT_TRUE(board.holdsOwnWrite());
+    int fetches = 0;
+    board.onOwnWriteFetched = [&] { ++fetches; };
+    board.fetchOwnWrite();
+    board.fetchOwnWrite();
+    EXPECT_EQ(fetches, 1);
+    board.setContents(new QMimeData);
+    EXPECT_FALSE(board.holdsOwnWrite());
 
     board.hung = true;
     bool gotNull = false;

@@ -23,6 +23,8 @@ bool FakePasteboard::writeText(const QString &text)
     auto *mime = new QMimeData;
     mime->setText(text);
     setContents(mime);
+    m_holdsOwnWrite = true;
+    m_fetchTold = false;
     return true;
 }
 
@@ -30,6 +32,16 @@ void FakePasteboard::setContents(QMimeData *contents)
 {
     m_contents.reset(contents);
     ++m_count;
+    m_holdsOwnWrite = false;
+}
+
+void FakePasteboard::fetchOwnWrite()
+{
+    if (!m_holdsOwnWrite || m_fetchTold)
+        return;
+    m_fetchTold = true;
+    if (onOwnWriteFetched)
+        onOwnWriteFetched();
 }
 
 void FakePasteboard::readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)

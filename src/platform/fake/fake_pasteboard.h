@@ -18,9 +18,15 @@ public:
     // after timeoutMs, like an owner that never answers.
     void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;
 
+    // Since the last writeText(), nobody else has set the contents.
+    bool holdsOwnWrite() const override { return m_holdsOwnWrite; }
+
     // Another application's copy: replaces the contents and bumps the count.
     // Takes ownership; nullptr empties the clipboard.
     void setContents(QMimeData *contents);
+    // Another application pastes our write: tells onOwnWriteFetched, once
+    // per write, as the real clipboard does.
+    void fetchOwnWrite();
     const QMimeData *contents() const { return m_contents.get(); }
 
     bool hung = false;
@@ -29,6 +35,8 @@ private:
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<QMimeData> m_contents;
     qint64 m_count = 0;
+    bool m_holdsOwnWrite = false;
+    bool m_fetchTold = false;
 };
 
 } // namespace vorozo

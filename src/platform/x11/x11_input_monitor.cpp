@@ -24,6 +24,9 @@ struct X11InputMonitor::State {
     int xiOpcode = -1;
     int xkbEventBase = -1;        // -1: the server has no XKB
     std::unique_ptr<QSocketNotifier> notifier, dataNotifier;
+    // Receiver of the notifiers' signals and of queued calls: dropped with us,
+    // while stopped notifiers linger until their deferred deletion.
+    std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
 
     x11::InputDecoder decoder;
     std::function<void(const InputEvent &)> *onEvent = nullptr;
@@ -94,10 +97,10 @@ bool X11InputMonitor::start()
 
     State *s = d.get();
     d->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(d->display), QSocketNotifier::Read);
-    QObject::connect(d->notifier.get(), &QSocketNotifier::activated, d->notifier.get(), [s] { s->pump(); });
+    QObject::connect(d->notifier.get(), &QSocketNotifier::activated, d->receiver.get(), [s] { s->pump(); });
     if (d->data) {
         d->dataNotifier = std::make_unique<QSocketNotifier>(ConnectionNumber(d->data), QSocketNotifier::Read);
-        QObject::connect(d->dataNotifier.get(), &QSocketNotifier::activated, d->dataNotifier.get(), [s] {
+        QObject::connect(d->dataNotifier.get(), &QSocketNotifier::activated, d->receiver.get(), [s] {
             if (!s->running)
                 return;
             ++s->dispatching;
@@ -113,7 +116,7 @@ bool X11InputMonitor::start()
     d->running = true;
     // Events that arrived during the round trips above are already queued
     // in Xlib, where the socket notifier cannot see them.
-    QMetaObject::invokeMethod(d->notifier.get(), [s] { s->pump(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(d->receiver.get(), [s] { s->pump(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -193,13 +196,12 @@ void X11InputMonitor::State::close()
 {
     closePending = false;
     // The notifiers may be the sender of the slot that called stop().
-    if (notifier) {
-        notifier->setEnabled(false);
-        notifier.release()->deleteLater();
-    }
-    if (dataNotifier) {
-        dataNotifier->setEnabled(false);
-        dataNotifier.release()->deleteLater();
+    for (std::unique_ptr<QSocketNotifier> *n : {&notifier, &dataNotifier}) {
+        if (*n) {
+            (*n)->setEnabled(false);
+            QObject::disconnect(n->get(), nullptr, receiver.get(), nullptr);
+            n->release()->deleteLater();
+        }
     }
     if (context) {
         XRecordDisableContext(display, context);

@@ -11,11 +11,21 @@ namespace vorozo {
 
 namespace {
 
+// Set while Vorozo reads its own clipboard data through Qt, which is no
+// fetch by another application.
+int g_ownReads = 0;
+
+struct OwnRead {
+    OwnRead() { ++g_ownReads; }
+    ~OwnRead() { --g_ownReads; }
+};
+
 std::shared_ptr<const QMimeData> copyOf(const QMimeData *source)
 {
     auto copy = std::make_shared<QMimeData>();
     if (!source)
         return copy;
+    const OwnRead own;
     for (const QString &format : source->formats()) {
         if (format == QLatin1String("text/plain"))
             copy->setText(source->text());
@@ -29,10 +39,33 @@ std::optional<QString> textOf(const QMimeData *mime)
 {
     if (!mime || !mime->hasFormat(QStringLiteral("text/plain")))
         return std::nullopt;
+    const OwnRead own;
     return mime->text();
 }
 
 } // namespace
+
+// The text we put on the clipboard. Qt asks it for its data only to answer
+// another application's request for it (the list of targets comes from
+// formats()), which tells us when a paste has fetched it.
+class X11Pasteboard::OwnWrite final : public QMimeData {
+public:
+    explicit OwnWrite(std::function<void()> fetched) : m_fetched(std::move(fetched)) {}
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (!g_ownReads && !m_told && m_fetched) {
+            m_told = true;
+            m_fetched();
+        }
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    std::function<void()> m_fetched;
+    mutable bool m_told = false;
+};
 
 // A caller of readContents() waiting for a read, with its own deadline.
 struct X11Pasteboard::Waiter {
@@ -41,9 +74,11 @@ struct X11Pasteboard::Waiter {
     std::unique_ptr<QTimer> timer;
 };
 
-// One read of the clipboard as it was at change number `change`.
+// One read of the clipboard as it was at change number `change`, owned by
+// `owner`.
 struct X11Pasteboard::PendingRead {
     qint64 change = 0;
+    unsigned long owner = 0;
     std::vector<std::unique_ptr<Waiter>> waiters;
 };
 
@@ -61,7 +96,7 @@ X11Pasteboard::X11Pasteboard(const QString &displayName)
             changed();
     });
     if (m_reader && !clipboard->ownsClipboard())
-        startRead(kChangeReadTimeoutMs);
+        startRead(kChangeReadTimeoutMs, m_reader->owner());
     else
         m_text = textOf(clipboard->mimeData());
 }
@@ -97,13 +132,14 @@ void X11Pasteboard::changed()
     // this one.
     if (!m_reads.empty())
         m_reader->abandonAll();
-    readOfCurrentChange(kChangeReadTimeoutMs);
+    readOfCurrentChange(kChangeReadTimeoutMs, m_reader->owner());
 }
 
-X11Pasteboard::PendingRead *X11Pasteboard::startRead(int timeoutMs)
+X11Pasteboard::PendingRead *X11Pasteboard::startRead(int timeoutMs, unsigned long owner)
 {
     auto read = std::make_unique<PendingRead>();
     read->change = m_count;
+    read->owner = owner;
     PendingRead *raw = read.get();
     m_reads.push_back(std::move(read));
     m_reader->read(timeoutMs, [this, raw](Contents contents) { readDone(raw, std::move(contents)); });
@@ -121,6 +157,7 @@ void X11Pasteboard::readDone(PendingRead *read, Contents contents)
     if (contents && current) {
         m_contents = contents;
         m_contentsChange = owned->change;
+        m_contentsOwner = owned->owner;
         m_text = textOf(contents.get());
     }
     // Without an answer in the read's time (or with the clipboard changed
@@ -130,19 +167,19 @@ void X11Pasteboard::readDone(PendingRead *read, Contents contents)
         waiter->timer->stop();
         if (!contents && !m_closing && !waiter->deadline.hasExpired()) {
             const int remaining = int(waiter->deadline.remainingTime());
-            addWaiter(readOfCurrentChange(remaining), remaining, std::move(waiter->done));
+            addWaiter(readOfCurrentChange(remaining, m_reader->owner()), remaining, std::move(waiter->done));
             continue;
         }
         waiter->done(contents);
     }
 }
 
-X11Pasteboard::PendingRead *X11Pasteboard::readOfCurrentChange(int timeoutMs)
+X11Pasteboard::PendingRead *X11Pasteboard::readOfCurrentChange(int timeoutMs, unsigned long owner)
 {
     for (const auto &r : m_reads)
-        if (r->change == m_count)
+        if (r->change == m_count && r->owner == owner)
             return r.get();
-    return startRead(timeoutMs);
+    return startRead(timeoutMs, owner);
 }
 
 void X11Pasteboard::addWaiter(PendingRead *read, int timeoutMs, std::function<void(Contents)> done)
@@ -175,28 +212,43 @@ void X11Pasteboard::addWaiter(PendingRead *read, int timeoutMs, std::function<vo
 
 bool X11Pasteboard::writeText(const QString &text)
 {
-    auto *mime = new QMimeData;  // text/plain and nothing else
-    mime->setText(text);
+    auto *mime = new OwnWrite([this] {
+        if (onOwnWriteFetched)
+            onOwnWriteFetched();
+    });
+    mime->setText(text);  // text/plain and nothing else
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(mime, QClipboard::Clipboard);
+    m_ownWrite = mime;
     m_text = text;
     return !m_reader || clipboard->ownsClipboard();
+}
+
+bool X11Pasteboard::holdsOwnWrite() const
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return m_ownWrite && (!m_reader || clipboard->ownsClipboard())
+        && clipboard->mimeData(QClipboard::Clipboard) == m_ownWrite.data();
 }
 
 void X11Pasteboard::readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     Contents ready;
-    if (!m_reader || clipboard->ownsClipboard())
+    unsigned long owner = 0;
+    if (!m_reader || clipboard->ownsClipboard()) {
         ready = copyOf(clipboard->mimeData());  // our own (or no reader): Qt answers from memory
-    else if (m_contents && m_contentsChange == m_count)
-        ready = m_contents;                     // this change has been read already
+    } else {
+        owner = m_reader->owner();
+        if (m_contents && m_contentsChange == m_count && m_contentsOwner == owner)
+            ready = m_contents;                 // this change has been read already
+    }
     if (ready) {
         QTimer::singleShot(0, m_context.get(), [done = std::move(done), ready] { done(ready); });
         return;
     }
     // Join the read of this change, or start one.
-    addWaiter(readOfCurrentChange(timeoutMs), timeoutMs, std::move(done));
+    addWaiter(readOfCurrentChange(timeoutMs, owner), timeoutMs, std::move(done));
 }
 
 } // namespace vorozo

@@ -5,10 +5,12 @@
 // five seconds for an owner that does not answer.
 //
 // Each change is read once, whole, right away; text() and readContents()
-// answer from that read (readContents() joins it while it runs).
+// answer from that read (readContents() joins it while it runs), unless the
+// owner has changed since and Qt has not told us yet.
 #include "platform/pasteboard.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <vector>
 
@@ -30,18 +32,23 @@ public:
     std::optional<QString> text() const override;
     bool writeText(const QString &text) override;
     void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;
+    // Our last write is still on the clipboard (Qt owns it with our data).
+    bool holdsOwnWrite() const override;
+    // onOwnWriteFetched: once per write, from within Qt's answer to the
+    // first request for its data (a request for TARGETS only does not count).
 
     // How long the read after each change may take.
     static constexpr int kChangeReadTimeoutMs = 3000;
 
 private:
     using Contents = std::shared_ptr<const QMimeData>;
+    class OwnWrite;
     struct Waiter;
     struct PendingRead;
 
     void changed();
-    PendingRead *startRead(int timeoutMs);
-    PendingRead *readOfCurrentChange(int timeoutMs);
+    PendingRead *startRead(int timeoutMs, unsigned long owner);
+    PendingRead *readOfCurrentChange(int timeoutMs, unsigned long owner);
     void readDone(PendingRead *read, Contents contents);
     void addWaiter(PendingRead *read, int timeoutMs, std::function<void(Contents)> done);
 
@@ -51,7 +58,9 @@ private:
     std::optional<QString> m_text;
     Contents m_contents;            // what the read of change m_contentsChange gave
     qint64 m_contentsChange = -1;
+    unsigned long m_contentsOwner = 0;
     std::vector<std::unique_ptr<PendingRead>> m_reads;
+    QPointer<QMimeData> m_ownWrite;  // Qt deletes it when another owner comes
     bool m_closing = false;
 };
 

@@ -64,6 +64,7 @@ struct SelectionReader::State {
     std::vector<Atom> freeProperties;
     int propertiesMade = 0;
     std::vector<std::unique_ptr<Read>> reads;  // the first one is under way, the others wait
+    std::vector<std::function<void(std::shared_ptr<const QMimeData>)>> abandoned;  // to be told
     std::unique_ptr<QObject> context;  // owns the notifier and timers
     QSocketNotifier *notifier = nullptr;
     bool pumpScheduled = false;
@@ -78,6 +79,7 @@ struct SelectionReader::State {
     void requestNext(Read *read);
     void takeTargets(Read *read, const Property &list);
     void finish(Read *read, bool timedOut);
+    void tellAbandoned();
 };
 
 SelectionReader::SelectionReader(const QString &displayName)
@@ -114,8 +116,8 @@ SelectionReader::~SelectionReader()
     std::vector<std::unique_ptr<State::Read>> pending = std::move(d->reads);
     d->reads.clear();
     for (auto &read : pending)
-        if (read->done)
-            read->done(nullptr);
+        d->abandoned.push_back(std::move(read->done));
+    d->tellAbandoned();
     d->context.reset();
     if (d->display) {
         XDestroyWindow(d->display, d->window);
@@ -131,6 +133,15 @@ bool SelectionReader::isOpen() const
 QString SelectionReader::error() const
 {
     return d->error;
+}
+
+unsigned long SelectionReader::owner()
+{
+    if (!d->display)
+        return 0;
+    const Window owner = XGetSelectionOwner(d->display, d->clipboard);
+    d->schedulePump();
+    return owner;
 }
 
 void SelectionReader::read(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
@@ -183,8 +194,20 @@ void SelectionReader::abandonAll()
             State *s = d.get();
             QTimer::singleShot(kQuarantineMs, d->context.get(), [s, property] { s->freeProperties.push_back(property); });
         }
-        QTimer::singleShot(0, d->context.get(), [done = std::move(read->done)] { done(nullptr); });
+        d->abandoned.push_back(std::move(read->done));
         read->deadline.release()->deleteLater();
+    }
+    State *s = d.get();
+    QMetaObject::invokeMethod(d->context.get(), [s] { s->tellAbandoned(); }, Qt::QueuedConnection);
+}
+
+void SelectionReader::State::tellAbandoned()
+{
+    while (!abandoned.empty()) {
+        auto done = std::move(abandoned.front());
+        abandoned.erase(abandoned.begin());
+        if (done)
+            done(nullptr);
     }
 }
 

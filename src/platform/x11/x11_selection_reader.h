@@ -22,6 +22,9 @@ public:
 
     bool isOpen() const;
     QString error() const;
+    // The window that owns the clipboard now (0: none). A round trip to the
+    // server, which answers at once whatever the owner does.
+    unsigned long owner();
 
     // Asks the owner for its targets, then for each of ours it offers (of
     // the text ones only the best). done gets the formats read:

@@ -188,10 +188,46 @@ TEST_F(PasteboardX11, OwnWritesReplaceEverythingAndCountAtOnce)
         {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     ASSERT_TRUE(pasted.ok()) << pasted.err.constData();
     EXPECT_EQ(QString::fromUtf8(pasted.out), text);
-    const ProcessResult uris = m_session->run(QStringLiteral("xclip"),
+    const ProcessResult targets = m_session->run(QStringLiteral("xclip"),
         {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-         QStringLiteral("text/uri-list")});
-    EXPECT_FALSE(uris.ok()) << "the old link is still offered: " << uris.out.constData();
+         QStringLiteral("TARGETS")});
+    ASSERT_TRUE(targets.ok());
+    EXPECT_TRUE(targets.out.contains("UTF8_STRING")) << targets.out.constData();
+    EXPECT_FALSE(targets.out.contains("text/uri-list")) << "the old link is still offered";
+}
+
+TEST_F(PasteboardX11, TellsWhenAnotherProgramFetchesOurWrite)
+{
+    int fetches = 0;
+    m_board->onOwnWriteFetched = [&] { ++fetches; };
+    ASSERT_TRUE(m_board->writeText(QStringLiteral("to be pasted")));
+    EXPECT_TRUE(m_board->holdsOwnWrite());
+
+    // Neither our own reading nor a look at the targets is a fetch.
+    const Contents own = read();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->text(), QStringLiteral("to be pasted"));
+    const auto xclipOut = [this](const QStringList &extra) {
+        return m_session->run(QStringLiteral("xclip"),
+                              QStringList{QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")} + extra);
+    };
+    ASSERT_TRUE(xclipOut({QStringLiteral("-t"), QStringLiteral("TARGETS")}).ok());
+    EXPECT_EQ(fetches, 0);
+
+    const ProcessResult pasted = xclipOut({});
+    ASSERT_TRUE(pasted.ok());
+    EXPECT_EQ(pasted.out, QByteArray("to be pasted"));
+    EXPECT_EQ(fetches, 1);
+    ASSERT_TRUE(xclipOut({}).ok());
+    EXPECT_EQ(fetches, 1) << "told once per write";
+
+    ASSERT_TRUE(m_board->writeText(QStringLiteral("again")));
+    ASSERT_TRUE(xclipOut({}).ok());
+    EXPECT_EQ(fetches, 2);
+    EXPECT_TRUE(m_board->holdsOwnWrite());
+
+    ASSERT_TRUE(m_session->setClipboard("the user's copy"));
+    EXPECT_TRUE(XSession::waitFor([&] { return !m_board->holdsOwnWrite(); }));
 }
 
 } // namespace

@@ -38,8 +38,9 @@ protected:
         m_session->stopPrograms();
         for (const auto &[var, value] : m_locale)
             value.isNull() ? qunsetenv(var) : qputenv(var, value);
-        QFile::remove(m_targetEntry);
-        QFile::remove(m_noteEntry);
+        for (const QString &entry : {m_targetEntry, m_noteEntry})
+            if (!entry.isEmpty())
+                QFile::remove(entry);
     }
 
     // xmessage: an Xt program without _NET_WM_PID or a desktop id; its

@@ -1,12 +1,12 @@
-// Benchmark entry point: a Qt application object (some code under test needs
-// one) on the offscreen platform, then Google Benchmark.
-#include <QGuiApplication>
+// Benchmark entry point: a Qt application object with widgets (some code
+// under test needs one) on the offscreen platform, then Google Benchmark.
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

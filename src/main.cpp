@@ -2,6 +2,7 @@
 // tool with a verb.
 #include "app/app_delegate.h"
 #include "app/command_line.h"
+#include "app/single_instance.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,7 +33,14 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vorozo"));
     QApplication::setDesktopFileName(QStringLiteral("org.vorozo.Vorozo"));
 
+    // One Vorozo per user: a later start shows the running one's window.
+    vorozo::SingleInstance instance;
+    QTextStream err(stderr);
+    if (const std::optional<int> status = vorozo::claimSingleCopy(instance, err))
+        return *status;
+
     vorozo::AppDelegate delegate;
+    delegate.listenForRequests(instance);
     delegate.applicationDidFinishLaunching();
     return app.exec();
 }

@@ -4,9 +4,13 @@
 #include "app/launch_settings.h"
 #include "app/setting_tables.h"
 
-#include <QCoreApplication>
+#include "app/cli_popup.h"
+#include "app/php_version.h"
+
+#include <QApplication>
 #include <QDBusConnection>
 #include <QLoggingCategory>
+#include <QSettings>
 
 namespace vorozo {
 
@@ -17,6 +21,10 @@ Q_LOGGING_CATEGORY(lcTrigger, "vorozo.trigger")
 constexpr double kFileNoticeSeconds = 8.0;
 // The settings are saved again this long after a wake.
 constexpr int kWakeDelayMs = 10618;
+// The launch check runs this long after start, and this long after a
+// trigger choice that includes the history.
+constexpr int kLaunchCheckDelayMs = 618;
+constexpr int kHistoryChoiceCheckDelayMs = 118;
 
 AppDelegate::AppDelegate()
     : store([this] { return settings.dataDir; }),
@@ -25,6 +33,8 @@ AppDelegate::AppDelegate()
 {
     m_delayTimer.setSingleShot(true);
     connect(&m_delayTimer, &QTimer::timeout, this, &AppDelegate::delayWake);
+    m_alertTimer.setSingleShot(true);
+    connect(&m_alertTimer, &QTimer::timeout, this, &AppDelegate::AlertTimer);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -40,7 +50,11 @@ void AppDelegate::applicationDidFinishLaunching()
     platform.workspace->onActivated = [this](const RunningApp &app) { frontApp->didActive(app); };
     watchForWake();
 
+    buildShell();
     loadSettingsAtLaunch(settings, dataFolder);
+    settingView->showSettings();
+    settingView->settingInterfaceUpdate();
+    dataFolder.isExistsDataFolder();  // the button tells when the folder is missing
 
     frontApp->startWithSelf(QStringLiteral("Vorozo"), QCoreApplication::applicationFilePath());
     platform.workspace->start();
@@ -56,8 +70,130 @@ void AppDelegate::applicationDidFinishLaunching()
         qCInfo(lcTrigger) << "captured" << records.size() << "records into history";
     };
     installInputMonitor();
-    window.show();
+
+    showAppInfo();
+    m_alertTimer.start(kLaunchCheckDelayMs);
+    if (!settings.isOn(settingLaunchCloseWindow))
+        window.show();
+    window.setEditorWindowSize(window.size());
 }
+
+// --- application shell ---
+
+void AppDelegate::buildShell()
+{
+    window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
+    settingView = new SettingsView(settings);
+    window.setSettingView(settingView);
+    connect(settingView, &SettingsView::historyChosen, this, [this] { m_alertTimer.start(kHistoryChoiceCheckDelayMs); });
+    connect(settingView, &SettingsView::dataFolderButtonClicked, this,
+            [this] { dataFolder.settingChangeDataDir(folderChooser); });
+    connect(settingView, &SettingsView::saveFailed, this, [this] {
+        window.setFooterTextFieldTimerClear(QStringLiteral("設定を保存できませんでした（%1）。").arg(QSettings().fileName()),
+                                            kFileNoticeSeconds);
+    });
+    dataFolder.showButtonTitle = [this](const QString &title) { settingView->setDataFolderButtonTitle(title); };
+    dataFolder.activateApp = [this] { frontApp->ActivateApp(); };
+
+    alerts = std::make_unique<Alerts>(window, settings, dataFolder, folderChooser);
+    alerts->activateVorozo = [this] { frontApp->ActivateVorozoApp(); };
+    alerts->showAccessibilityText = [this](const QString &text) { settingView->setAccessibilityText(text); };
+    alerts->quit = [] { QCoreApplication::quit(); };
+
+    tray = TrayIcon::createIfAvailable([this] { showMainWindow(); }, [] { QCoreApplication::quit(); });
+    if (tray)
+        QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void AppDelegate::showAppInfo()
+{
+    settingView->setVersionText(Settings::currentVersion());
+    readPhpVersion(settingView, [this](const PhpVersionResult &php) {
+        switch (php.status) {
+        case PhpVersionResult::Ok:
+            settingView->setPhpVersionText(php.output);
+            break;
+        case PhpVersionResult::Missing:
+            settingView->setPhpVersionText(
+                QStringLiteral("%1 がありません。PHPのスクリプトは実行できません（php-cli をインストールしてください）。")
+                    .arg(php.output));
+            break;
+        case PhpVersionResult::Failed:
+            settingView->setPhpVersionText(QStringLiteral("php -v が失敗しました：%1").arg(php.output));
+            break;
+        case PhpVersionResult::TimedOut:
+            settingView->setPhpVersionText(QStringLiteral("php -v が応答しません。"));
+            break;
+        }
+    });
+}
+
+void AppDelegate::listenForRequests(SingleInstance &instance)
+{
+    instance.setHandler(QStringLiteral("show"), [this](const QString &) {
+        showMainWindow();
+        return InstanceReply::success();
+    });
+    instance.setHandler(QStringLiteral("popup"), [this](const QString &args) {
+        // Later, from the event loop: the popup runs a loop of its own and
+        // the caller waits for the reply.
+        return popupRequest(args, settings.modPopUp, [this](std::uint64_t action) {
+            QTimer::singleShot(0, this, [this, action] { requestPopup(action); });
+        });
+    });
+    instance.setHandler(QStringLiteral("quit"), [](const QString &) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return InstanceReply::success();
+    });
+    if (instance.isListening())
+        QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void AppDelegate::requestPopup(std::uint64_t action)
+{
+    detector.state.popupAction = action;
+    popupMenuBuild();
+}
+
+void AppDelegate::showMainWindow()
+{
+    window.applicationShouldHandleReopen();
+    if (frontApp)
+        frontApp->ActivateVorozoApp();
+}
+
+void AppDelegate::AlertTimer()
+{
+    LaunchCheckInput input;
+    // Only the check at launch keeps quiet on the first run; a later choice
+    // of the history is told at once.
+    input.firstRun = settings.firstRun && !m_launchCheckDone;
+    m_launchCheckDone = true;
+    input.dataFolderExists = dataFolder.isExistsDataFolder();
+    input.inputMonitorRunning = platform.input && platform.input->isRunning();
+    input.inputMonitorError = platform.input ? platform.input->error() : QString();
+    input.useClipHist = settings.isUseClipHist();
+    input.session = currentSessionKind();
+    input.qtPlatform = QGuiApplication::platformName();
+    const LaunchCheckDecision decision = decideLaunchCheck(input);
+    QStringList shown;
+    if (decision.dataFolderAlert)
+        shown << QStringLiteral("data folder alert");
+    if (decision.notTrustedAlert)
+        shown << QStringLiteral("input alert");
+    if (!decision.footer.isEmpty())
+        shown << QStringLiteral("input footer");
+    qCInfo(lcApp).noquote() << "launch check:" << (input.inputMonitorRunning ? "input watched," : "input not watched,")
+                            << (shown.isEmpty() ? QStringLiteral("nothing to tell") : shown.join(QStringLiteral(", ")));
+    alerts->showLaunchCheck(decision);
+}
+
+void AppDelegate::MyAlert(const QString &message, const QString &informative, int code)
+{
+    alerts->MyAlert(message, informative, code);
+}
+
+// --- end of application shell ---
 
 void AppDelegate::installInputMonitor()
 {

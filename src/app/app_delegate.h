@@ -1,8 +1,13 @@
 #pragma once
 // The resident program: owns the parts and wires them together.
+#include "app/alerts.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
+#include "app/qt_folder_chooser.h"
 #include "app/settings.h"
+#include "app/settings_view.h"
+#include "app/single_instance.h"
+#include "app/tray_icon.h"
 #include "library/menu_file_store.h"
 #include "platform/platform.h"
 #include "trigger/copy_capture.h"
@@ -32,6 +37,19 @@ public:
     void popupMenuBuild();
     void StartEditor();
 
+    // --- application shell ---
+    // Answers later starts and verbs ("show", "popup [BITS]", "quit"); while
+    // it listens, closing the window leaves Vorozo running.
+    void listenForRequests(SingleInstance &instance);
+    // Pops up as a gesture with these action bits would.
+    void requestPopup(std::uint64_t action);
+    // The launch check: the data folder and whether input can be watched.
+    void AlertTimer();
+    void MyAlert(const QString &message, const QString &informative, int code);
+    // The window in front, as when Vorozo is started again.
+    void showMainWindow();
+    // --- end of application shell ---
+
     Settings settings;
     MenuFileStore store;
     DataFolder dataFolder;
@@ -41,6 +59,10 @@ public:
     std::unique_ptr<PasteboardAccess> pasteboard;
     std::unique_ptr<CopyCapture> copyCapture;
     TriggerDetector detector;
+    SettingsView *settingView = nullptr;  // owned by the window
+    QtFolderChooser folderChooser{&window};
+    std::unique_ptr<Alerts> alerts;
+    std::unique_ptr<TrayIcon> tray;
 
 private Q_SLOTS:
     // logind's notice around sleep; false means the system has woken.
@@ -53,6 +75,8 @@ private Q_SLOTS:
 private:
     void installInputMonitor();
     void watchForWake();
+    void buildShell();
+    void showAppInfo();
 
     // What the trigger detector asks for.
     void schedulePopup() override;
@@ -65,6 +89,8 @@ private:
     void postAppDefinedEvent(std::uint64_t flags) override;
 
     QTimer m_delayTimer;
+    QTimer m_alertTimer;
+    bool m_launchCheckDone = false;
 };
 
 } // namespace vorozo

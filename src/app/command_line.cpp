@@ -20,6 +20,9 @@ const Verb kVerbs[] = {
                               "                   add the records of files to the end of a menu file (default: common)"},
     {"export", runExportVerb, "export NAME PATH DIR\n"
                               "                   write the export file of the record at PATH (such as 2/0) into DIR"},
+    {"popup", runPopupVerb, "popup [--action BITS]\n"
+                            "                   pop up the running Vorozo's menu as a double tap would (BITS: 1 common,\n"
+                            "                   2 application, 4 recently, 8 history, 16 editor; default: the left Ctrl's)"},
     {"doctor", runDoctorVerb, "doctor [--wait SECONDS]\n"
                               "                   show what Vorozo sees: session, input, front application, php, data"},
 };
@@ -27,7 +30,7 @@ const Verb kVerbs[] = {
 void printUsage(QTextStream &stream)
 {
     stream << "usage: vorozo [VERB ...]\n"
-              "  (no verb)        start Vorozo\n";
+              "  (no verb)        start Vorozo, or show the window of the one that runs\n";
     for (const Verb &verb : kVerbs)
         stream << "  " << verb.usage << "\n";
 }

@@ -23,6 +23,7 @@ int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err);   
 int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_import.cpp
 int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_export.cpp
 int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_doctor.cpp
+int runPopupVerb(const QStringList &args, QTextStream &out, QTextStream &err);   // cli_popup.cpp
 
 // The settings and the menu files as a verb sees them: loaded as at launch,
 // so that a first run seeds the data folder.

@@ -1,0 +1,227 @@
+#include "app/alerts.h"
+
+#include "app/data_folder.h"
+#include "app/main_window.h"
+#include "app/settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace vorozo {
+
+namespace {
+
+const QString kNotTrustedMessage =
+    QStringLiteral("[クリップボード履歴用の設定] Vorozoがキーボードとマウスの操作を監視できません。");
+const QString kRestartHint = QStringLiteral("設定後はVorozoを立ち上げ直してください。");
+
+// Why input cannot be watched, and what to do about it.
+QString notTrustedReason(const LaunchCheckInput &input)
+{
+    switch (input.session) {
+    case SessionKind::WaylandWithXWayland:
+        return QStringLiteral("Waylandのセッションでは他のアプリのキー操作を監視できません。"
+                              "XWayland上で起動してください（QT_QPA_PLATFORM=xcb vorozo）。");
+    case SessionKind::WaylandOnly:
+        return QStringLiteral("Waylandのセッションでは他のアプリのキー操作を監視できません。"
+                              "XWaylandを有効にしてQT_QPA_PLATFORM=xcbで起動するか、X11のセッションでログインしてください。");
+    case SessionKind::Other:
+        return QStringLiteral("Qtのプラットフォーム「%1」ではキー操作を監視できません。X11のディスプレイで起動してください。")
+            .arg(input.qtPlatform);
+    case SessionKind::X11:
+        break;
+    }
+    QString reason = QStringLiteral("XサーバーでXInput 2もRECORD拡張も使えません。");
+    if (!input.inputMonitorError.isEmpty())
+        reason += QLatin1Char('\n') + input.inputMonitorError;
+    return reason;
+}
+
+QString notTrustedFooter(SessionKind session)
+{
+    const bool wayland = session == SessionKind::WaylandWithXWayland || session == SessionKind::WaylandOnly;
+    return wayland ? QStringLiteral("Waylandのセッションではダブルタップとクリップボード履歴が使えません。"
+                                    "QT_QPA_PLATFORM=xcbで起動してください。")
+                   : QStringLiteral("キー操作を監視できないため、ダブルタップとクリップボード履歴が使えません。");
+}
+
+} // namespace
+
+SessionKind sessionKind(const QString &qtPlatform, bool hasWaylandDisplay, bool hasXDisplay,
+                        const QString &xdgSessionType)
+{
+    if (qtPlatform == QLatin1String("xcb"))
+        return SessionKind::X11;
+    const bool wayland = qtPlatform.startsWith(QLatin1String("wayland")) || hasWaylandDisplay
+                         || xdgSessionType == QLatin1String("wayland");
+    if (!wayland || qtPlatform == QLatin1String("offscreen") || qtPlatform == QLatin1String("minimal"))
+        return SessionKind::Other;
+    return hasXDisplay ? SessionKind::WaylandWithXWayland : SessionKind::WaylandOnly;
+}
+
+SessionKind currentSessionKind()
+{
+    return sessionKind(QGuiApplication::platformName(), !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
+                       !qEnvironmentVariableIsEmpty("DISPLAY"), qEnvironmentVariable("XDG_SESSION_TYPE"));
+}
+
+LaunchCheckDecision decideLaunchCheck(const LaunchCheckInput &input)
+{
+    LaunchCheckDecision decision;
+    if (input.inputMonitorRunning) {
+        decision.accessibilityText = kTrustedText;
+    } else {
+        decision.accessibilityText = kNotTrustedText + QLatin1Char('\n') + notTrustedReason(input);
+    }
+    // The first run stays quiet: the user has not seen Vorozo yet.
+    if (input.firstRun)
+        return decision;
+
+    decision.dataFolderAlert = !input.dataFolderExists;
+    if (input.inputMonitorRunning)
+        return decision;
+
+    const bool wayland =
+        input.session == SessionKind::WaylandWithXWayland || input.session == SessionKind::WaylandOnly;
+    if (input.useClipHist) {
+        decision.notTrustedAlert = true;
+        QString informative = notTrustedReason(input) + QLatin1Char('\n') + kRestartHint;
+        if (input.session == SessionKind::WaylandOnly)
+            informative += QStringLiteral("\nポップアップは「vorozo popup」をキーボードショートカットに登録しても呼び出せます。");
+        decision.notTrusted = {kNotTrustedMessage, informative};
+        decision.footer = notTrustedFooter(input.session);
+    } else if (wayland) {
+        // No gesture works there at all, history or not: say so, quietly.
+        decision.footer = notTrustedFooter(input.session);
+    }
+    return decision;
+}
+
+Alerts::Alerts(MainWindow &window, Settings &settings, DataFolder &dataFolder, FolderChooser &chooser)
+    : m_window(window), m_settings(settings), m_dataFolder(dataFolder), m_chooser(chooser)
+{
+}
+
+Alerts::~Alerts()
+{
+    m_queue.clear();
+    if (m_current) {
+        m_current->disconnect();
+        delete m_current;
+    }
+}
+
+void Alerts::enqueue(Pending pending)
+{
+    m_queue.push_back(std::move(pending));
+    if (!m_current)
+        showNext();
+}
+
+void Alerts::showNext()
+{
+    if (m_queue.empty())
+        return;
+    Pending pending = std::move(m_queue.front());
+    m_queue.pop_front();
+
+    if (activateVorozo)
+        activateVorozo();
+    m_window.applicationShouldHandleReopen();
+    QMessageBox *box = pending.build();
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_current = box;
+    QObject::connect(box, &QMessageBox::finished, &m_window, [this, box, finished = pending.finished] {
+        m_current = nullptr;
+        if (finished)
+            finished(box);
+        showNext();
+    });
+    box->open();
+}
+
+void Alerts::MyAlert(const QString &message, const QString &informative, int code)
+{
+    if (code != 2) {
+        enqueue({[this, message, informative] {
+                     auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vorozo"), message,
+                                                 QMessageBox::NoButton, &m_window);
+                     if (!informative.isEmpty())
+                         box->setInformativeText(informative);
+                     box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+                     return box;
+                 },
+                 nullptr});
+        return;
+    }
+    enqueue({[this, message, informative] {
+                 m_window.toolbarSelectItemChangeView_Item(1);
+                 if (auto *tabs = m_window.findChild<QTabWidget *>(QStringLiteral("tabView")))
+                     tabs->setCurrentIndex(0);
+                 auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vorozo"), message,
+                                             QMessageBox::NoButton, &m_window);
+                 if (!informative.isEmpty())
+                     box->setInformativeText(informative);
+                 box->addButton(kChooseMovedFolderButton, QMessageBox::AcceptRole)
+                     ->setObjectName(QStringLiteral("chooseMovedFolder"));
+                 box->addButton(kCreateInHomeButton, QMessageBox::ActionRole)
+                     ->setObjectName(QStringLiteral("createInHome"));
+                 box->setDefaultButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+                 return box;
+             },
+             [this](QMessageBox *box) {
+                 const QString chosen = box->clickedButton() ? box->clickedButton()->objectName() : QString();
+                 if (chosen == QLatin1String("chooseMovedFolder"))
+                     m_dataFolder.settingChangeDataDir(m_chooser);
+                 else if (chosen == QLatin1String("createInHome"))
+                     createDataFolderInHome();
+             }});
+}
+
+void Alerts::createDataFolderInHome()
+{
+    m_settings.dataDir = QDir::homePath();
+    const bool created = m_dataFolder.settingInitCreateDataFolderCopyDefaultPlist();
+    // Back to `common` in the editor, as after choosing a folder.
+    if (created && m_dataFolder.didChooseFolder)
+        m_dataFolder.didChooseFolder();
+    if (!m_settings.settingSave())
+        m_window.setFooterTextFieldTimerClear(QStringLiteral("設定を保存できませんでした。"), 8.0);
+    m_dataFolder.isExistsDataFolder();  // the settings view's button shows the new place
+}
+
+void Alerts::showNotTrustedAlert(const NotTrustedAlert &texts)
+{
+    enqueue({[this, texts] {
+                 auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Vorozo"), texts.message,
+                                             QMessageBox::NoButton, &m_window);
+                 box->setInformativeText(texts.informative);
+                 box->addButton(kQuitButton, QMessageBox::AcceptRole)->setObjectName(QStringLiteral("quit"));
+                 box->setDefaultButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+                 QApplication::beep();
+                 return box;
+             },
+             [this](QMessageBox *box) {
+                 if (box->clickedButton() && box->clickedButton()->objectName() == QLatin1String("quit") && quit)
+                     quit();
+             }});
+}
+
+void Alerts::showLaunchCheck(const LaunchCheckDecision &decision)
+{
+    if (decision.dataFolderAlert)
+        MyAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
+    if (showAccessibilityText)
+        showAccessibilityText(decision.accessibilityText);
+    if (decision.notTrustedAlert)
+        showNotTrustedAlert(decision.notTrusted);
+    if (!decision.footer.isEmpty())
+        m_window.setFooterTextFieldTimerClear(decision.footer, kNotTrustedFooterSeconds);
+}
+
+} // namespace vorozo

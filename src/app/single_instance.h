@@ -1,0 +1,111 @@
+#pragma once
+// One running Vorozo per user. The first start takes a lock file and listens
+// on a local socket that only its user can open; later starts (and verbs
+// such as `vorozo popup`) send it one request line and read one reply line.
+//
+// Requests: "VERB" or "VERB ARGS", UTF-8, ending in a line feed; ARGS is
+// whatever the verb makes of the rest of the line (a verb carrying free text
+// must encode its line feeds). Replies: "ok", "ok TEXT" or "error MESSAGE".
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QTextStream;
+class QLocalSocket;
+class QLockFile;
+
+namespace vorozo {
+
+struct InstanceReply {
+    bool ok = true;
+    QString text;
+
+    static InstanceReply success(const QString &text = QString()) { return {true, text}; }
+    static InstanceReply failure(const QString &message) { return {false, message}; }
+    QString toLine() const;
+    static InstanceReply fromLine(const QString &line);
+};
+
+// Requests longer than this are refused, so that a stray client cannot make
+// the resident program buffer without end.
+inline constexpr qsizetype kMaxRequestBytes = 1 << 20;
+
+// The folder of the socket and the lock: $XDG_RUNTIME_DIR when it is a
+// folder, else a private folder /tmp/vorozo-UID that is created with mode
+// 0700. Empty, with the reason, when neither is usable.
+QString instanceRuntimeDir(QString *error = nullptr);
+// "vorozo-UID", the socket's file name.
+QString instanceSocketName();
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // runtimeDir empty: instanceRuntimeDir().
+    explicit SingleInstance(const QString &runtimeDir = QString(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    enum class Claim {
+        Primary,    // this process is the running copy and listens for requests
+        Secondary,  // another copy holds the lock
+        Failed,     // neither: see error()
+    };
+    Claim claim();
+
+    using Handler = std::function<InstanceReply(const QString &args)>;
+    // Handles requests of one verb; replaces an earlier handler.
+    void setHandler(const QString &verb, Handler handler);
+
+    QString socketPath() const { return m_socketPath; }
+    QString lockPath() const { return m_lockPath; }
+    QString error() const { return m_error; }
+    bool isListening() const;
+
+    // The process that holds the lock, as the lock file names it; 0 when
+    // unknown.
+    qint64 lockHolderPid() const;
+
+    // What a request line gets; also what the server sends back.
+    InstanceReply dispatch(const QString &line) const;
+
+private:
+    void acceptConnections();
+    void readRequest(QLocalSocket *socket);
+
+    QString m_runtimeDir, m_socketPath, m_lockPath, m_error;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+    QHash<QString, Handler> m_handlers;
+};
+
+// Sends one request to the running copy and waits (blocking) for its reply.
+// None, with the reason, when no copy listens or it does not answer in time.
+std::optional<InstanceReply> sendInstanceRequest(const QString &socketPath, const QString &line, int timeoutMs,
+                                                 QString *error);
+
+// A resident start that found another copy (claim() said Secondary):
+// shows that copy's window and ends, or, when this is a development build
+// and the running copy an installed one, asks that one to quit and takes its
+// place. Waits a few seconds for a copy that is still starting.
+enum class SecondStart {
+    Shown,     // the running copy shows its window; this process ends
+    TookOver,  // this process now holds the claim and runs
+    Failed,    // see message
+};
+SecondStart resolveSecondStart(SingleInstance &instance, const QString &ownExecutable, QString *message);
+
+// The resident start's claim, with what the user is told: none when this
+// process goes on as the running copy (also when the socket could not be set
+// up: Vorozo still works, later starts just cannot find it), else the exit
+// status of this process.
+std::optional<int> claimSingleCopy(SingleInstance &instance, QTextStream &err);
+
+// True when the executable counts as a development build: its path
+// contains "build". A development copy takes over from an installed one.
+bool isDevelopmentExecutable(const QString &path);
+
+} // namespace vorozo

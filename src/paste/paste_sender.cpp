@@ -1,0 +1,68 @@
+#include "paste/paste_sender.h"
+
+namespace vorozo {
+
+namespace {
+constexpr int kPollMs = 5;
+}
+
+PasteSender::PasteSender(Pasteboard &pasteboard, KeyInjector &keys, std::function<bool()> inputIdle)
+    : m_pasteboard(pasteboard), m_keys(keys), m_inputIdle(std::move(inputIdle))
+{
+    m_keystrokeTimer.setInterval(kPollMs);
+    connect(&m_keystrokeTimer, &QTimer::timeout, this, &PasteSender::sendWhenIdle);
+    m_restoreTimer.setInterval(10);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &PasteSender::checkRestore);
+    m_pasteboard.onOwnWriteFetched = [this] {
+        if (m_fetchedAtMs < 0 && m_sinceWrite.isValid())
+            m_fetchedAtMs = m_sinceWrite.elapsed();
+    };
+}
+
+void PasteSender::paste(const QString &text, const std::optional<QString> &restore)
+{
+    // A restore still pending belongs to an earlier paste, whose text this
+    // one replaces: the clipboard is no longer what that restore expects.
+    m_restoreTimer.stop();
+    m_pasteboard.writeText(text);
+    m_sinceWrite.start();
+    m_fetchedAtMs = -1;
+    m_restore = restore;
+    sendWhenIdle();
+    if (m_restore)
+        m_restoreTimer.start();
+}
+
+void PasteSender::sendWhenIdle()
+{
+    if (!m_inputIdle() && m_sinceWrite.elapsed() < kKeysUpWaitMs) {
+        if (!m_keystrokeTimer.isActive())
+            m_keystrokeTimer.start();
+        return;
+    }
+    m_keystrokeTimer.stop();
+    m_keys.postKeystroke(kShortcutFlag, kKeyV, 0);
+    if (onPasted)
+        onPasted();
+}
+
+void PasteSender::checkRestore()
+{
+    if (!m_pasteboard.holdsOwnWrite()) {
+        // The user copied something after the paste: that copy stays.
+        m_restoreTimer.stop();
+        if (onRestoreDone)
+            onRestoreDone(false);
+        return;
+    }
+    const qint64 elapsed = m_sinceWrite.elapsed();
+    const bool fetched = m_fetchedAtMs >= 0 && elapsed >= m_fetchedAtMs + kRestoreAfterFetchMs;
+    if (elapsed < kRestoreDelayMs || (!fetched && elapsed < kRestoreGiveUpMs))
+        return;
+    m_restoreTimer.stop();
+    m_pasteboard.writeText(*m_restore);
+    if (onRestoreDone)
+        onRestoreDone(true);
+}
+
+} // namespace vorozo

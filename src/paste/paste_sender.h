@@ -1,0 +1,57 @@
+#pragma once
+// Puts a text into the application in front: the clipboard, then Ctrl+V,
+// then, when asked, the clipboard's earlier text back.
+//
+// The keystroke waits until the popup has let go of the keyboard and the
+// user's keys are up (a held Shift would turn Ctrl+V into Ctrl+Shift+V),
+// for half a second at most. The earlier text comes back only after the
+// target has fetched the pasted one, and never over a copy the user made
+// in the meantime.
+#include "platform/key_injector.h"
+#include "platform/pasteboard.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace vorozo {
+
+inline constexpr int kKeysUpWaitMs = 500;
+inline constexpr int kRestoreDelayMs = 618;        // the earliest restore
+inline constexpr int kRestoreAfterFetchMs = 50;    // the target has its text by then
+inline constexpr int kRestoreGiveUpMs = 3000;      // a target that never fetches
+
+class PasteSender : public QObject {
+    Q_OBJECT
+public:
+    // inputIdle: true once the popup is closed and no key of the user is down.
+    PasteSender(Pasteboard &pasteboard, KeyInjector &keys, std::function<bool()> inputIdle);
+
+    // Writes the text and pastes it; restore: the text to bring back after
+    // (none: leave the pasted text on the clipboard).
+    void paste(const QString &text, const std::optional<QString> &restore);
+
+    // Called after the keystroke went out (tests and measurements).
+    std::function<void()> onPasted;
+    // Called when the earlier text was written back, or when that was given
+    // up because the user copied something else.
+    std::function<void(bool restored)> onRestoreDone;
+
+private:
+    void sendWhenIdle();
+    void checkRestore();
+
+    Pasteboard &m_pasteboard;
+    KeyInjector &m_keys;
+    std::function<bool()> m_inputIdle;
+    QTimer m_keystrokeTimer;
+    QTimer m_restoreTimer;
+    QElapsedTimer m_sinceWrite;
+    qint64 m_fetchedAtMs = -1;
+    std::optional<QString> m_restore;
+};
+
+} // namespace vorozo

@@ -1,0 +1,207 @@
+#include "paste/script_runner.h"
+
+#include "paste/php_error_listing.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace vorozo {
+
+namespace {
+
+const QString kLineMarker = QStringLiteral("on line ");
+
+// The arguments after the script: the selection and the clipboard, behind a
+// "--", only when there is a clipboard text.
+QStringList textArguments(const std::optional<QString> &selection, const std::optional<QString> &clipboard)
+{
+    if (!clipboard)
+        return {};
+    return {QStringLiteral("--"), selection.value_or(QString()), *clipboard};
+}
+
+// What the user sees of a finished run: standard output, plus the
+// interpreter's messages that name a line. The rest of standard error goes
+// to the log.
+QString visibleOutput(const ScriptOutcome &outcome)
+{
+    if (outcome.errors.isEmpty())
+        return outcome.output;
+    qWarning().noquote() << "script stderr:" << outcome.errors.trimmed();
+    return outcome.errors.contains(kLineMarker) ? outcome.output + outcome.errors : outcome.output;
+}
+
+// Why a run gave no output to use; empty for a run that ended on its own.
+QString problemText(const ScriptOutcome &outcome, int boundMs)
+{
+    switch (outcome.end) {
+    case ScriptOutcome::End::Exited:
+        return {};
+    case ScriptOutcome::End::NotStarted:
+        return QStringLiteral("スクリプトを起動できませんでした: %1").arg(outcome.startError);
+    case ScriptOutcome::End::TimedOut:
+        return QStringLiteral("⏱ スクリプトが%1秒以内に終わりませんでした").arg(QString::number(boundMs / 1000.0));
+    case ScriptOutcome::End::TooLarge:
+        return QStringLiteral("⚠ スクリプトの出力が大きすぎます（%1 MB 超）").arg(kScriptOutputLimit / (1024 * 1024));
+    case ScriptOutcome::End::Crashed:
+        return QStringLiteral("⚠ スクリプトが異常終了しました（シグナル %1）").arg(outcome.exitCode);
+    }
+    return {};
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(QString phpPath, QString shPath)
+    : m_phpPath(std::move(phpPath)), m_shPath(std::move(shPath))
+{
+}
+
+QString ScriptRunner::phpSettings()
+{
+    return QStringList{
+        QStringLiteral("mbstring.input_encoding=pass"),
+        QStringLiteral("mbstring.output_encoding=pass"),
+        QStringLiteral("mbstring.language=japanese"),
+        QStringLiteral("default_charset=UTF-8"),
+        QStringLiteral("mbstring.internal_encoding=UTF-8"),
+        QStringLiteral("date.timezone=Asia/Tokyo"),
+    }.join(QLatin1Char('\n'));
+}
+
+QStringList ScriptRunner::phpArguments(const QString &script, const std::optional<QString> &selection,
+                                       const std::optional<QString> &clipboard)
+{
+    return QStringList{QStringLiteral("-d"), phpSettings(), QStringLiteral("-r"), script}
+        + textArguments(selection, clipboard);
+}
+
+QStringList ScriptRunner::shArguments(const QString &script, const std::optional<QString> &selection,
+                                      const std::optional<QString> &clipboard)
+{
+    return QStringList{QStringLiteral("-c"), script} + textArguments(selection, clipboard);
+}
+
+bool ScriptRunner::runsUnderShell(qint64 flag)
+{
+    return flag != 0 && !(flag & kFlagPrints);
+}
+
+std::optional<QString> ScriptRunner::phpScriptText(const Record &record, bool paste)
+{
+    std::optional<QString> text;
+    if (paste) {
+        if (record.has(kKeyData)) {
+            const QString multi = record.value(kKeyDataMultiSel).toString();
+            text = multi.isEmpty() ? record.data() : multi;
+        } else if (record.has(kKeyTitle)) {
+            text = record.title();
+        }
+    } else {
+        const qint64 flag = record.flag();
+        if ((flag & kFlagTitleScript) && record.has(kKeyTitle))
+            text = record.title();
+        else if ((flag & kFlagBodyScript) && record.has(kKeyData))
+            text = record.data();
+    }
+    // An empty script would print nothing and paste nothing over the selection.
+    if (text && text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> ScriptRunner::shScriptText(const Record &record)
+{
+    constexpr qsizetype kMinimum = 5;
+    const QString multi = record.value(kKeyDataMultiSel).toString();
+    if (multi.size() >= kMinimum)
+        return multi;
+    if (record.data().size() >= kMinimum)
+        return record.data();
+    if (record.title().isEmpty())
+        return std::nullopt;
+    return record.title();
+}
+
+QString ScriptRunner::maPastePHPExec_selectionStr_onStartPBStr_paste(const std::optional<Record> &record,
+                                                                     const std::optional<QString> &selection,
+                                                                     const std::optional<QString> &clipboard,
+                                                                     bool paste)
+{
+    if (!record)
+        return {};
+    const std::optional<QString> script = phpScriptText(*record, paste);
+    if (!script)
+        return kNoScript;
+    // A shell entry gets no selection or clipboard arguments from this runner.
+    if (runsUnderShell(record->flag()))
+        return run(m_shPath, shArguments(*script, std::nullopt, std::nullopt), *script, paste);
+    return run(m_phpPath, phpArguments(*script, selection, clipboard), *script, paste);
+}
+
+QString ScriptRunner::SHExec_selectionStr_onStartPBStr_paste(const std::optional<Record> &record,
+                                                            const std::optional<QString> &selection,
+                                                            const std::optional<QString> &clipboard, bool paste)
+{
+    if (!record)
+        return kNoScript;
+    const std::optional<QString> script = shScriptText(*record);
+    if (!script)
+        return kNoScript;
+    return run(m_shPath, shArguments(*script, selection, clipboard), *script, paste);
+}
+
+QString ScriptRunner::refusal(const QString &program) const
+{
+    const QFileInfo file(program);
+    if (file.isExecutable())
+        return {};
+    const QString what = program == m_phpPath
+        ? QStringLiteral("PHP スニペットを実行できません（php-cli をインストールしてください）")
+        : QStringLiteral("シェルスニペットを実行できません");
+    return file.exists() ? QStringLiteral("%1 は実行できないファイルです。%2").arg(program, what)
+                         : QStringLiteral("%1 がありません。%2").arg(program, what);
+}
+
+QString ScriptRunner::run(const QString &program, const QStringList &arguments, const QString &script, bool paste)
+{
+    if (const QString why = refusal(program); !why.isEmpty()) {
+        if (!paste)
+            return why;
+        if (onError)
+            onError(why);
+        return {};
+    }
+
+    if (paste) {
+        m_lastScript = script;
+        runScriptAsync(program, arguments, pasteTimeoutMs, &m_runs,
+                       [this, script, bound = pasteTimeoutMs](const ScriptOutcome &outcome) {
+                           maPastePHPExec_DidTerm_Paste(outcome, script, bound);
+                       });
+        return {};
+    }
+
+    const ScriptOutcome outcome = runScriptAndWait(program, arguments, titleTimeoutMs);
+    const QString output = visibleOutput(outcome);
+    // A crashed title script still shows what it wrote before the crash.
+    if (outcome.end == ScriptOutcome::End::Exited || !output.isEmpty())
+        return output;
+    return problemText(outcome, titleTimeoutMs);
+}
+
+void ScriptRunner::maPastePHPExec_DidTerm_Paste(const ScriptOutcome &outcome, const QString &script, int boundMs)
+{
+    const QString output = visibleOutput(outcome);
+    // Only a run that ended on its own is pasted: a partial output must not
+    // replace the user's selection.
+    if (outcome.end != ScriptOutcome::End::Exited) {
+        if (onError)
+            onError(problemText(outcome, boundMs) + QStringLiteral("（貼り付けなし）"));
+        return;
+    }
+    const QString listing = phpErrorLineNumber(output, script);
+    if (onPasteOutput)
+        onPasteOutput(listing.isEmpty() ? output : listing);
+}
+
+} // namespace vorozo

@@ -1,0 +1,90 @@
+#pragma once
+// Runs PHP and shell snippets: the title scripts of the popup (synchronously,
+// returning the output) and chosen script entries (asynchronously, handing
+// the output over for pasting when the script ends).
+//
+// A script sees the target application's selection as its first argument and
+// the clipboard text as its second (argv[1] and argv[2] in PHP, $1 and $2 in
+// the shell). Runs are bounded in time. Standard error is captured and
+// logged; interpreter messages in it that name a line ("on line ") are
+// appended to the output, so that a PHP error reaches the user (and the error
+// listing) whichever way php.ini sends its messages.
+#include "app/php_version.h"
+#include "library/record.h"
+#include "paste/script_process.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vorozo {
+
+inline const QString kShPath = QStringLiteral("/bin/sh");
+inline const QString kNoScript = QStringLiteral("no script");
+inline constexpr int kTitleScriptTimeoutMs = 1000;
+inline constexpr int kPasteScriptTimeoutMs = 10000;
+
+class ScriptRunner {
+public:
+    explicit ScriptRunner(QString phpPath = kPhpPath, QString shPath = kShPath);
+
+    // The "-d" value of every PHP run: six php.ini lines joined by LF.
+    static QString phpSettings();
+    // php: -d <settings> -r <script>, then "--", the selection (or "") and
+    // the clipboard, only when a clipboard text is given.
+    static QStringList phpArguments(const QString &script, const std::optional<QString> &selection,
+                                    const std::optional<QString> &clipboard);
+    // sh: -c <script>, then likewise "--", selection, clipboard. The shell
+    // takes "--" as $0, so the selection is $1 and the clipboard $2.
+    static QStringList shArguments(const QString &script, const std::optional<QString> &selection,
+                                   const std::optional<QString> &clipboard);
+    // Whether a script entry with this Flag runs under the shell rather than PHP.
+    static bool runsUnderShell(qint64 flag);
+    // The text the PHP runner runs; none when there is none, or it is empty.
+    static std::optional<QString> phpScriptText(const Record &record, bool paste);
+    // The text the shell runner runs: DataMultiSel or Data of 5 or more
+    // characters, else the Title.
+    static std::optional<QString> shScriptText(const Record &record);
+
+    // paste = false: runs now and returns the output (or a short text saying
+    // why there is none). paste = true: starts the run and returns "";
+    // onPasteOutput or onError follows. "no script" without a script text,
+    // "" without a record.
+    QString maPastePHPExec_selectionStr_onStartPBStr_paste(const std::optional<Record> &record,
+                                                          const std::optional<QString> &selection,
+                                                          const std::optional<QString> &clipboard, bool paste);
+    // The same with /bin/sh and the selection and clipboard as $1 and $2.
+    QString SHExec_selectionStr_onStartPBStr_paste(const std::optional<Record> &record,
+                                                   const std::optional<QString> &selection,
+                                                   const std::optional<QString> &clipboard, bool paste);
+
+    // The text to paste when a pasting run has ended: its output, or the
+    // error listing built from it.
+    std::function<void(const QString &)> onPasteOutput;
+    // Why a pasting run gave nothing to paste (missing interpreter, timeout,
+    // crash). May come before the starting call returns.
+    std::function<void(const QString &)> onError;
+
+    int titleTimeoutMs = kTitleScriptTimeoutMs;  // bound of runs with paste = false
+    int pasteTimeoutMs = kPasteScriptTimeoutMs;  // bound of runs with paste = true
+
+    // The script text of the last pasting run started. Each run keeps its own
+    // copy for its error listing, so overlapping runs never mix them up.
+    const QString &lastScript() const { return m_lastScript; }
+
+private:
+    QString run(const QString &program, const QStringList &arguments, const QString &script, bool paste);
+    // Why the program cannot run; empty when it can.
+    QString refusal(const QString &program) const;
+    void maPastePHPExec_DidTerm_Paste(const ScriptOutcome &outcome, const QString &script, int boundMs);
+
+    QString m_phpPath;
+    QString m_shPath;
+    QString m_lastScript;
+    QObject m_runs;  // owns the pasting runs; its end kills them
+};
+
+} // namespace vorozo

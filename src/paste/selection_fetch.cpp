@@ -1,0 +1,41 @@
+#include "paste/selection_fetch.h"
+
+#include <QTimer>
+
+namespace vorozo {
+
+SelectionFetch::SelectionFetch(Hooks hooks, std::optional<QString> &popupClipboardText, ScriptRunner &runner)
+    : m_hooks(std::move(hooks)), m_popupClipboardText(popupClipboardText), m_runner(runner)
+{
+}
+
+void SelectionFetch::maPastePHPAction(Record copy)
+{
+    const qint64 before = copy.value(kKeyPBCount).toLongLong();
+    if (before == -1) {
+        copy.set(kKeyPBCount, m_hooks.changeCount());
+        m_hooks.postCopy();
+        QTimer::singleShot(kSelectionRecheckMs, &m_timers, [this, copy] { maPastePHPAction(copy); });
+        return;
+    }
+    // One look only: an application slower than the re-check is not waited for.
+    const qint64 now = m_hooks.changeCount();
+    if (now > before)
+        maPastePHPActionCmdCVProc(copy);
+    else if (now == before && m_popupClipboardText && !m_popupClipboardText->isEmpty())
+        runPasting(copy, *m_popupClipboardText);
+}
+
+void SelectionFetch::maPastePHPActionCmdCVProc(const Record &copy)
+{
+    m_popupClipboardText = m_hooks.clipboardText();
+    if (m_popupClipboardText && !m_popupClipboardText->isEmpty())
+        runPasting(copy, *m_popupClipboardText);
+}
+
+void SelectionFetch::runPasting(const Record &copy, const QString &text)
+{
+    m_runner.maPastePHPExec_selectionStr_onStartPBStr_paste(copy, text, text, true);
+}
+
+} // namespace vorozo

@@ -1,0 +1,49 @@
+#pragma once
+// Fetching the target application's selection for a script entry that reads
+// it: a synthetic Ctrl+C, then one look at the clipboard's change count a
+// moment later to see whether the application answered.
+#include "library/record.h"
+#include "paste/script_runner.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vorozo {
+
+// Delay between the synthetic copy and the look at the clipboard (0.0618 s).
+inline constexpr int kSelectionRecheckMs = 62;
+
+class SelectionFetch {
+public:
+    struct Hooks {
+        std::function<qint64()> changeCount;                    // the clipboard's change count
+        std::function<std::optional<QString>()> clipboardText;  // its text, none without text
+        std::function<void()> postCopy;                         // the synthetic Ctrl+C
+    };
+
+    // popupClipboardText: the clipboard text captured for the current popup;
+    // a fetched selection replaces it.
+    SelectionFetch(Hooks hooks, std::optional<QString> &popupClipboardText, ScriptRunner &runner);
+
+    // With `PBCount` −1: notes the change count, copies, and looks again after
+    // kSelectionRecheckMs. Otherwise: a raised count runs the script with the
+    // copied selection; an unchanged one runs it with the popup's clipboard
+    // text as both texts, when there is one; a lower one does nothing.
+    void maPastePHPAction(Record copy);
+    // Takes the clipboard text as the selection and runs the pasting script
+    // with it as both selection and clipboard, when it is not empty.
+    void maPastePHPActionCmdCVProc(const Record &copy);
+
+private:
+    void runPasting(const Record &copy, const QString &text);
+
+    Hooks m_hooks;
+    std::optional<QString> &m_popupClipboardText;
+    ScriptRunner &m_runner;
+    QObject m_timers;  // context of the pending re-check; its end cancels it
+};
+
+} // namespace vorozo

@@ -1,0 +1,94 @@
+#include "popup/popup_controller.h"
+
+#include "app/settings.h"
+#include "library/menu_file_store.h"
+#include "popup/text_measurer.h"
+#include "trigger/front_app_tracker.h"
+#include "trigger/trigger_detector.h"
+
+#include <QFontInfo>
+
+namespace vorozo {
+
+PopupController::PopupController(PopupHost host, QObject *parent) : QObject(parent), m_host(std::move(host))
+{
+    connect(&m_menu, &PopupMenu::chosen, this, [this](QAction *action) {
+        if (m_host.onChosen)
+            m_host.onChosen(action);
+    });
+}
+
+PopupOutcome PopupController::buildMenu()
+{
+    m_menu.clear();
+    const FrontAppState front = m_host.frontApp ? m_host.frontApp() : FrontAppState();
+    const std::uint64_t switches = m_host.settings ? m_host.settings->settings : 0;
+
+    PopupRequest request;
+    request.action = m_host.trigger ? m_host.trigger->popupAction : 0;
+    request.frontBundleID = front.frontBundleID;
+    request.frontName = front.frontName;
+    request.frontAppPath = front.frontAppPath;
+    request.ownBundleID = m_host.ownBundleID;
+    request.dataFolderExists = !m_host.dataFolderExists || m_host.dataFolderExists();
+    if (m_host.editorBandleID)
+        request.editorBandleID = m_host.editorBandleID();
+    request.loadMenuFile = [this](const QString &name) -> std::optional<Record> {
+        return m_host.store ? m_host.store->plistLoadRootDic_bandleID(name) : std::nullopt;
+    };
+    request.readPasteboardText = m_host.readPasteboardText;
+    request.env.disable = m_host.settings ? m_host.settings->disable : QStringList();
+    request.env.switches = switches;
+    request.env.runTitleScript = m_host.runTitleScript;
+    const QFontInfo font(menuFont());
+    request.env.systemFontSize = font.pixelSize();
+    request.env.labelFontSize = font.pixelSize();
+
+    PopupBuildResult result = vorozo::popupMenuBuild(request, m_context);
+    if (result.activateAppFirst && m_host.activateApp)
+        m_host.activateApp();
+    if (result.contextReset && m_host.trigger)
+        m_host.trigger->rightClickedItemTag = 0;
+
+    switch (result.outcome) {
+    case PopupOutcome::Nothing:
+        break;
+    case PopupOutcome::MissingDataFolder:
+        if (m_host.onAlertMissingDataFolder)
+            m_host.onAlertMissingDataFolder(result.alertMessage, result.alertInformative);
+        break;
+    case PopupOutcome::Editor:
+        if (m_host.onEditorAction)
+            m_host.onEditorAction(result.editor);
+        break;
+    case PopupOutcome::Popup:
+        m_menu.setEntries(result.menu, defaultPopupMenuOptions(switches));
+        break;
+    }
+    return result.outcome;
+}
+
+void PopupController::popupMenuBuild()
+{
+    if (buildMenu() == PopupOutcome::Popup)
+        popupMenuStart();
+}
+
+bool PopupController::popupMenuStart()
+{
+    if (!m_host.trigger)
+        return false;
+    if (m_host.trigger->popupShowing)
+        return false;
+    if (m_host.activateApp)
+        m_host.activateApp();
+    const bool shiftLeft = m_host.settings && m_host.settings->isOn(settingPopupPos);
+    return m_menu.popupMenuStart(*m_host.trigger, shiftLeft, m_host.onWillShow);
+}
+
+void PopupController::menuCancelTracking()
+{
+    m_menu.menuCancelTracking();
+}
+
+} // namespace vorozo

@@ -1,0 +1,68 @@
+#pragma once
+// The popup request from start to end: decides and assembles with
+// popupMenuBuild(), shows the menu, and hands the chosen entry, the alert and
+// the editor requests to the application through callbacks.
+#include "popup/popup_assembly.h"
+#include "popup/popup_context.h"
+#include "popup/popup_menu.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace vorozo {
+
+class MenuFileStore;
+class Settings;
+struct FrontAppState;
+struct TriggerState;
+
+// What the controller reads and whom it tells. Pointers must outlive the
+// controller; unset callbacks are skipped.
+struct PopupHost {
+    const Settings *settings = nullptr;
+    MenuFileStore *store = nullptr;
+    TriggerState *trigger = nullptr;
+    std::function<FrontAppState()> frontApp;
+    QString ownBundleID;
+    std::function<bool()> dataFolderExists;
+    std::function<std::optional<QString>()> readPasteboardText;
+    // The menu file the editor shows; none when there is no editor.
+    std::function<std::optional<QString>()> editorBandleID;
+    TitleScriptRunner runTitleScript;
+
+    std::function<void()> activateApp;
+    std::function<void(const QString &message, const QString &informative)> onAlertMissingDataFolder;
+    std::function<void(const EditorRequest &request)> onEditorAction;
+    // maPaste: the chosen entry's action (property "tag", data() = record).
+    std::function<void(QAction *action)> onChosen;
+    // Just before the menu opens (maPasteAllDidCallCount = 0).
+    std::function<void()> onWillShow;
+};
+
+class PopupController : public QObject {
+    Q_OBJECT
+public:
+    explicit PopupController(PopupHost host, QObject *parent = nullptr);
+
+    // The whole request: returns once the popup (if any) has closed.
+    void popupMenuBuild();
+    // Only decides and builds the menu; the outcome says what else is due.
+    PopupOutcome buildMenu();
+    // Shows the built menu at the pointer; false when refused.
+    bool popupMenuStart();
+    void menuCancelTracking();
+
+    PopupContext &context() { return m_context; }
+    const PopupContext &context() const { return m_context; }
+    PopupMenu &popupMenu() { return m_menu; }
+    QMenu *menu() const { return m_menu.menu(); }
+
+private:
+    PopupHost m_host;
+    PopupContext m_context;
+    PopupMenu m_menu;
+};
+
+} // namespace vorozo

@@ -1,0 +1,171 @@
+#include "popup/popup_menu.h"
+
+#include "library/record.h"
+#include "popup/menu_item_layout.h"
+#include "popup/ob_menu_view.h"
+#include "popup/popup_icons.h"
+#include "popup/popup_position.h"
+#include "popup/text_measurer.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QWidgetAction>
+
+namespace vorozo {
+
+namespace {
+
+// A QMenu that deletes its entry views before it goes: QMenu would hand
+// each one back to its action, and every such handover walks the focus
+// chain of the whole menu, which makes closing a large popup quadratic.
+class PopupQMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    ~PopupQMenu() override
+    {
+        hide();
+        for (QAction *action : actions()) {
+            if (auto *widgetAction = qobject_cast<QWidgetAction *>(action))
+                delete widgetAction->defaultWidget();
+        }
+    }
+};
+
+QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
+                  const std::shared_ptr<const TextMeasurer> &measurer,
+                  const std::function<void(QAction *)> &onTriggered, QWidget *parent);
+
+void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &options,
+              const std::shared_ptr<const TextMeasurer> &measurer, const std::function<void(QAction *)> &onTriggered)
+{
+    if (entry.kind == PopupEntryKind::Separator) {
+        QAction *separator = menu->addSeparator();
+        separator->setProperty(kTagProperty, entry.tag);
+        if (!entry.record.isEmpty())
+            separator->setData(entry.record.toVariant());
+        return;
+    }
+
+    auto *action = new QWidgetAction(menu);
+    const QSizeF frame = buildMenuItemCalcRectTitle_orderHeight(entry.title, entry.orderHeight, options.switches,
+                                                                *measurer);
+    auto *view = new OBMenuView(entry.typeCode, frame, options.switches, options.font, measurer);
+    view->setMaximumRowWidth(options.maxRowWidth);
+    // Text items show a bullet and the footer nothing: no icon to load for them.
+    if (entry.itemType() != kTypeText && entry.itemType() != kTypeFooterRow)
+        view->setImage(entryIcon(entry));
+    view->setText(entry.title);
+    action->setDefaultWidget(view);
+    view->setMenuItem(action);
+
+    // The title for accessibility and look-ups; '&' doubled so that it makes no mnemonic.
+    action->setText(QString(entry.title).replace(QLatin1Char('&'), QLatin1String("&&")));
+    action->setProperty(kTagProperty, entry.tag);
+    if (!entry.record.isEmpty())
+        action->setData(entry.record.toVariant());
+    action->setEnabled(entry.enabled);
+    if (entry.hasSubmenu) {
+        QMenu *submenu = buildLevel(entry.children, options, measurer, onTriggered, menu);
+        action->setMenu(submenu);
+    }
+    if ((entry.hasAction || entry.tag == 0) && onTriggered)
+        QObject::connect(action, &QAction::triggered, action, [action, onTriggered] { onTriggered(action); });
+    menu->addAction(action);
+}
+
+QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
+                  const std::shared_ptr<const TextMeasurer> &measurer,
+                  const std::function<void(QAction *)> &onTriggered, QWidget *parent)
+{
+    auto *menu = new PopupQMenu(parent);
+    menu->setFont(options.font);
+    menu->setSeparatorsCollapsible(false);
+    for (const PopupEntry &entry : level)
+        addEntry(menu, entry, options, measurer, onTriggered);
+    return menu;
+}
+
+} // namespace
+
+PopupMenuOptions defaultPopupMenuOptions(std::uint64_t switches)
+{
+    PopupMenuOptions options;
+    options.switches = switches;
+    options.font = menuFont();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        options.maxRowWidth = int(screen->availableGeometry().width() * 0.618);
+    return options;
+}
+
+QMenu *buildPopupQMenu(const PopupLevel &level, const PopupMenuOptions &options,
+                       const std::function<void(QAction *)> &onTriggered, QWidget *parent)
+{
+    // One measurer for the whole tree: titles are measured more than once.
+    const auto measurer = std::make_shared<CachingTextMeasurer>(std::make_shared<FontTextMeasurer>(options.font));
+    return buildLevel(level, options, measurer, onTriggered, parent);
+}
+
+PopupMenu::PopupMenu(QObject *parent) : QObject(parent) {}
+
+PopupMenu::~PopupMenu()
+{
+    delete m_menu;
+}
+
+void PopupMenu::setEntries(const PopupLevel &level, const PopupMenuOptions &options)
+{
+    clear();
+    m_menu = buildPopupQMenu(level, options, [this](QAction *action) { Q_EMIT chosen(action); });
+}
+
+void PopupMenu::clear()
+{
+    if (m_menu) {
+        m_menu->hide();
+        m_menu->deleteLater();
+    }
+    m_menu = nullptr;
+}
+
+bool PopupMenu::isOpen() const
+{
+    return m_menu && m_menu->isVisible();
+}
+
+bool PopupMenu::popupMenuStart(TriggerState &trigger, bool shiftLeft, const std::function<void()> &beforeShow)
+{
+    if (trigger.popupShowing || !m_menu || m_menu->isEmpty())
+        return false;
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    m_menu->ensurePolished();
+    const QPoint at = popupPoint(QCursor::pos(), m_menu->sizeHint(), shiftLeft,
+                                 QPoint(trigger.mouseAnchorX, trigger.mouseAnchorY), screens);
+    trigger.popupShowing = true;
+    if (beforeShow)
+        beforeShow();
+    const QPointer<QMenu> menu = m_menu;
+    menu->exec(at);
+    trigger.popupShowing = false;
+    return true;
+}
+
+void PopupMenu::menuCancelTracking()
+{
+    if (!isOpen())
+        return;
+    // Deepest open submenus first, so that none outlives its parent.
+    QList<QMenu *> open;
+    for (QMenu *sub : m_menu->findChildren<QMenu *>()) {
+        if (sub->isVisible())
+            open.prepend(sub);
+    }
+    for (QMenu *sub : open)
+        sub->close();
+    m_menu->close();
+}
+
+} // namespace vorozo

@@ -1,0 +1,64 @@
+#pragma once
+// The Qt popup: a QMenu tree made from the assembled entries, shown at the
+// pointer and closed from outside. Each entry is a QWidgetAction whose
+// widget is an OBMenuView; the action carries the entry's tag (dynamic
+// property "tag", qint64), its record (data(): the record's QVariantMap) and
+// its title (text(), '&' doubled). Separators carry a tag and record too.
+#include "popup/popup_entry.h"
+#include "trigger/trigger_detector.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+
+#include <QAction>
+#include <QMenu>
+
+namespace vorozo {
+
+struct PopupMenuOptions {
+    std::uint64_t switches = 0;      // the settings word
+    QFont font;                      // the menu font
+    int maxRowWidth = 0;             // wider rows are narrowed, titles elided; 0: no limit
+};
+
+// Defaults for the running program: the menu font and at most 61.8 % of the
+// primary screen's width per row.
+PopupMenuOptions defaultPopupMenuOptions(std::uint64_t switches);
+
+// Builds the QMenu of one level and its submenus. `onTriggered` is called
+// with the action of every chosen entry that has an action, and of entries
+// numbered 0 (the header row).
+QMenu *buildPopupQMenu(const PopupLevel &level, const PopupMenuOptions &options,
+                       const std::function<void(QAction *)> &onTriggered, QWidget *parent = nullptr);
+
+class PopupMenu : public QObject {
+    Q_OBJECT
+public:
+    explicit PopupMenu(QObject *parent = nullptr);
+    ~PopupMenu() override;
+
+    // Replaces the menu (the old one goes once control returns to the event loop).
+    void setEntries(const PopupLevel &level, const PopupMenuOptions &options);
+    void clear();
+    QMenu *menu() const { return m_menu; }
+    bool isOpen() const;
+
+    // popupMenuStart: shows the menu at the pointer and returns when it has
+    // closed. Refused (false) while a popup shows or when there is no menu.
+    // `beforeShow` runs just before the menu opens.
+    bool popupMenuStart(TriggerState &trigger, bool shiftLeft, const std::function<void()> &beforeShow = {});
+    // Closes the open menu and its open submenus; nothing when none is open.
+    void menuCancelTracking();
+
+Q_SIGNALS:
+    void chosen(QAction *action);
+
+private:
+    QPointer<QMenu> m_menu;
+};
+
+} // namespace vorozo

@@ -1,0 +1,67 @@
+#include "paste/paste_sender.h"
+#include "platform/fake/fake_key_injector.h"
+#include "platform/fake/fake_pasteboard.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace vorozo;
+
+namespace {
+
+void spin(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST(PasteSender, CtrlVWaitsForTheKeysToBeUpButNotForever)
+{
+    FakePasteboard pasteboard;
+    FakeKeyInjector keys;
+    bool idle = false;
+    PasteSender sender(pasteboard, keys, [&] { return idle; });
+
+    sender.paste(QStringLiteral("text"), std::nullopt);
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("text"));  // written at once
+    spin(100);
+    EXPECT_TRUE(keys.keystrokes.empty());  // the user still holds a key
+    idle = true;
+    spin(50);
+    ASSERT_EQ(keys.keystrokes.size(), 1u);
+
+    idle = false;  // keys never come up: the paste still goes out
+    sender.paste(QStringLiteral("again"), std::nullopt);
+    spin(kKeysUpWaitMs + 200);
+    EXPECT_EQ(keys.keystrokes.size(), 2u);
+}
+
+TEST(PasteSender, RestoreNeverBeforeTheTargetFetchedUnlessItNeverDoes)
+{
+    FakePasteboard pasteboard;
+    FakeKeyInjector keys;
+    PasteSender sender(pasteboard, keys, [] { return true; });
+    std::optional<bool> restored;
+    sender.onRestoreDone = [&](bool done) { restored = done; };
+
+    sender.paste(QStringLiteral("pasted"), QStringLiteral("earlier"));
+    spin(kRestoreDelayMs + 300);
+    EXPECT_FALSE(restored.has_value());  // a slow target has not fetched yet
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("pasted"));
+    pasteboard.fetchOwnWrite();
+    spin(kRestoreAfterFetchMs + 100);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("earlier"));
+
+    // A target that never fetches: the earlier text comes back after all.
+    restored.reset();
+    sender.paste(QStringLiteral("lost"), QStringLiteral("earlier"));
+    spin(kRestoreGiveUpMs + 300);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("earlier"));
+}
+
+} // namespace

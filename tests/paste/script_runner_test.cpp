@@ -1,0 +1,393 @@
+#include "paste/script_runner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vorozo;
+
+namespace {
+
+using Text = std::optional<QString>;
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+Record record(std::initializer_list<std::pair<QString, QVariant>> values)
+{
+    Record r;
+    for (const auto &[key, value] : values)
+        r.set(key, value);
+    return r;
+}
+
+// Whether the process is gone (or only a zombie waiting to be reaped).
+bool processIsDead(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.mid(end + 2, 1) == "Z";
+}
+
+qint64 pidFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toLongLong();
+}
+
+class ScriptRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Generous bounds: only the timeout tests rely on a bound being hit.
+        runner.titleTimeoutMs = 60000;
+        runner.pasteTimeoutMs = 60000;
+        runner.onPasteOutput = [this](const QString &text) { pasted << text; };
+        runner.onError = [this](const QString &text) { errors << text; };
+    }
+
+    // A PHP title script run now (paste = NO).
+    QString phpTitle(const QString &script, const Text &selection = std::nullopt, const Text &clipboard = std::nullopt)
+    {
+        const Record r = record({{kKeyFlag, kFlagPrints | kFlagTitleScript}, {kKeyTitle, script}});
+        return runner.maPastePHPExec_selectionStr_onStartPBStr_paste(r, selection, clipboard, false);
+    }
+    QString shNow(const QString &script, const Text &selection = std::nullopt, const Text &clipboard = std::nullopt)
+    {
+        return runner.SHExec_selectionStr_onStartPBStr_paste(record({{kKeyTitle, script}}), selection, clipboard, false);
+    }
+    // Waits for the end of a pasting run.
+    void waitForPasteEnd()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !pasted.isEmpty() || !errors.isEmpty(); }));
+    }
+
+    ScriptRunner runner;
+    QStringList pasted;
+    QStringList errors;
+};
+
+TEST(ScriptArguments, Vectors)
+{
+    const QString settings = QStringLiteral(
+        "mbstring.input_encoding=pass\nmbstring.output_encoding=pass\nmbstring.language=japanese\n"
+        "default_charset=UTF-8\nmbstring.internal_encoding=UTF-8\ndate.timezone=Asia/Tokyo");
+    EXPECT_EQ(ScriptRunner::phpSettings(), settings);
+
+    const QString s = QStringLiteral("echo 1;");
+    const QStringList php{QStringLiteral("-d"), settings, QStringLiteral("-r"), s};
+    const QStringList sh{QStringLiteral("-c"), s};
+    const struct {
+        Text selection, clipboard;
+        QStringList tail;
+    } cases[] = {
+        {std::nullopt, std::nullopt, {}},
+        {QStringLiteral("sel"), std::nullopt, {}},  // no clipboard: nothing after the script
+        {std::nullopt, QStringLiteral("clip"), {"--", "", "clip"}},
+        {QStringLiteral("sel"), QStringLiteral("clip"), {"--", "sel", "clip"}},
+        {QString(), QString(), {"--", "", ""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tail.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(ScriptRunner::phpArguments(s, c.selection, c.clipboard), php + c.tail);
+        EXPECT_EQ(ScriptRunner::shArguments(s, c.selection, c.clipboard), sh + c.tail);
+    }
+}
+
+TEST(ScriptArguments, InterpreterByFlag)
+{
+    const struct {
+        qint64 flag;
+        bool shell;
+    } cases[] = {
+        {0, false},
+        {0x10, false},
+        {0x3010, false},
+        {0x10010, false},
+        {0x1020, true},
+        {0x10000, true},  // only "${TITLE_SEL_ITEMS}": the shell
+        {0x100, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScriptRunner::runsUnderShell(c.flag), c.shell) << std::hex << c.flag;
+}
+
+TEST(ScriptArguments, PhpScriptText)
+{
+    const struct {
+        const char *name;
+        Record record;
+        bool paste;
+        Text script;
+    } cases[] = {
+        {"multiple selection first", record({{kKeyData, "d"}, {kKeyDataMultiSel, "m"}, {kKeyTitle, "t"}}), true, "m"},
+        {"empty multiple selection", record({{kKeyData, "d"}, {kKeyDataMultiSel, ""}}), true, "d"},
+        {"no data: the title", record({{kKeyTitle, "t"}}), true, "t"},
+        {"empty data runs nothing", record({{kKeyData, ""}, {kKeyTitle, "t"}}), true, std::nullopt},
+        {"title script", record({{kKeyFlag, 0x110}, {kKeyTitle, "t"}, {kKeyData, "d"}}), false, "t"},
+        {"body script", record({{kKeyFlag, 0x1010}, {kKeyTitle, "t"}, {kKeyData, "d"}}), false, "d"},
+        {"title flag without title", record({{kKeyFlag, 0x1110}, {kKeyData, "d"}}), false, "d"},
+        {"no script flag", record({{kKeyFlag, 0x10}, {kKeyTitle, "t"}, {kKeyData, "d"}}), false, std::nullopt},
+        {"nothing to run", record({{kKeyFlag, 0x1100}}), false, std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScriptRunner::phpScriptText(c.record, c.paste), c.script) << c.name;
+}
+
+TEST(ScriptArguments, ShellScriptText)
+{
+    const struct {
+        const char *name;
+        Record record;
+        Text script;
+    } cases[] = {
+        {"short data: the title", record({{kKeyData, "ls"}, {kKeyTitle, "echo title"}}), "echo title"},
+        {"data of 5", record({{kKeyData, "ls -l"}, {kKeyTitle, "echo title"}}), "ls -l"},
+        {"multiple selection", record({{kKeyDataMultiSel, "echo m"}, {kKeyData, "ls -l"}}), "echo m"},
+        {"short multiple selection", record({{kKeyDataMultiSel, "echo"}, {kKeyData, "ls -l"}}), "ls -l"},
+        {"no title", record({{kKeyData, "ls"}}), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScriptRunner::shScriptText(c.record), c.script) << c.name;
+}
+
+TEST_F(ScriptRunnerTest, NoRecordOrNoScript)
+{
+    EXPECT_EQ(runner.maPastePHPExec_selectionStr_onStartPBStr_paste(std::nullopt, {}, {}, false), QString());
+    EXPECT_EQ(runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyFlag, 0x10}}), {}, {}, false), kNoScript);
+    EXPECT_EQ(runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyFlag, 0x10}}), {}, {}, true), kNoScript);
+    EXPECT_EQ(runner.SHExec_selectionStr_onStartPBStr_paste(std::nullopt, {}, {}, false), kNoScript);
+    EXPECT_EQ(runner.SHExec_selectionStr_onStartPBStr_paste(record({{kKeyData, "ls"}}), {}, {}, false), kNoScript);
+    EXPECT_TRUE(runner.lastScript().isEmpty());
+}
+
+TEST_F(ScriptRunnerTest, PhpSeesSelectionAndClipboard)
+{
+    const QString script = QStringLiteral("echo \"日本語😀:\", count($argv), \"|\", $argv[1] ?? \"-\", \"|\", $argv[2] ?? \"-\";");
+    const struct {
+        Text selection, clipboard;
+        const char *output;
+    } cases[] = {
+        {QStringLiteral("選択テキスト"), QStringLiteral("クリップ😀"), "日本語😀:3|選択テキスト|クリップ😀"},
+        {std::nullopt, QStringLiteral("clip"), "日本語😀:3||clip"},
+        {QStringLiteral("sel"), std::nullopt, "日本語😀:1|-|-"},  // no "--" and no arguments
+        {QStringLiteral("--help"), QStringLiteral("-r x"), "日本語😀:3|--help|-r x"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(phpTitle(script, c.selection, c.clipboard), QString::fromUtf8(c.output));
+}
+
+TEST_F(ScriptRunnerTest, ShellSeesSelectionAndClipboard)
+{
+    const QString script = QStringLiteral("printf '%s|%s|%s|%s' \"$#\" \"$1\" \"$2\" 日本語😀");
+    const struct {
+        Text selection, clipboard;
+        const char *output;
+    } cases[] = {
+        {QStringLiteral("a b"), QStringLiteral("-c"), "2|a b|-c|日本語😀"},
+        {std::nullopt, QStringLiteral("clip"), "2||clip|日本語😀"},
+        {QStringLiteral("sel"), std::nullopt, "0|||日本語😀"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shNow(script, c.selection, c.clipboard), QString::fromUtf8(c.output));
+}
+
+TEST_F(ScriptRunnerTest, FlagPicksTheInterpreterOfAPastingRun)
+{
+    // The same text means something else to each interpreter.
+    const QString script = QStringLiteral("echo \"$((6*7))\";");
+    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyFlag, 0x10000}, {kKeyData, script}}), {}, {}, true);
+    waitForPasteEnd();
+    EXPECT_EQ(pasted, QStringList{QStringLiteral("42\n")});
+    EXPECT_EQ(runner.lastScript(), script);
+
+    pasted.clear();
+    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyFlag, 0}, {kKeyData, "echo 6*7;"}}), {}, {}, true);
+    waitForPasteEnd();
+    EXPECT_EQ(pasted, QStringList{QStringLiteral("42")});
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ScriptRunnerTest, InvalidUtf8BecomesReplacementCharacters)
+{
+    EXPECT_EQ(shNow(QStringLiteral("printf 'a\\377b\\300'")), QStringLiteral("a\uFFFDb\uFFFD"));
+
+    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, "echo \"x\\xffy\";"}}), {}, {}, true);
+    waitForPasteEnd();
+    EXPECT_EQ(pasted, QStringList{QStringLiteral("x\uFFFDy")});
+}
+
+TEST_F(ScriptRunnerTest, LargeOutputDoesNotStall)
+{
+    const QString big = shNow(QStringLiteral("head -c 1048576 /dev/zero | tr '\\0' x"));
+    EXPECT_EQ(big.size(), 1048576);
+    EXPECT_EQ(big.count(QLatin1Char('x')), 1048576);
+
+    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, "echo str_repeat('ab', 524288);"}}), {}, {}, true);
+    waitForPasteEnd();
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(pasted[0].size(), 1048576);
+    EXPECT_TRUE(pasted[0].startsWith(QStringLiteral("abab")));
+}
+
+TEST_F(ScriptRunnerTest, HangingTitleScriptIsCutOff)
+{
+    runner.titleTimeoutMs = 1000;
+    EXPECT_EQ(phpTitle(QStringLiteral("while (true) {}")), QStringLiteral("⏱ スクリプトが1秒以内に終わりませんでした"));
+
+    // What the script started ends with it.
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    EXPECT_EQ(shNow(QStringLiteral("sleep 600 & echo $! > \"$1\"; wait"), pidFile, QStringLiteral("x")),
+              QStringLiteral("⏱ スクリプトが1秒以内に終わりませんでした"));
+    const qint64 sleeper = pidFromFile(pidFile);
+    ASSERT_GT(sleeper, 0);
+    EXPECT_TRUE(waitUntil([sleeper] { return processIsDead(sleeper); }, 10000));
+}
+
+TEST_F(ScriptRunnerTest, HangingPastingScriptIsCutOffWithoutBlocking)
+{
+    runner.pasteTimeoutMs = 1500;
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+
+    const Record r = record({{kKeyTitle, "echo $$ > \"$1\"; while :; do :; done"}});
+    EXPECT_EQ(runner.SHExec_selectionStr_onStartPBStr_paste(r, pidFile, QStringLiteral("x"), true), QString());
+    EXPECT_TRUE(errors.isEmpty());  // the call returned while the script runs
+    waitForPasteEnd();
+
+    EXPECT_TRUE(pasted.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("⏱"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("1.5")));
+    EXPECT_GT(ticks, 2);  // the event loop kept running meanwhile
+    const qint64 pid = pidFromFile(pidFile);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(waitUntil([pid] { return processIsDead(pid); }, 10000));
+}
+
+TEST_F(ScriptRunnerTest, RunawayOutputIsCutOff)
+{
+    const QString sync = shNow(QStringLiteral("yes"));
+    EXPECT_TRUE(sync.contains(QStringLiteral("大きすぎ"))) << sync.left(200).toStdString();
+
+    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(
+        record({{kKeyData, "while (true) echo str_repeat('x', 65536);"}}), {}, {}, true);
+    waitForPasteEnd();
+    EXPECT_TRUE(pasted.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("大きすぎ"))) << errors[0].toStdString();
+}
+
+TEST_F(ScriptRunnerTest, ExitStatusIsIgnoredAndCrashesAreReported)
+{
+    const Record body = record({{kKeyFlag, kFlagPrints | kFlagBodyScript}, {kKeyData, "echo 'before'; exit(3);"}});
+    EXPECT_EQ(runner.maPastePHPExec_selectionStr_onStartPBStr_paste(body, {}, {}, false), QStringLiteral("before"));
+    EXPECT_EQ(shNow(QStringLiteral("echo before; kill -SEGV $$")), QStringLiteral("before\n"));
+    const QString silent = shNow(QStringLiteral("kill -SEGV $$"));
+    EXPECT_TRUE(silent.contains(QStringLiteral("異常終了"))) << silent.toStdString();
+    EXPECT_TRUE(silent.contains(QStringLiteral("11")));
+
+    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(body, {}, {}, true);
+    waitForPasteEnd();
+    EXPECT_EQ(pasted, QStringList{QStringLiteral("before")});
+
+    // A crashed pasting run pastes nothing, not even what it wrote.
+    pasted.clear();
+    runner.SHExec_selectionStr_onStartPBStr_paste(record({{kKeyTitle, "echo partial; kill -SEGV $$"}}), {}, {}, true);
+    waitForPasteEnd();
+    EXPECT_TRUE(pasted.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("異常終了")));
+}
+
+TEST_F(ScriptRunnerTest, MissingPhpIsRefused)
+{
+    QTemporaryDir dir;
+    const QString notExecutable = dir.filePath(QStringLiteral("php"));
+    QFile file(notExecutable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho ran\n");
+    file.close();
+
+    for (const QString &php : {dir.filePath(QStringLiteral("missing/php")), notExecutable}) {
+        SCOPED_TRACE(php.toStdString());
+        ScriptRunner missing(php);
+        QStringList got, failed;
+        missing.onPasteOutput = [&got](const QString &text) { got << text; };
+        missing.onError = [&failed](const QString &text) { failed << text; };
+        const Record r = record({{kKeyFlag, kFlagPrints | kFlagTitleScript}, {kKeyTitle, "echo 1;"}, {kKeyData, "echo 2;"}});
+
+        const QString title = missing.maPastePHPExec_selectionStr_onStartPBStr_paste(r, {}, {}, false);
+        EXPECT_TRUE(title.startsWith(php)) << title.toStdString();
+        EXPECT_TRUE(title.contains(QStringLiteral("php-cli")));
+
+        EXPECT_EQ(missing.maPastePHPExec_selectionStr_onStartPBStr_paste(r, {}, {}, true), QString());
+        EXPECT_EQ(failed, QStringList{title});
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(got.isEmpty());
+        // Shell entries do not need PHP.
+        EXPECT_EQ(missing.SHExec_selectionStr_onStartPBStr_paste(record({{kKeyTitle, "echo sh"}}), {}, {}, false),
+                  QStringLiteral("sh\n"));
+    }
+}
+
+TEST_F(ScriptRunnerTest, PastingRunPastesTheErrorListingOfItsOwnScript)
+{
+    const QString broken = QStringLiteral("$a = 1;\necho $a\necho 2;");
+    const QString fine = QStringLiteral("echo 'fine';");
+    // Two runs overlap: the listing of the first must show the first's lines.
+    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, broken}}), {}, {}, true);
+    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, fine}}), {}, {}, true);
+    EXPECT_EQ(runner.lastScript(), fine);
+    ASSERT_TRUE(waitUntil([this] { return pasted.size() == 2; }));
+    EXPECT_TRUE(errors.isEmpty());
+
+    EXPECT_TRUE(pasted.contains(QStringLiteral("fine")));
+    const QString listing = pasted[pasted[0] == QStringLiteral("fine") ? 1 : 0];
+    EXPECT_TRUE(listing.contains(QStringLiteral("on line 3"))) << listing.toStdString();
+    const QString rule(20, QChar(0x2500));
+    EXPECT_TRUE(listing.endsWith(rule + QStringLiteral("\n 1:\t$a = 1;\n 2:\techo $a\n 3:\techo 2;\n") + rule))
+        << listing.toStdString();
+}
+
+TEST_F(ScriptRunnerTest, DestroyingTheRunnerEndsItsRuns)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    bool called = false;
+    auto doomed = std::make_unique<ScriptRunner>();
+    doomed->onPasteOutput = [&called](const QString &) { called = true; };
+    doomed->onError = [&called](const QString &) { called = true; };
+    doomed->SHExec_selectionStr_onStartPBStr_paste(record({{kKeyTitle, "echo $$ > \"$1\"; sleep 600"}}), pidFile,
+                                                   QStringLiteral("x"), true);
+    ASSERT_TRUE(waitUntil([&pidFile] { return pidFromFile(pidFile) > 0; }));
+    const qint64 pid = pidFromFile(pidFile);
+
+    doomed.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(waitUntil([pid] { return processIsDead(pid); }, 10000));
+}
+
+} // namespace

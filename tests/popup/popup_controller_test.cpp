@@ -1,0 +1,121 @@
+// The controller between the application and the popup: it reads what a
+// request needs from the application's parts and reports back through the
+// host's callbacks.
+#include "app/settings.h"
+#include "library/menu_file_store.h"
+#include "popup/popup_controller.h"
+#include "trigger/front_app_tracker.h"
+#include "trigger/trigger_detector.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace vorozo;
+
+namespace {
+
+class PopupControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.dataDir = m_dir.path();
+        settings.disable = Settings::defaultDisable();
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(kDataFolderName));
+        Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+        common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("a"), QStringLiteral("A")),
+                         *dictionaryMakeType_title_data(kTypeText, QStringLiteral("b"))});
+        ASSERT_TRUE(store.plistSaveRootDic(common));
+        front.frontBundleID = QStringLiteral("org.example.Editor");
+        front.frontName = QStringLiteral("Editor");
+
+        host.settings = &settings;
+        host.store = &store;
+        host.trigger = &trigger;
+        host.frontApp = [this] { return front; };
+        host.ownBundleID = QStringLiteral("org.vorozo.Vorozo");
+        host.dataFolderExists = [this] { return folderExists; };
+        host.readPasteboardText = [] { return std::optional<QString>(QStringLiteral("clip")); };
+        host.activateApp = [this] { ++activations; };
+        host.onAlertMissingDataFolder = [this](const QString &m, const QString &i) { alerts << m << i; };
+        host.onEditorAction = [this](const EditorRequest &r) { editor << r.bandleID; };
+        host.onChosen = [this](QAction *a) { chosen << a->property(kTagProperty).toLongLong(); };
+        host.onWillShow = [this] { willShow = trigger.popupShowing; };
+    }
+
+    QTemporaryDir m_dir;
+    Settings settings;
+    MenuFileStore store{[this] { return settings.dataDir; }};
+    TriggerState trigger;
+    FrontAppState front;
+    PopupHost host;
+    bool folderExists = true;
+    int activations = 0;
+    QStringList alerts, editor;
+    QList<qint64> chosen;
+    bool willShow = false;
+};
+
+TEST_F(PopupControllerTest, BuildsShowsAndReportsTheChoice)
+{
+    PopupController controller(host);
+    trigger.popupAction = kActionCommon;
+    trigger.rightClickedItemTag = 0x0103;
+    QTimer::singleShot(0, [&] {
+        QMenu *menu = controller.menu();
+        ASSERT_TRUE(menu);
+        menu->setActiveAction(menu->actions().at(2));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &key);
+    });
+    QTimer safety;
+    QObject::connect(&safety, &QTimer::timeout, [&] { controller.menuCancelTracking(); });
+    safety.start(10000);
+    controller.popupMenuBuild();
+    EXPECT_TRUE(safety.isActive());
+    EXPECT_EQ(chosen, QList<qint64>{0x0102});
+    EXPECT_TRUE(willShow);
+    EXPECT_FALSE(trigger.popupShowing);
+    EXPECT_EQ(activations, 1);  // only the one before showing: Vorozo was not in front
+    EXPECT_EQ(trigger.rightClickedItemTag, 0);
+    EXPECT_EQ(controller.context().loadedMenuFiles, QStringList{kCommonName});
+    EXPECT_EQ(controller.context().popupClipboardText, QStringLiteral("clip"));
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(PopupControllerTest, OutcomesWithoutAPopup)
+{
+    PopupController controller(host);
+    trigger.popupAction = kActionCommon;
+    folderExists = false;
+    EXPECT_EQ(controller.buildMenu(), PopupOutcome::MissingDataFolder);
+    EXPECT_EQ(alerts, (QStringList{QStringLiteral("データがありません"),
+                                   QStringLiteral("ZedovaDazeフォルダのある場所を選択してください。")}));
+    EXPECT_FALSE(controller.menu());
+
+    folderExists = true;
+    trigger.popupAction = kActionEditor;
+    EXPECT_EQ(controller.buildMenu(), PopupOutcome::Editor);
+    EXPECT_EQ(editor, QStringList{QStringLiteral("org.example.Editor")});
+
+    front.frontBundleID = QStringLiteral("com.parallels.desktop.console");
+    trigger.popupAction = kActionCommon;
+    EXPECT_EQ(controller.buildMenu(), PopupOutcome::Nothing);
+    EXPECT_FALSE(controller.menu());
+
+    // With Vorozo in front it is activated first, as the popup needs.
+    front.frontBundleID = host.ownBundleID;
+    activations = 0;
+    EXPECT_EQ(controller.buildMenu(), PopupOutcome::Popup);
+    EXPECT_EQ(activations, 1);
+    ASSERT_TRUE(controller.menu());
+    // A popup already showing: the new one is refused.
+    trigger.popupShowing = true;
+    EXPECT_FALSE(controller.popupMenuStart());
+}
+
+} // namespace

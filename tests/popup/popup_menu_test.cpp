@@ -1,0 +1,356 @@
+// The Qt popup made from assembled entries, on the offscreen platform: the
+// actions carry tags and records, rows take their views' heights, the menu's
+// own keyboard and mouse handling choose entries, and the popup opens and
+// closes as the trigger detector expects.
+#include "app/setting_tables.h"
+#include "popup/ob_menu_view.h"
+#include "popup/popup_assembly.h"
+#include "popup/popup_menu.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidgetAction>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vorozo;
+
+namespace {
+
+Record text(const QString &title, const std::optional<QString> &data = std::nullopt)
+{
+    return *dictionaryMakeType_title_data(kTypeText, title, data);
+}
+
+Record smallMenuFile()
+{
+    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("小さいメニュー"), QStringLiteral("common"));
+    Record separator;
+    separator.set(kKeyType, qlonglong(kTypeSeparator));
+    root.setItems({text(QStringLiteral("Hello"), QStringLiteral("hello data")), separator,
+                   dictionaryMakeFolder_dicArray(QStringLiteral("📁 Sub"), {text(QStringLiteral("Inner"))}),
+                   text(QStringLiteral("line1\nline2")), text(QStringLiteral("a\tb\tc")),
+                   *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("echo 'x';"), QStringLiteral("echo 1;"))});
+    return root;
+}
+
+void waitFor(const std::function<bool()> &done, int ms = 2000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+OBMenuView *viewOf(QAction *action)
+{
+    auto *widgetAction = qobject_cast<QWidgetAction *>(action);
+    return widgetAction ? qobject_cast<OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
+}
+
+void sendKey(QWidget *to, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(to, &release);
+}
+
+class PopupMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.switches = kDefaultSettingsWord;
+        env.runTitleScript = [](const Record &) { return QStringLiteral("computed"); };
+        int depth = 0;
+        level = *buildMenuRoot_addMenu_flag_nest(smallMenuFile(), std::nullopt, 1, &depth, env);
+        options.switches = kDefaultSettingsWord;
+        options.font = menuFont();
+        menu.reset(buildPopupQMenu(level, options, [this](QAction *a) { chosen << a; }));
+    }
+    void TearDown() override
+    {
+        if (menu)
+            menu->hide();
+    }
+    QAction *action(int i) const { return menu->actions().at(i); }
+
+    PopupBuildEnv env;
+    PopupLevel level;
+    PopupMenuOptions options;
+    std::unique_ptr<QMenu> menu;
+    QList<QAction *> chosen;
+};
+
+TEST_F(PopupMenuTest, ActionsCarryTagsRecordsAndViews)
+{
+    const QList<QAction *> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 8);
+    QList<qint64> tags;
+    for (QAction *a : actions)
+        tags << a->property(kTagProperty).toLongLong();
+    EXPECT_EQ(tags, (QList<qint64>{0, 0x0101, 0x0102, 0x0103, 0x0104, 0x0105, 0x0106, 0x0106}));
+
+    for (int i : {1, 3, 4, 5, 6}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Record(actions[i]->data().toMap()), level[i].record);
+        OBMenuView *view = viewOf(actions[i]);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->menuItem(), actions[i]);
+        EXPECT_EQ(view->tag(), tags[i]);
+        EXPECT_TRUE(actions[i]->isEnabled());
+    }
+    EXPECT_EQ(Record(actions[1]->data().toMap()).flag(), 0);  // the flagged copy
+    EXPECT_EQ(actions[6]->text(), QStringLiteral("computed"));
+
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(Record(actions[2]->data().toMap()).type(), kTypeSeparator);
+
+    // Header and footer rows.
+    EXPECT_EQ(viewOf(actions[0])->itemType(), kTypeHeaderRow);
+    EXPECT_EQ(Record(actions[0]->data().toMap()).type(), kTypeHeaderRow);
+    EXPECT_EQ(viewOf(actions[7])->itemType(), kTypeFooterRow);
+    EXPECT_EQ(viewOf(actions[7])->sizeHint().height(), 1);
+
+    // The folder: a submenu numbered below it, an arrow, no action of its own.
+    QMenu *submenu = actions[3]->menu<QMenu *>();
+    ASSERT_TRUE(submenu);
+    ASSERT_EQ(submenu->actions().size(), 1);
+    EXPECT_EQ(submenu->actions()[0]->property(kTagProperty).toLongLong(), 0x010301);
+    EXPECT_TRUE(viewOf(actions[3])->hasSubMenu());
+    EXPECT_TRUE(viewOf(actions[3])->currentLayout().arrowVisible);
+
+    // Rows of different heights: two lines are taller than one; the tab item is a grid.
+    const int one = viewOf(actions[1])->sizeHint().height();
+    EXPECT_GT(viewOf(actions[4])->sizeHint().height(), one + 8);
+    EXPECT_TRUE(viewOf(actions[5])->currentLayout().grid);
+    EXPECT_EQ(viewOf(actions[5])->getCharDicArray().size(), 3);
+}
+
+TEST_F(PopupMenuTest, MarkingStoresThePasteTextInTheRecord)
+{
+    // Data of five or more characters is what a marked entry pastes; else its title.
+    const struct { int row; QString marked; } cases[] = {
+        {1, QStringLiteral("hello data")},
+        {4, QStringLiteral("line1\nline2")},
+    };
+    for (const auto &c : cases) {
+        OBMenuView *view = viewOf(action(c.row));
+        view->setMultiSelectKey(1);
+        EXPECT_EQ(Record(action(c.row)->data().toMap()).value(kKeyDataMultiSel).toString(), c.marked);
+        view->setMultiSelectKey(0);
+        EXPECT_FALSE(Record(action(c.row)->data().toMap()).has(kKeyDataMultiSel));
+        EXPECT_EQ(Record(action(c.row)->data().toMap()), level[size_t(c.row)].record);
+    }
+    Record shortData = *dictionaryMakeType_title_data(kTypeText, QStringLiteral("title"), QStringLiteral("abcd"));
+    PopupLevel one{buildMenuItem_image_dic_height_flag_nest(QStringLiteral("title"), EntryIcon::Record, shortData, 0,
+                                                            0x0101, nullptr, env)};
+    std::unique_ptr<QMenu> small(buildPopupQMenu(one, options, {}));
+    viewOf(small->actions()[0])->setMultiSelectKey(1);
+    EXPECT_EQ(Record(small->actions()[0]->data().toMap()).value(kKeyDataMultiSel).toString(), QStringLiteral("title"));
+}
+
+TEST_F(PopupMenuTest, MenuLaysOutTheViewsAtTheirHeightsAndItsWidth)
+{
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    ASSERT_TRUE(menu->isVisible());
+    int width = -1, lastBottom = -1;
+    for (QAction *a : menu->actions()) {
+        OBMenuView *view = viewOf(a);
+        if (!view)
+            continue;
+        SCOPED_TRACE(a->text().toStdString());
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_EQ(view->height(), view->sizeHint().height());
+        EXPECT_EQ(menu->actionGeometry(a), view->geometry());
+        if (width < 0)
+            width = view->width();
+        EXPECT_EQ(view->width(), width);
+        EXPECT_GE(view->width(), view->sizeHint().width());
+        EXPECT_GT(view->y(), lastBottom - 1);
+        lastBottom = view->geometry().bottom();
+        // The layout follows the row's width.
+        EXPECT_EQ(view->currentLayout().size.width(), view->width());
+    }
+}
+
+TEST_F(PopupMenuTest, HighlightFollowsTheActiveAction)
+{
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    OBMenuView *hello = viewOf(action(1));
+    OBMenuView *lines = viewOf(action(4));
+    const QColor highlight = hello->palette().color(QPalette::Active, QPalette::Highlight);
+
+    menu->setActiveAction(action(1));
+    EXPECT_TRUE(hello->isHighlighted());
+    EXPECT_FALSE(lines->isHighlighted());
+    EXPECT_EQ(hello->grab().toImage().pixelColor(4, hello->height() / 2), highlight);
+    EXPECT_NE(lines->grab().toImage().pixelColor(4, lines->height() / 2), highlight);
+    EXPECT_EQ(OBMenuView::shared().lastHighlightedTag, 0x0101);
+
+    menu->setActiveAction(action(4));
+    EXPECT_FALSE(hello->isHighlighted());
+    EXPECT_TRUE(lines->isHighlighted());
+    EXPECT_NE(hello->grab().toImage().pixelColor(4, hello->height() / 2), highlight);
+
+    // A marked entry shows a frame; a grid highlights only its focus cell.
+    hello->setSelected(true);
+    const QImage marked = hello->grab().toImage();
+    EXPECT_EQ(marked.pixelColor(1, hello->height() / 2), highlight);
+    EXPECT_NE(marked.pixelColor(6, hello->height() / 2), highlight);
+    OBMenuView *grid = viewOf(action(5));
+    menu->setActiveAction(action(5));
+    const MenuCell focus = grid->getCharDicArray().at(1);
+    EXPECT_NE(grid->grab().toImage().pixelColor(focus.frame.center().toPoint()), highlight);
+    grid->setCharFocusDic(focus);
+    const QImage focused = grid->grab().toImage();
+    EXPECT_EQ(focused.pixelColor(int(focus.frame.left()) + 1, int(focus.frame.top()) + 1), highlight);
+    EXPECT_NE(focused.pixelColor(int(grid->getCharDicArray().at(0).frame.left()) + 1,
+                                 int(focus.frame.top()) + 1), highlight);
+}
+
+TEST_F(PopupMenuTest, TextSelectionStyleKeepsTheTextColour)
+{
+    options.switches = kDefaultSettingsWord | settingMenuTextBkgndColor;
+    menu.reset(buildPopupQMenu(level, options, {}));
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    OBMenuView *hello = viewOf(action(1));
+    const QPalette palette = hello->palette();
+    menu->setActiveAction(action(1));
+    const QImage image = hello->grab().toImage();
+    const QColor fill = image.pixelColor(4, hello->height() / 2);
+    EXPECT_NE(fill, palette.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_NE(fill, palette.color(QPalette::Active, QPalette::Base));
+    // The title keeps its dark text.
+    bool darkText = false;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y)
+            darkText |= image.pixelColor(x, y).lightness() < 80;
+    }
+    EXPECT_TRUE(darkText);
+}
+
+TEST_F(PopupMenuTest, KeyboardAndMouseChooseEntries)
+{
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    menu->setActiveAction(action(1));
+    sendKey(menu.get(), Qt::Key_Down);        // over the separator to the folder
+    EXPECT_EQ(menu->activeAction(), action(3));
+    sendKey(menu.get(), Qt::Key_Down);
+    EXPECT_EQ(menu->activeAction(), action(4));
+    sendKey(menu.get(), Qt::Key_Return);
+    EXPECT_EQ(chosen, QList<QAction *>{action(4)});
+    waitFor([&] { return !menu->isVisible(); });
+    EXPECT_FALSE(menu->isVisible());
+
+    // A click on the view is the menu's click.
+    chosen.clear();
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    OBMenuView *hello = viewOf(action(1));
+    const QPointF local = QPointF(hello->width() / 2.0, hello->height() / 2.0);
+    const QPointF global = hello->mapToGlobal(local);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hello, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hello, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hello, &release);
+    EXPECT_EQ(chosen, QList<QAction *>{action(1)});
+
+    // The header reports its tag 0; the footer and entries without an action report nothing.
+    chosen.clear();
+    action(0)->trigger();
+    action(7)->trigger();
+    EXPECT_EQ(chosen, QList<QAction *>{action(0)});
+}
+
+TEST_F(PopupMenuTest, FolderOpensItsSubmenuAndDisabledRowsStayDark)
+{
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    menu->setActiveAction(action(3));
+    QMenu *submenu = action(3)->menu<QMenu *>();
+    waitFor([&] { return submenu->isVisible(); });
+    EXPECT_TRUE(submenu->isVisible());
+    EXPECT_GE(submenu->x(), menu->x() + menu->width() - 10);
+
+    // The placeholder and a fourth-level folder cannot be highlighted.
+    PopupLevel placeholder{};
+    int depth = 0;
+    placeholder = *buildMenuRoot_addMenu_flag_nest(Record(), std::nullopt, 1, &depth, env);
+    std::unique_ptr<QMenu> empty(buildPopupQMenu(placeholder, options, {}));
+    ASSERT_EQ(empty->actions().size(), 1);
+    QAction *row = empty->actions()[0];
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(row->property(kTagProperty).toLongLong(), 0x0101);
+    EXPECT_EQ(viewOf(row)->titleText(), QStringLiteral("データ未登録"));
+    empty->setActiveAction(row);
+    EXPECT_FALSE(viewOf(row)->isHighlighted());
+}
+
+TEST(PopupMenuStart, ShowsUntilCancelledAndRefusesASecondPopup)
+{
+    PopupBuildEnv env;
+    int depth = 0;
+    const PopupLevel level = *buildMenuRoot_addMenu_flag_nest(smallMenuFile(), std::nullopt, 1, &depth, env);
+    PopupMenu popup;
+    QList<qint64> chosenTags;
+    QObject::connect(&popup, &PopupMenu::chosen, [&](QAction *a) { chosenTags << a->property(kTagProperty).toLongLong(); });
+    popup.setEntries(level, PopupMenuOptions{0, menuFont(), 0});
+    ASSERT_TRUE(popup.menu());
+
+    TriggerState trigger;
+    bool beforeShow = false, showingInside = false, openInside = false, submenuOpened = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] { popup.menu()->close(); });
+    safety.start(10000);
+    QTimer::singleShot(0, [&] {
+        showingInside = trigger.popupShowing;
+        openInside = popup.isOpen();
+        QMenu *menu = popup.menu();
+        menu->setActiveAction(menu->actions().at(3));
+        QTimer::singleShot(100, [&] {
+            submenuOpened = popup.menu()->actions().at(3)->menu<QMenu *>()->isVisible();
+            // A second request while this one shows is refused.
+            EXPECT_FALSE(popup.popupMenuStart(trigger, false));
+            popup.menuCancelTracking();
+        });
+    });
+    EXPECT_TRUE(popup.popupMenuStart(trigger, true, [&] { beforeShow = trigger.popupShowing; }));
+    EXPECT_TRUE(safety.isActive()) << "the popup did not close";
+    EXPECT_TRUE(beforeShow);
+    EXPECT_TRUE(showingInside);
+    EXPECT_TRUE(openInside);
+    EXPECT_TRUE(submenuOpened);
+    EXPECT_FALSE(trigger.popupShowing);
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_FALSE(popup.menu()->actions().at(3)->menu<QMenu *>()->isVisible());
+    EXPECT_TRUE(chosenTags.isEmpty());
+
+    // Choosing with the keyboard while it shows.
+    QTimer::singleShot(0, [&] {
+        popup.menu()->setActiveAction(popup.menu()->actions().at(1));
+        sendKey(popup.menu(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(popup.popupMenuStart(trigger, false));
+    EXPECT_EQ(chosenTags, QList<qint64>{0x0101});
+
+    // Cancelling with nothing open does nothing; no menu, no popup.
+    popup.menuCancelTracking();
+    popup.clear();
+    EXPECT_FALSE(popup.popupMenuStart(trigger, false));
+    safety.stop();
+}
+
+} // namespace

@@ -69,6 +69,7 @@ void AppDelegate::applicationDidFinishLaunching()
     copyCapture->onCaptured = [](const QList<Record> &records) {
         qCInfo(lcTrigger) << "captured" << records.size() << "records into history";
     };
+    buildPopupAndPaste();
     installInputMonitor();
 
     showAppInfo();
@@ -227,16 +228,87 @@ void AppDelegate::delayWake()
     settings.settingSave();
 }
 
+void AppDelegate::buildPopupAndPaste()
+{
+    scripts = std::make_unique<ScriptRunner>();
+    pasteSender = std::make_unique<PasteSender>(*platform.pasteboard, *platform.keys, [this] {
+        // The keyboard is the target's again and no key of the user is down.
+        return !detector.state.popupShowing && detector.state.keysDown == 0 && detector.state.heldFlags == 0;
+    });
+
+    PopupHost host;
+    host.settings = &settings;
+    host.store = &store;
+    host.trigger = &detector.state;
+    host.frontApp = [this] { return frontApp->state; };
+    host.ownBundleID = kOwnBundleId;
+    host.dataFolderExists = [this] { return dataFolder.isExistsDataFolder(); };
+    host.readPasteboardText = [this] { return pasteboard->ReadfromPasteBoard(); };
+    host.runTitleScript = [this](const Record &record) {
+        const PopupContext &context = popup->context();
+        return scripts->maPastePHPExec_selectionStr_onStartPBStr_paste(record, context.popupSelectedText,
+                                                                      context.popupClipboardText, false);
+    };
+    host.activateApp = [this] { frontApp->ActivateApp(); };
+    host.onAlertMissingDataFolder = [this](const QString &message, const QString &informative) {
+        MyAlert(message, informative, 2);
+    };
+    host.onEditorAction = [this](const EditorRequest &request) {
+        if (request.close) {
+            frontApp->ActivatePrevApp();
+            window.close();
+            return;
+        }
+        window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
+        showMainWindow();
+    };
+    host.onChosen = [this](QAction *action) { paster->maPaste(action); };
+    host.onWillShow = [this] { paster->popupWillShow(); };
+    popup = std::make_unique<PopupController>(std::move(host));
+
+    SelectionFetch::Hooks hooks;
+    hooks.changeCount = [this] { return pasteboard->getCounterPasteBoard(); };
+    hooks.clipboardText = [this] { return pasteboard->ReadfromPasteBoard(); };
+    hooks.postCopy = [this] { platform.keys->postKeystroke(kShortcutFlag, kKeyC, 0); };
+    selectionFetch = std::make_unique<SelectionFetch>(hooks, popup->context().popupClipboardText, *scripts);
+
+    PasteHost pasteHost;
+    pasteHost.settings = &settings;
+    pasteHost.store = &store;
+    pasteHost.trigger = &detector.state;
+    pasteHost.context = &popup->context();
+    pasteHost.sender = pasteSender.get();
+    pasteHost.scripts = scripts.get();
+    pasteHost.selectionFetch = selectionFetch.get();
+    pasteHost.activateApp = [this] { frontApp->ActivateApp(); };
+    pasteHost.openUrl = [this](const QString &urlOrPath) { return platform.workspace->openUrl(urlOrPath); };
+    pasteHost.cancelPopup = [this] { popup->menuCancelTracking(); };
+    pasteHost.showInEditor = [this](const QString &bundleId, const std::vector<int> &, bool) {
+        // The editor shows the menu file once it exists; until then the window comes up.
+        qCInfo(lcTrigger).noquote() << "editor requested for" << bundleId;
+        window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
+        showMainWindow();
+    };
+    paster = std::make_unique<PasteDispatcher>(std::move(pasteHost));
+
+    scripts->onPasteOutput = [this](const QString &output) { paster->maPasteText(output); };
+    scripts->onError = [this](const QString &message) {
+        paster->pasteBusy = false;
+        window.setFooterTextFieldTimerClear(message, kFileNoticeSeconds);
+    };
+}
+
 void AppDelegate::popupMenuBuild()
 {
     qCInfo(lcTrigger).noquote() << QStringLiteral("popup requested: action 0x%1, front %2")
                                        .arg(detector.state.popupAction, 2, 16, QLatin1Char('0'))
                                        .arg(frontApp->state.frontBundleID);
+    popup->popupMenuBuild();
 }
 
 void AppDelegate::StartEditor()
 {
-    qCInfo(lcTrigger) << "editor requested for item" << detector.state.rightClickedItemTag;
+    paster->StartEditor(detector.state.rightClickedItemTag);
 }
 
 void AppDelegate::schedulePopup()
@@ -256,6 +328,7 @@ void AppDelegate::scheduleEditorOpen()
 
 void AppDelegate::menuCancelTracking()
 {
+    popup->menuCancelTracking();
 }
 
 void AppDelegate::activateApp()

@@ -9,7 +9,12 @@
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
 #include "library/menu_file_store.h"
+#include "paste/paste_dispatcher.h"
+#include "paste/paste_sender.h"
+#include "paste/script_runner.h"
+#include "paste/selection_fetch.h"
 #include "platform/platform.h"
+#include "popup/popup_controller.h"
 #include "trigger/copy_capture.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/pasteboard_access.h"
@@ -63,6 +68,11 @@ public:
     QtFolderChooser folderChooser{&window};
     std::unique_ptr<Alerts> alerts;
     std::unique_ptr<TrayIcon> tray;
+    std::unique_ptr<ScriptRunner> scripts;
+    std::unique_ptr<PasteSender> pasteSender;
+    std::unique_ptr<SelectionFetch> selectionFetch;
+    std::unique_ptr<PasteDispatcher> paster;
+    std::unique_ptr<PopupController> popup;
 
 private Q_SLOTS:
     // logind's notice around sleep; false means the system has woken.
@@ -76,6 +86,7 @@ private:
     void installInputMonitor();
     void watchForWake();
     void buildShell();
+    void buildPopupAndPaste();
     void showAppInfo();
 
     // What the trigger detector asks for.

@@ -2,6 +2,7 @@
 // recognised, copies made in another application reach `history`, and the
 // application in front is known by its desktop entry id.
 #include "library/menu_file_store.h"
+#include "library/record.h"
 #include "library/plist.h"
 #include "platform/x11/x11_test_target.h"
 #include "support/temp_home.h"
@@ -20,6 +21,7 @@ namespace {
 
 // One action byte per modifier key, all different, so that each key's
 // popup request can be told apart.
+// Right Control (byte 4) opens the application's menu and common.
 constexpr std::uint64_t kDistinctModPopUp = 0x0c10060308040201ull;
 
 class ResidentE2E : public ::testing::Test {
@@ -114,6 +116,7 @@ TEST_F(ResidentE2E, EachModifierDoubleTapCarriesItsOwnActionByte)
         EXPECT_TRUE(XSession::waitFor([] { return !popupRequests().isEmpty(); }, 5000)) << newLog().toStdString();
         settle();
         EXPECT_EQ(popupRequests(), QStringList{QString::fromLatin1(key.action)});
+        x.xdotool({"key", "Escape"});  // close the popup
         XSession::waitFor([] { return false; }, 400);  // end the tap chain
     }
 }
@@ -144,6 +147,8 @@ TEST_F(ResidentE2E, CopiesInAnotherApplicationReachHistory)
     ASSERT_TRUE(x.xdotool({"key", "--delay", "100", "Control_L", "Control_L"}));
     EXPECT_TRUE(XSession::waitFor([] { return newLog().contains(QStringLiteral("front org.vorozo.TestTarget")); }, 5000))
         << newLog().toStdString();
+    settle();
+    x.xdotool({"key", "Escape"});
     x.stopProgram(target.process);
 
     // 257 characters are not kept.
@@ -154,6 +159,39 @@ TEST_F(ResidentE2E, CopiesInAnotherApplicationReachHistory)
     EXPECT_TRUE(XSession::waitFor([] { return newLog().contains(QStringLiteral("captured")); }, 8000));
     EXPECT_EQ(historyTitles().value(0), shortText);
     x.stopProgram(second.process);
+}
+
+TEST_F(ResidentE2E, ChoosingEntriesPastesTextScriptOutputAndShellOutput)
+{
+    XSession &x = *XSession::shared();
+    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("Test Target"), QStringLiteral("org.vorozo.TestTarget"));
+    root.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}")),
+                   *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("php"), QStringLiteral("echo '|php:' . (6 * 7);")),
+                   *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("sh"),
+                                                  QStringLiteral("#!/bin/sh\nprintf '|shell-%s' $((6 * 7))"))});
+    ASSERT_TRUE(plist::writeFile(s_home->path() + QStringLiteral("/ZedovaDaze/org.vorozo.TestTarget.plist"), root.toVariant()));
+
+    QTemporaryDir dir;
+    TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
+    ASSERT_NE(target.window, 0u);
+
+    // The header row comes first, then the entries in their order.
+    struct Choice { int downs; const char *expected; };
+    const Choice choices[] = {{2, "Hello World"}, {3, "Hello World|php:42"}, {4, "Hello World|php:42|shell-42"}};
+    for (const Choice &choice : choices) {
+        SCOPED_TRACE(choice.expected);
+        s_seen = log().size();
+        ASSERT_TRUE(x.xdotool({"key", "--delay", "100", "Control_R", "Control_R"}));
+        ASSERT_TRUE(XSession::waitFor([] { return !popupRequests().isEmpty(); }, 5000)) << newLog().toStdString();
+        settle();
+        for (int i = 0; i < choice.downs; ++i)
+            x.xdotool({"key", "Down"});
+        x.xdotool({"key", "Return"});
+        EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QString::fromUtf8(choice.expected); }, 8000))
+            << target.text().toStdString() << newLog().toStdString();
+        XSession::waitFor([] { return false; }, 400);
+    }
+    x.stopProgram(target.process);
 }
 
 } // namespace

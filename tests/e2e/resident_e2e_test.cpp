@@ -9,6 +9,7 @@
 #include "support/x_session.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +24,8 @@ namespace {
 // popup request can be told apart.
 // Right Control (byte 4) opens the application's menu and common.
 constexpr std::uint64_t kDistinctModPopUp = 0x0c10060308040201ull;
+// The default switches with the clipboard restore after a paste.
+constexpr std::uint64_t kSwitches = 0x162DF7D9100ull | 0x1000000000ull;
 
 class ResidentE2E : public ::testing::Test {
 protected:
@@ -33,7 +36,13 @@ protected:
         s_home = std::make_unique<QTemporaryDir>();
         const QString home = s_home->path();
         writeFile(home + QStringLiteral("/.config/Vorozo/Vorozo.conf"),
-                  QStringLiteral("[General]\nVersion=0\nModPopUp=%1\nOtherPopUp=2\n").arg(kDistinctModPopUp).toUtf8());
+                  QStringLiteral("[General]\nVersion=0\nModPopUp=%1\nOtherPopUp=2\nSettings=%2\n")
+                      .arg(kDistinctModPopUp)
+                      .arg(kSwitches)
+                      .toUtf8());
+        // A browser that notes the address it was asked to open.
+        writeFile(home + QStringLiteral("/browser.sh"), "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened.txt\"\n");
+        QFile::setPermissions(home + QStringLiteral("/browser.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeFile(home + QStringLiteral("/.local/share/applications/org.vorozo.TestTarget.desktop"),
                   "[Desktop Entry]\nType=Application\nName=Test Target\nExec=true\nStartupWMClass=vorozo_test_target\n");
         QDir(home).mkpath(kDataFolderName);
@@ -43,6 +52,7 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
+        env.insert(QStringLiteral("BROWSER"), home + QStringLiteral("/browser.sh"));
         s_env = env;
         s_vorozo = new QProcess;
         s_vorozo->setProcessEnvironment(env);
@@ -93,6 +103,17 @@ protected:
         return titles;
     }
     static void settle() { XSession::waitFor([] { return false; }, 500); }
+    // A double tap of right Control, then the entry so many rows down.
+    static void popUpAndChoose(XSession &x, int downs)
+    {
+        s_seen = log().size();
+        ASSERT_TRUE(x.xdotool({"key", "--delay", "100", "Control_R", "Control_R"}));
+        ASSERT_TRUE(XSession::waitFor([] { return !popupRequests().isEmpty(); }, 5000)) << newLog().toStdString();
+        settle();
+        for (int i = 0; i < downs; ++i)
+            x.xdotool({"key", "Down"});
+        x.xdotool({"key", "Return"});
+    }
 
     static inline std::unique_ptr<QTemporaryDir> s_home;
     static inline QProcessEnvironment s_env;
@@ -166,6 +187,7 @@ TEST_F(ResidentE2E, ChoosingEntriesPastesTextScriptOutputAndShellOutput)
     XSession &x = *XSession::shared();
     Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("Test Target"), QStringLiteral("org.vorozo.TestTarget"));
     root.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}")),
+                   *dictionaryMakeType_title_data(kTypeUrl, QStringLiteral("Debian"), QStringLiteral("https://www.debian.org/")),
                    *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("php"), QStringLiteral("echo '|php:' . (6 * 7);")),
                    *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("sh"),
                                                   QStringLiteral("#!/bin/sh\nprintf '|shell-%s' $((6 * 7))"))});
@@ -177,20 +199,41 @@ TEST_F(ResidentE2E, ChoosingEntriesPastesTextScriptOutputAndShellOutput)
 
     // The header row comes first, then the entries in their order.
     struct Choice { int downs; const char *expected; };
-    const Choice choices[] = {{2, "Hello World"}, {3, "Hello World|php:42"}, {4, "Hello World|php:42|shell-42"}};
+    const Choice choices[] = {{2, "Hello World"}, {4, "Hello World|php:42"}, {5, "Hello World|php:42|shell-42"}};
     for (const Choice &choice : choices) {
         SCOPED_TRACE(choice.expected);
-        s_seen = log().size();
-        ASSERT_TRUE(x.xdotool({"key", "--delay", "100", "Control_R", "Control_R"}));
-        ASSERT_TRUE(XSession::waitFor([] { return !popupRequests().isEmpty(); }, 5000)) << newLog().toStdString();
-        settle();
-        for (int i = 0; i < choice.downs; ++i)
-            x.xdotool({"key", "Down"});
-        x.xdotool({"key", "Return"});
+        popUpAndChoose(x, choice.downs);
         EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QString::fromUtf8(choice.expected); }, 8000))
             << target.text().toStdString() << newLog().toStdString();
         XSession::waitFor([] { return false; }, 400);
     }
+
+    // The address entry opens in the browser.
+    popUpAndChoose(x, 3);
+    EXPECT_TRUE(XSession::waitFor([] { return readFile(s_home->path() + QStringLiteral("/opened.txt")) == "https://www.debian.org/"; }, 8000));
+    x.stopProgram(target.process);
+}
+
+TEST_F(ResidentE2E, TheClipboardComesBackButANewerCopyStays)
+{
+    XSession &x = *XSession::shared();
+    QTemporaryDir dir;
+    TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
+    ASSERT_NE(target.window, 0u);
+    auto clipboard = [&x] { return QString::fromUtf8(x.run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}).out); };
+
+    ASSERT_TRUE(x.setClipboard("what the user had"));
+    XSession::waitFor([] { return false; }, 300);
+    popUpAndChoose(x, 2);
+    ASSERT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("Hello World"); }, 8000));
+    EXPECT_TRUE(XSession::waitFor([&] { return clipboard() == QStringLiteral("what the user had"); }, 5000)) << clipboard().toStdString();
+
+    // A copy made right after the paste is never overwritten.
+    popUpAndChoose(x, 2);
+    ASSERT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("Hello WorldHello World"); }, 8000));
+    ASSERT_TRUE(x.setClipboard("a newer copy"));
+    XSession::waitFor([] { return false; }, 3500);
+    EXPECT_EQ(clipboard(), QStringLiteral("a newer copy"));
     x.stopProgram(target.process);
 }
 

@@ -8,11 +8,15 @@
 #include "app/setting_tables.h"
 #include "library/menu_file_store.h"
 #include "platform/x11/x11_input_monitor.h"
+#include "app/settings.h"
 #include "platform/x11/x11_pasteboard.h"
+#include "popup/popup_controller.h"
+#include "trigger/front_app_tracker.h"
 #include "trigger/copy_capture.h"
 #include "trigger/trigger_detector.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -149,6 +153,86 @@ TapSamples tapToPopup(Display *display, int rounds)
     return samples;
 }
 
+// Closes each popup at its first paint and notes when that was.
+class FirstPaintWatch : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && paintedAtMs < 0 && qobject_cast<QMenu *>(watched)) {
+            paintedAtMs = nowMs();
+            QTimer::singleShot(0, static_cast<QMenu *>(watched), &QMenu::close);
+        }
+        return false;
+    }
+    double paintedAtMs = -1;
+};
+
+// A double tap's second release to the popup of a `common` of `entries`
+// text records painted on the screen, with `recently` and `history` full.
+std::vector<double> tapToPainted(Display *display, int entries, int rounds)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(kDataFolderName);
+    Settings settings;
+    settings.dataDir = dir.path();
+    MenuFileStore store([&] { return settings.dataDir; });
+    Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    QList<Record> items;
+    for (int i = 0; i < entries; ++i)
+        items << *dictionaryMakeType_title_data(kTypeText, QStringLiteral("定型文 %1 snippet").arg(i),
+                                                QStringLiteral("本文 %1").arg(i));
+    common.setItems(items);
+    store.plistSaveRootDic(common);
+    for (int i = 0; i < kListLimit; ++i) {
+        store.addDicBandleID_dic(kRecentlyName, items[i % items.size()]);
+        store.addDicBandleID_dic(kHistoryName, items[(i + 1) % items.size()]);
+    }
+
+    std::uint64_t modPopUp = kActionCommon | kActionRecently | kActionHistory;  // left Control
+    std::uint64_t otherPopUp = 0, switches = settings.settings;
+    LatencyRequests requests;
+    TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
+    PopupHost host;
+    host.settings = &settings;
+    host.store = &store;
+    host.trigger = &detector.state;
+    host.frontApp = [] { return FrontAppState{QStringLiteral("org.example.App"), QStringLiteral("App"), {}, 1, 0, 1}; };
+    host.ownBundleID = QStringLiteral("org.vorozo.Vorozo");
+    PopupController popup(host);
+
+    FirstPaintWatch watch;
+    qApp->installEventFilter(&watch);
+    double lastReleaseServerMs = 0;
+    X11InputMonitor monitor;
+    monitor.onEvent = [&](const InputEvent &e) {
+        if (e.kind == InputKind::FlagsChanged && e.flags == 0)
+            lastReleaseServerMs = e.time * 1000.0;
+        detector.onEvent(e);
+    };
+    monitor.start();
+    const double offset = serverClockOffsetMs(display);
+    const ::KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    std::vector<double> samples;
+    for (int i = 0; i < rounds; ++i) {
+        watch.paintedAtMs = -1;
+        requests.firedAtMs = -1;
+        for (int tapIndex = 0; tapIndex < 2; ++tapIndex) {
+            XTestFakeKeyEvent(display, control, True, CurrentTime);
+            XTestFakeKeyEvent(display, control, False, CurrentTime);
+            XFlush(display);
+            pause(60);
+        }
+        waitUntil([&] { return requests.firedAtMs >= 0; }, 2000);
+        if (requests.firedAtMs >= 0)
+            popup.popupMenuBuild();  // returns when the menu has closed
+        if (watch.paintedAtMs >= 0)
+            samples.push_back(watch.paintedAtMs - (lastReleaseServerMs + offset));
+        pause(450);
+    }
+    qApp->removeEventFilter(&watch);
+    return samples;
+}
+
 std::vector<double> copyCapture(int rounds)
 {
     QTemporaryDir dir;
@@ -199,6 +283,10 @@ int main(int argc, char **argv)
     report("double tap release (server time) -> popup request", taps.fromServerTime);
     report("double tap release arrival -> popup request", taps.fromArrival);
     report("copy capture of 256 characters -> history", copyCapture(rounds));
+    for (int entries : {100, 1000, 10000}) {
+        const QByteArray what = QStringLiteral("double tap release -> popup painted, %1 entries").arg(entries).toUtf8();
+        report(what.constData(), tapToPainted(display, entries, entries >= 10000 ? std::max(3, rounds / 5) : rounds));
+    }
     XCloseDisplay(display);
     return 0;
 }

@@ -56,7 +56,7 @@ TEST_P(TriggerDetectorTable, Requests)
     TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
     requests.state = &detector.state;
     detector.state.popupShowing = s.popupShowing;
-    detector.state.triggerKey = s.popupShowing ? kModControlL : 0;
+    detector.state.triggerKey = s.popupShowing ? std::uint64_t(kModControlL) : 0;
     for (const auto &step : s.steps)
         for (const InputEvent &e : step)
             detector.onEvent(e);

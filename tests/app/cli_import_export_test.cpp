@@ -4,6 +4,7 @@
 #include "library/plist.h"
 #include "library/record.h"
 #include "support/temp_home.h"
+#include "support/vorozo_cli.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,10 +19,7 @@ namespace {
 
 const QString kFixtures = QStringLiteral(VOROZO_FIXTURES "/import/");
 
-struct Outcome {
-    int status = -1;
-    QString out, err;
-};
+using Outcome = test::CliResult;
 
 class CliImportExportTest : public ::testing::Test {
 protected:
@@ -31,21 +29,7 @@ protected:
         ASSERT_EQ(vorozo({QStringLiteral("list")}).status, 0);
     }
 
-    Outcome vorozo(const QStringList &args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), m_home.filePath(QStringLiteral("system")));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_home.path());
-        p.start(QStringLiteral(VOROZO_BINARY), args);
-        if (!p.waitForFinished(20000))
-            return {};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    Outcome vorozo(const QStringList &args) { return test::runVorozo(m_home.path(), args); }
     QString dataFile(const QString &name) const { return m_home.filePath(QStringLiteral("ZedovaDaze/") + name); }
     QList<Record> itemsOf(const QString &name) const
     {

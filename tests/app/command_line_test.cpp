@@ -1,5 +1,6 @@
 // Runs the real vorozo program in a fresh home.
 #include "support/temp_home.h"
+#include "support/vorozo_cli.h"
 
 #include <QDir>
 #include <QProcess>
@@ -11,27 +12,11 @@ using namespace vorozo;
 
 namespace {
 
-struct ProcessResult {
-    int status = -1;
-    QString out, err;
-};
+using ProcessResult = test::CliResult;
 
 class CommandLineTest : public ::testing::Test {
 protected:
-    ProcessResult vorozo(const QStringList &args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), m_home.filePath(QStringLiteral("system")));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VOROZO_BINARY), args);
-        if (!p.waitForFinished(20000))
-            return {};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    ProcessResult vorozo(const QStringList &args) { return test::runVorozo(m_home.path(), args); }
     QString dataFile(const QString &name) const { return m_home.filePath(QStringLiteral("ZedovaDaze/") + name); }
 
     QTemporaryDir m_home;

@@ -1,5 +1,6 @@
 // The main window: the footer line's rule, switching between the editor and
 // the settings with their sizes, and coming back when asked.
+#include "support/event_loop.h"
 #include "app/main_window.h"
 
 #include <QAction>
@@ -12,19 +13,6 @@ using namespace vorozo;
 
 namespace {
 
-// Runs the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 TEST(MainWindowFooter, SecondMessageWithinTheFirstsTimeIsDropped)
 {
     MainWindow window;
@@ -33,7 +21,7 @@ TEST(MainWindowFooter, SecondMessageWithinTheFirstsTimeIsDropped)
     EXPECT_EQ(window.footerText(), QStringLiteral("一つ目"));
 
     // The line empties when the first one's time is up, not the second's.
-    EXPECT_TRUE(waitUntil([&] { return window.footerText().isEmpty(); }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return window.footerText().isEmpty(); }, 5000));
     window.setFooterTextFieldTimerClear(QStringLiteral("三つ目"), 8.0);
     EXPECT_EQ(window.footerText(), QStringLiteral("三つ目"));
 }

@@ -1,5 +1,6 @@
 // One Vorozo per user: the lock and the socket in process, then the real
 // program started twice, and `vorozo popup` talking to the running one.
+#include "support/event_loop.h"
 #include "app/cli_popup.h"
 #include "app/single_instance.h"
 #include "support/temp_home.h"
@@ -26,18 +27,6 @@ using namespace vorozo;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // Sends a request from another thread while this one serves it.
 std::optional<InstanceReply> ask(const QString &socketPath, const QString &line, QString *error = nullptr)
 {
@@ -48,7 +37,7 @@ std::optional<InstanceReply> ask(const QString &socketPath, const QString &line,
         reply = sendInstanceRequest(socketPath, line, 5000, &why);
         done = true;
     });
-    waitUntil([&] { return done; }, 10000);
+    test::waitUntil([&] { return done; }, 10000);
     client.join();
     if (error)
         *error = why;
@@ -197,7 +186,7 @@ TEST(SingleInstance, OversizedRequestIsRefused)
         }
         done = true;
     });
-    waitUntil([&] { return done; }, 15000);
+    test::waitUntil([&] { return done; }, 15000);
     client.join();
     EXPECT_TRUE(answer.startsWith("error request longer than")) << answer.toStdString();
 }
@@ -270,14 +259,14 @@ protected:
     {
         m_resident.setProcessEnvironment(m_env);
         m_resident.start(QStringLiteral(VOROZO_BINARY), {});
-        return waitUntil([this] { return log().contains(QStringLiteral("listening on")); }, 30000);
+        return test::waitUntil([this] { return log().contains(QStringLiteral("listening on")); }, 30000);
     }
     QString log()
     {
         m_log += QString::fromUtf8(m_resident.readAllStandardError());
         return m_log;
     }
-    bool logGets(const QString &text) { return waitUntil([&] { return log().contains(text); }, 10000); }
+    bool logGets(const QString &text) { return test::waitUntil([&] { return log().contains(text); }, 10000); }
 
     QTemporaryDir m_home, m_runtime;
     QProcessEnvironment m_env;
@@ -356,7 +345,7 @@ TEST_F(RunningCopyTest, DevelopmentBuildTakesOverFromTheInstalledCopy)
     installedCopy.setProcessEnvironment(m_env);
     installedCopy.start(installed, {});
     QString installedLog;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(test::waitUntil([&] {
         installedLog += QString::fromUtf8(installedCopy.readAllStandardError());
         return installedLog.contains(QStringLiteral("listening on"));
     }, 30000)) << installedLog.toStdString();
@@ -370,7 +359,7 @@ TEST_F(RunningCopyTest, DevelopmentBuildTakesOverFromTheInstalledCopy)
 
     // The development build asks it to quit and runs in its place.
     ASSERT_TRUE(startResident()) << log().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return installedCopy.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return installedCopy.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(installedCopy.exitStatus(), QProcess::NormalExit);
     installedLog += QString::fromUtf8(installedCopy.readAllStandardError());
     EXPECT_TRUE(installedLog.contains(QStringLiteral("request: quit"))) << installedLog.toStdString();

@@ -14,6 +14,11 @@ struct FlagCase {
     qint64 expected;
 };
 
+void PrintTo(const FlagCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class RecordFlag : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(RecordFlag, ChecksScriptText)

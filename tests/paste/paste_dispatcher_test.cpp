@@ -1,3 +1,4 @@
+#include "support/event_loop.h"
 #include "app/settings.h"
 #include "library/menu_file_store.h"
 #include "paste/paste_dispatcher.h"
@@ -20,15 +21,6 @@
 using namespace vorozo;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 class PasteDispatcherTest : public ::testing::Test {
 protected:
@@ -171,7 +163,7 @@ TEST_F(PasteDispatcherTest, RestoreWaitsForTheTargetAndSparesANewerCopy)
     m_dispatcher.maPaste(entry(0x0101, text(QStringLiteral("pasted"))));
     EXPECT_EQ(pasted(), QStringLiteral("pasted"));
     m_pasteboard.fetchOwnWrite();  // the target takes the text
-    ASSERT_TRUE(waitFor([&] { return restored.has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return restored.has_value(); }));
     EXPECT_TRUE(*restored);
     EXPECT_EQ(pasted(), QStringLiteral("before the popup"));
 
@@ -182,7 +174,7 @@ TEST_F(PasteDispatcherTest, RestoreWaitsForTheTargetAndSparesANewerCopy)
     auto *copy = new QMimeData;
     copy->setText(QStringLiteral("the user's own copy"));
     m_pasteboard.setContents(copy);
-    ASSERT_TRUE(waitFor([&] { return restored.has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return restored.has_value(); }));
     EXPECT_FALSE(*restored);
     EXPECT_EQ(pasted(), QStringLiteral("the user's own copy"));
 }
@@ -193,7 +185,7 @@ TEST_F(PasteDispatcherTest, ScriptEntriesPasteTheirOutput)
     Record php = *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("date"),
                                                 QStringLiteral("echo 'from php ' . (1 + 2);"));
     m_dispatcher.maPaste(entry(0x0101, php));
-    EXPECT_TRUE(waitFor([this] { return pasted() == QStringLiteral("from php 3"); })) << pasted().toStdString();
+    EXPECT_TRUE(test::waitUntil([this] { return pasted() == QStringLiteral("from php 3"); })) << pasted().toStdString();
     EXPECT_TRUE(ctrlVSent());
 }
 

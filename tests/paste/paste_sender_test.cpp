@@ -1,3 +1,4 @@
+#include "support/event_loop.h"
 #include "paste/paste_sender.h"
 #include "platform/fake/fake_key_injector.h"
 #include "platform/fake/fake_pasteboard.h"
@@ -10,14 +11,6 @@ using namespace vorozo;
 
 namespace {
 
-void spin(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 TEST(PasteSender, CtrlVWaitsForTheKeysToBeUpButNotForever)
 {
     FakePasteboard pasteboard;
@@ -27,15 +20,15 @@ TEST(PasteSender, CtrlVWaitsForTheKeysToBeUpButNotForever)
 
     sender.paste(QStringLiteral("text"), std::nullopt);
     EXPECT_EQ(pasteboard.text(), QStringLiteral("text"));  // written at once
-    spin(100);
+    test::spinEventLoop(100);
     EXPECT_TRUE(keys.keystrokes.empty());  // the user still holds a key
     idle = true;
-    spin(50);
+    test::spinEventLoop(50);
     ASSERT_EQ(keys.keystrokes.size(), 1u);
 
     idle = false;  // keys never come up: the paste still goes out
     sender.paste(QStringLiteral("again"), std::nullopt);
-    spin(kKeysUpWaitMs + 200);
+    test::spinEventLoop(kKeysUpWaitMs + 200);
     EXPECT_EQ(keys.keystrokes.size(), 2u);
 }
 
@@ -48,18 +41,18 @@ TEST(PasteSender, RestoreNeverBeforeTheTargetFetchedUnlessItNeverDoes)
     sender.onRestoreDone = [&](bool done) { restored = done; };
 
     sender.paste(QStringLiteral("pasted"), QStringLiteral("earlier"));
-    spin(kRestoreDelayMs + 300);
+    test::spinEventLoop(kRestoreDelayMs + 300);
     EXPECT_FALSE(restored.has_value());  // a slow target has not fetched yet
     EXPECT_EQ(pasteboard.text(), QStringLiteral("pasted"));
     pasteboard.fetchOwnWrite();
-    spin(kRestoreAfterFetchMs + 100);
+    test::spinEventLoop(kRestoreAfterFetchMs + 100);
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(pasteboard.text(), QStringLiteral("earlier"));
 
     // A target that never fetches: the earlier text comes back after all.
     restored.reset();
     sender.paste(QStringLiteral("lost"), QStringLiteral("earlier"));
-    spin(kRestoreGiveUpMs + 300);
+    test::spinEventLoop(kRestoreGiveUpMs + 300);
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(pasteboard.text(), QStringLiteral("earlier"));
 }

@@ -1,3 +1,4 @@
+#include "support/event_loop.h"
 #include "paste/script_runner.h"
 
 #include <QCoreApplication>
@@ -14,15 +15,6 @@ using namespace vorozo;
 namespace {
 
 using Text = std::optional<QString>;
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 Record record(std::initializer_list<std::pair<QString, QVariant>> values)
 {
@@ -75,7 +67,7 @@ protected:
     // Waits for the end of a pasting run.
     void waitForPasteEnd()
     {
-        ASSERT_TRUE(waitUntil([this] { return !pasted.isEmpty() || !errors.isEmpty(); }));
+        ASSERT_TRUE(test::waitUntil([this] { return !pasted.isEmpty() || !errors.isEmpty(); }));
     }
 
     ScriptRunner runner;
@@ -258,7 +250,7 @@ TEST_F(ScriptRunnerTest, HangingTitleScriptIsCutOff)
               QStringLiteral("⏱ スクリプトが1秒以内に終わりませんでした"));
     const qint64 sleeper = pidFromFile(pidFile);
     ASSERT_GT(sleeper, 0);
-    EXPECT_TRUE(waitUntil([sleeper] { return processIsDead(sleeper); }, 10000));
+    EXPECT_TRUE(test::waitUntil([sleeper] { return processIsDead(sleeper); }, 10000));
 }
 
 TEST_F(ScriptRunnerTest, HangingPastingScriptIsCutOffWithoutBlocking)
@@ -283,7 +275,7 @@ TEST_F(ScriptRunnerTest, HangingPastingScriptIsCutOffWithoutBlocking)
     EXPECT_GT(ticks, 2);  // the event loop kept running meanwhile
     const qint64 pid = pidFromFile(pidFile);
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(waitUntil([pid] { return processIsDead(pid); }, 10000));
+    EXPECT_TRUE(test::waitUntil([pid] { return processIsDead(pid); }, 10000));
 }
 
 TEST_F(ScriptRunnerTest, RunawayOutputIsCutOff)
@@ -360,7 +352,7 @@ TEST_F(ScriptRunnerTest, PastingRunPastesTheErrorListingOfItsOwnScript)
     runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, broken}}), {}, {}, true);
     runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, fine}}), {}, {}, true);
     EXPECT_EQ(runner.lastScript(), fine);
-    ASSERT_TRUE(waitUntil([this] { return pasted.size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([this] { return pasted.size() == 2; }));
     EXPECT_TRUE(errors.isEmpty());
 
     EXPECT_TRUE(pasted.contains(QStringLiteral("fine")));
@@ -381,13 +373,13 @@ TEST_F(ScriptRunnerTest, DestroyingTheRunnerEndsItsRuns)
     doomed->onError = [&called](const QString &) { called = true; };
     doomed->SHExec_selectionStr_onStartPBStr_paste(record({{kKeyTitle, "echo $$ > \"$1\"; sleep 600"}}), pidFile,
                                                    QStringLiteral("x"), true);
-    ASSERT_TRUE(waitUntil([&pidFile] { return pidFromFile(pidFile) > 0; }));
+    ASSERT_TRUE(test::waitUntil([&pidFile] { return pidFromFile(pidFile) > 0; }));
     const qint64 pid = pidFromFile(pidFile);
 
     doomed.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
-    EXPECT_TRUE(waitUntil([pid] { return processIsDead(pid); }, 10000));
+    EXPECT_TRUE(test::waitUntil([pid] { return processIsDead(pid); }, 10000));
 }
 
 } // namespace

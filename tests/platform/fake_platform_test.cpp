@@ -1,5 +1,6 @@
 // The fake clipboard stands in for the real one in other subsystems' tests,
 // so it must keep the interface's promises: change counts, asynchronous reads.
+#include "support/event_loop.h"
 #include "platform/fake/fake_pasteboard.h"
 
 #include <QCoreApplication>
@@ -9,15 +10,6 @@
 using namespace vorozo;
 
 namespace {
-
-bool pumpUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 TEST(FakePasteboard, BehavesLikeAClipboard)
 {
@@ -34,7 +26,7 @@ TEST(FakePasteboard, BehavesLikeAClipboard)
     std::shared_ptr<const QMimeData> read;
     board.readContents(1000, [&](std::shared_ptr<const QMimeData> m) { ++calls; read = m; });
     EXPECT_EQ(calls, 0) << "answers from the event loop, not from within the call";
-    ASSERT_TRUE(pumpUntil([&] { return calls > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return calls > 0; }));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->text(), QStringLiteral("copied"));
     EXPECT_EQ(read->data(QStringLiteral("text/uri-list")), QByteArray("file:///tmp/a\r\n"));
@@ -54,7 +46,7 @@ TEST(FakePasteboard, BehavesLikeAClipboard)
     board.hung = true;
     bool gotNull = false;
     board.readContents(20, [&](std::shared_ptr<const QMimeData> m) { gotNull = !m; ++calls; });
-    ASSERT_TRUE(pumpUntil([&] { return calls > 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return calls > 1; }));
     EXPECT_TRUE(gotNull);
 }
 

@@ -43,6 +43,11 @@ struct Sequence {
     std::uint64_t otherPopUp = kDefaultOtherPopUp;
 };
 
+void PrintTo(const Sequence &s, std::ostream *os)
+{
+    *os << s.name;
+}
+
 // The trigger word of these tests: a distinct action per key.
 constexpr std::uint64_t kModPopUp = 0x0706050403020100ull | 0x1f;  // byte 0 = 0x1f
 

@@ -97,7 +97,11 @@ class LatencyRequests : public TriggerRequests {
 public:
     void schedulePopup() override
     {
-        QTimer::singleShot(0, [this] { firedAtMs = nowMs(); });
+        QTimer::singleShot(0, [this] {
+            firedAtMs = nowMs();
+            if (onFired)
+                onFired();
+        });
     }
     void scheduleCopyCapture() override {}
     void scheduleEditorOpen() override {}
@@ -107,6 +111,7 @@ public:
     void postKeystroke(std::uint64_t, std::uint16_t, std::uint64_t) override {}
     void postAppDefinedEvent(std::uint64_t) override {}
     double firedAtMs = -1;
+    std::function<void()> onFired;  // what the timer does, as the program would
 };
 
 struct TapSamples {
@@ -202,6 +207,8 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
 
     FirstPaintWatch watch;
     qApp->installEventFilter(&watch);
+    // As in the program: the popup is built and shown from the timer.
+    requests.onFired = [&popup] { popup.popupMenuBuild(); };
     double lastReleaseServerMs = 0;
     X11InputMonitor monitor;
     monitor.onEvent = [&](const InputEvent &e) {
@@ -222,9 +229,7 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
             XFlush(display);
             pause(60);
         }
-        waitUntil([&] { return requests.firedAtMs >= 0; }, 2000);
-        if (requests.firedAtMs >= 0)
-            popup.popupMenuBuild();  // returns when the menu has closed
+        waitUntil([&] { return watch.paintedAtMs >= 0; }, 5000);
         if (watch.paintedAtMs >= 0)
             samples.push_back(watch.paintedAtMs - (lastReleaseServerMs + offset));
         pause(450);

@@ -93,6 +93,17 @@ double serverClockOffsetMs(Display *display)
     return offset;
 }
 
+// Two taps of a key through the X server, as a keyboard would send them.
+void doubleTap(Display *display, ::KeyCode key)
+{
+    for (int tapIndex = 0; tapIndex < 2; ++tapIndex) {
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        XFlush(display);
+        pause(60);
+    }
+}
+
 class LatencyRequests : public TriggerRequests {
 public:
     void schedulePopup() override
@@ -142,12 +153,7 @@ TapSamples tapToPopup(Display *display, int rounds)
     TapSamples samples;
     for (int i = 0; i < rounds; ++i) {
         requests.firedAtMs = -1;
-        for (int tapIndex = 0; tapIndex < 2; ++tapIndex) {
-            XTestFakeKeyEvent(display, control, True, CurrentTime);
-            XTestFakeKeyEvent(display, control, False, CurrentTime);
-            XFlush(display);
-            pause(60);
-        }
+        doubleTap(display, control);
         waitUntil([&] { return requests.firedAtMs >= 0; }, 2000);
         if (requests.firedAtMs >= 0) {
             samples.fromServerTime.push_back(requests.firedAtMs - (lastReleaseServerMs + offset));
@@ -223,12 +229,7 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
     for (int i = 0; i < rounds; ++i) {
         watch.paintedAtMs = -1;
         requests.firedAtMs = -1;
-        for (int tapIndex = 0; tapIndex < 2; ++tapIndex) {
-            XTestFakeKeyEvent(display, control, True, CurrentTime);
-            XTestFakeKeyEvent(display, control, False, CurrentTime);
-            XFlush(display);
-            pause(60);
-        }
+        doubleTap(display, control);
         waitUntil([&] { return watch.paintedAtMs >= 0; }, 5000);
         if (watch.paintedAtMs >= 0)
             samples.push_back(watch.paintedAtMs - (lastReleaseServerMs + offset));

@@ -1,5 +1,7 @@
 #include "library/pasteboard_import.h"
 
+#include "platform/desktop_entries.h"
+
 #include "library/export_file.h"
 #include "library/old_format_import.h"
 #include "library/plist.h"
@@ -17,9 +19,6 @@
 namespace vorozo {
 
 namespace {
-
-// Desktop entries are a few kilobytes; anything this large is not one.
-constexpr qint64 kMaxDesktopEntrySize = 1024 * 1024;
 
 void setError(QString *error, const QString &text)
 {
@@ -117,67 +116,6 @@ std::optional<QString> firstLocalFile(const QMimeData &data)
 bool hasSuffix(const QString &path, QLatin1String suffix)
 {
     return path.endsWith(suffix, Qt::CaseInsensitive);
-}
-
-// The message locale, as desktop entries are localised by.
-QString messageLocale()
-{
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(name);
-        if (!value.isEmpty())
-            return value;
-    }
-    return QLocale::system().name();
-}
-
-// The keys "Name[...]" a locale such as "ja_JP.UTF-8@mod" looks up, best
-// first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
-QStringList localeKeys(QString locale)
-{
-    QString modifier;
-    if (const qsizetype at = locale.indexOf(u'@'); at >= 0) {
-        modifier = locale.mid(at);
-        locale.truncate(at);
-    }
-    if (const qsizetype dot = locale.indexOf(u'.'); dot >= 0)
-        locale.truncate(dot);
-    if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
-        return {};
-    const QString lang = locale.section(u'_', 0, 0);
-    QStringList keys;
-    auto add = [&keys](const QString &key) {
-        if (!keys.contains(key))
-            keys << key;
-    };
-    if (!modifier.isEmpty())
-        add(locale + modifier);
-    add(locale);
-    if (!modifier.isEmpty())
-        add(lang + modifier);
-    add(lang);
-    return keys;
-}
-
-// A desktop entry value with its escapes (\s \n \t \r \\) resolved.
-QString unescapeDesktopValue(QStringView value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != u'\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i].unicode()) {
-        case 's': out += u' '; break;
-        case 'n': out += u'\n'; break;
-        case 't': out += u'\t'; break;
-        case 'r': out += u'\r'; break;
-        case '\\': out += u'\\'; break;
-        default: out += u'\\'; out += value[i]; break;
-        }
-    }
-    return out;
 }
 
 QString applicationNameOf(const QString &path, const ImportOptions &options)
@@ -337,48 +275,8 @@ QList<Record> MakeDicfromPasteboard(const QMimeData &data, const ImportOptions &
 
 QString desktopEntryLocalizedName(const QString &desktopFile, const QString &locale)
 {
-    QFile file(desktopFile);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDesktopEntrySize)
-        return QString();
-    const QString text = QString::fromUtf8(file.read(kMaxDesktopEntrySize));
-
-    const QStringList wanted = localeKeys(locale.isEmpty() ? messageLocale() : locale);
-    QString plainName;
-    QString bestName;
-    qsizetype bestRank = wanted.size();
-    bool inMainGroup = false;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            if (inMainGroup)
-                break;  // the main group is over
-            inMainGroup = line == u"[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup)
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QStringView key = line.left(eq).trimmed();
-        const QStringView value = line.mid(eq + 1).trimmed();
-        if (key == u"Name") {
-            if (plainName.isEmpty())
-                plainName = unescapeDesktopValue(value);
-        } else if (key.startsWith(u"Name[") && key.endsWith(u']')) {
-            const qsizetype rank = wanted.indexOf(key.mid(5, key.size() - 6).toString());
-            if (rank >= 0 && rank < bestRank && !value.isEmpty()) {
-                bestRank = rank;
-                bestName = unescapeDesktopValue(value);
-            }
-        }
-    }
-    // A translation alone, without the untranslated Name, is no valid entry.
-    if (plainName.isEmpty())
-        return QString();
-    return bestName.isEmpty() ? plainName : bestName;
+    const std::optional<DesktopEntry> entry = readDesktopEntry(desktopFile, QString(), locale);
+    return entry ? entry->name : QString();
 }
 
 std::unique_ptr<QMimeData> mimeDataForFile(const QString &path)

@@ -31,14 +31,14 @@ namespace {
 const QString kSuffix = QStringLiteral(".desktop");
 
 // The locale keys to try for "Name[...]", best first: for "ja_JP.UTF-8@x"
-// that is ja_JP@x, ja_JP, ja@x, ja.
-QStringList localeKeys()
+// that is ja_JP@x, ja_JP, ja@x, ja. An empty locale means the user's
+// message locale (LC_ALL, LC_MESSAGES, LANG).
+QStringList localeKeys(QString locale)
 {
-    QString locale;
     for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        locale = qEnvironmentVariable(var);
         if (!locale.isEmpty())
             break;
+        locale = qEnvironmentVariable(var);
     }
     if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
         return {};
@@ -185,12 +185,12 @@ Scan &scan()
 
 } // namespace
 
-std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString &id)
+std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString &id, const QString &locale)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QStringList keys = localeKeys();
+    const QStringList keys = localeKeys(locale);
     QString localizedName;
     qsizetype localizedRank = keys.size();
     DesktopEntry entry;
@@ -239,7 +239,8 @@ std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString 
                 return std::nullopt;
         }
     }
-    if (!sawGroup)
+    // Name is required: a translation alone makes no valid entry.
+    if (!sawGroup || entry.name.isEmpty())
         return std::nullopt;
     if (!localizedName.isEmpty())
         entry.name = localizedName;

@@ -29,8 +29,11 @@ inline bool isApplicationInstalled(const QString &desktopId)
 }
 
 // Reads the [Desktop Entry] group of one file; none when the file cannot be
-// read, has no such group, is not an application or is marked Hidden.
-std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString &id);
+// read, has no such group or no Name, is not an application or is marked
+// Hidden. The name is localized for `locale` ("ja_JP.UTF-8"), or for the
+// user's message locale when that is empty.
+std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString &id,
+                                             const QString &locale = QString());
 
 // The entry with that id, as desktopEntryPath() finds it.
 std::optional<DesktopEntry> findDesktopEntry(const QString &desktopId);

@@ -1,6 +1,8 @@
 #pragma once
 // The fixed tables behind the settings: trigger choices, the modifier keys
 // with their byte of the trigger word, and the switches of the switch word.
+#include "platform/input_event.h"
+
 #include <array>
 #include <cstdint>
 
@@ -36,19 +38,20 @@ inline constexpr std::array<TriggerChoice, 11> kTriggerChoices{{
 }};
 
 struct ModifierKeySetting {
-    int shift;           // of the key's byte in the trigger word
-    const char *outlet;  // the pop-up button that shows it
+    int shift;                 // of the key's byte in the trigger word
+    const char *outlet;        // the pop-up button that shows it
     int defaultCode;
+    std::uint64_t deviceBit;   // the key in the input events' modifier bits
 };
 inline constexpr std::array<ModifierKeySetting, 8> kModifierKeySettings{{
-    {0, "settingPopupLCtrl", 3},
-    {8, "settingPopupLShift", 0},
-    {16, "settingPopupLOpt", 1},
-    {24, "settingPopupLCmd", 2},
-    {32, "settingPopupRCtrl", 0},
-    {40, "settingPopupRShift", 0},
-    {48, "settingPopupROpt", 0},
-    {56, "settingPopupRCmd", 0},
+    {0, "settingPopupLCtrl", 3, kModControlL},
+    {8, "settingPopupLShift", 0, kModShiftL},
+    {16, "settingPopupLOpt", 1, kModAltL},
+    {24, "settingPopupLCmd", 2, kModSuperL},
+    {32, "settingPopupRCtrl", 0, kModControlR},
+    {40, "settingPopupRShift", 0, kModShiftR},
+    {48, "settingPopupROpt", 0, kModAltR},
+    {56, "settingPopupRCmd", 0, kModSuperR},
 }};
 inline constexpr const char *kRightDoubleClickOutlet = "settingPopupRDblClick";
 

@@ -7,16 +7,6 @@ namespace vorozo {
 
 namespace {
 
-// Where each modifier key's action byte sits in the trigger word.
-struct KeyByte {
-    std::uint64_t bit;
-    int shift;
-};
-constexpr KeyByte kKeyBytes[] = {
-    {kModControlL, 0}, {kModShiftL, 8},   {kModAltL, 16}, {kModSuperL, 24},
-    {kModControlR, 32}, {kModShiftR, 40}, {kModAltR, 48}, {kModSuperR, 56},
-};
-
 constexpr std::uint64_t kControlBits = kModControlL | kModControlR;
 constexpr std::uint64_t kAltSuperBits = kModAltL | kModAltR | kModSuperL | kModSuperR;
 
@@ -25,8 +15,8 @@ constexpr std::uint64_t kAltSuperBits = kModAltL | kModAltR | kModSuperL | kModS
 std::uint64_t TriggerDetector::actionFor(std::uint64_t keyBits) const
 {
     std::uint64_t action = 0;
-    for (const KeyByte &key : kKeyBytes) {
-        if (keyBits & key.bit)
+    for (const ModifierKeySetting &key : kModifierKeySettings) {
+        if (keyBits & key.deviceBit)
             action |= (*m_settings.modPopUp >> key.shift) & 0xff;
     }
     if (keyBits & kRightDoubleClickBit)

@@ -86,8 +86,9 @@ QImage compose(const QList<QMenu *> &menus)
 void save(const QImage &image, const char *name)
 {
     const QString dir = qEnvironmentVariable("VOROZO_POPUP_SHOTS");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(image.save(QDir(dir).filePath(QString::fromLatin1(name)))) << name;
+    }
 }
 
 class PopupScreenshot : public ::testing::Test {

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <sys/stat.h>
+
 namespace vorozo {
 
 Q_LOGGING_CATEGORY(lcStore, "vorozo.store")
@@ -42,8 +44,29 @@ QString MenuFileStore::plistBuildFullPath(const QString &fileName) const
 
 MenuFileStore::Stamp MenuFileStore::stampOf(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() ? Stamp{info.size(), info.lastModified()} : Stamp{};
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return Stamp{};
+    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return Stamp{qint64(st.st_size), quint64(st.st_ino), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+void MenuFileStore::remember(const QString &path, const Stamp &stamp, const Record &root)
+{
+    m_known.insert(path, stamp);
+    // File times are coarse: a file changed within the last moments could be
+    // changed again without its times moving, so it is read again next time.
+    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    if (stamp.size < 0 || nowNs - stamp.modifiedNs < kRacyWindowNs || nowNs - stamp.changedNs < kRacyWindowNs)
+        return;
+    if (const auto it = m_parsed.constFind(path); it != m_parsed.constEnd())
+        m_parsedBytes -= it->stamp.size;
+    if (m_parsedBytes + stamp.size > kParsedCacheBytes) {
+        m_parsed.clear();
+        m_parsedBytes = 0;
+    }
+    m_parsed.insert(path, Parsed{stamp, root});
+    m_parsedBytes += stamp.size;
 }
 
 std::optional<Record> MenuFileStore::plistLoadRootDic_bandleID(const QString &name)
@@ -58,6 +81,10 @@ std::optional<Record> MenuFileStore::plistLoadRootDic_bandleID(const QString &na
         return std::nullopt;
     }
     const Stamp stamp = stampOf(path);
+    if (const auto it = m_parsed.constFind(path); it != m_parsed.constEnd() && it->stamp == stamp) {
+        m_lastError.clear();
+        return it->root;
+    }
     const plist::ReadResult result = plist::readFile(path);
     std::optional<Record> root = result.ok() ? Record::fromVariant(result.value) : std::nullopt;
     if (!root) {
@@ -69,7 +96,7 @@ std::optional<Record> MenuFileStore::plistLoadRootDic_bandleID(const QString &na
     }
     m_lastError.clear();
     m_unreadable.remove(path);
-    m_known.insert(path, stamp);
+    remember(path, stamp, *root);
     return root;
 }
 
@@ -123,7 +150,7 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
         notice(QStringLiteral("メニューファイルを保存できませんでした: %1").arg(error));
         return false;
     }
-    m_known.insert(path, stampOf(path));
+    remember(path, stampOf(path), *root);
     return true;
 }
 

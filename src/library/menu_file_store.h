@@ -2,8 +2,10 @@
 // The menu-file store: finds, loads and saves the menu files in the data
 // folder and keeps the two bounded lists `recently` and `history`.
 //
-// Every operation reads the file afresh; nothing is cached between
-// operations, so edits made by another process are always seen.
+// Every operation looks at the file on disk. A file's parsed root is reused
+// only while the file's size, inode and times are the ones it was read with,
+// so edits made by another process are always seen, and a popup does not
+// parse the same unchanged files again each time.
 #include "library/record.h"
 
 #include <QDateTime>
@@ -57,10 +59,17 @@ public:
 private:
     struct Stamp {
         qint64 size = -1;
-        QDateTime modified;
+        quint64 inode = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
         bool operator==(const Stamp &) const = default;
     };
+    struct Parsed {
+        Stamp stamp;
+        Record root;
+    };
     static Stamp stampOf(const QString &path);
+    void remember(const QString &path, const Stamp &stamp, const Record &root);
     bool keepUnreadableFileAside(const QString &path);
     void notice(const QString &text);
 
@@ -70,6 +79,15 @@ private:
     // a save checks these so that it never replaces a file nobody could read.
     QHash<QString, Stamp> m_known;
     QHash<QString, QString> m_unreadable;
+    // Roots as last read or written, while their files stay as they were;
+    // dropped as a whole when the files they came from grow too large.
+    QHash<QString, Parsed> m_parsed;
+    qint64 m_parsedBytes = 0;
 };
+
+// How many bytes of menu files the store keeps parsed between operations.
+inline constexpr qint64 kParsedCacheBytes = 8 << 20;
+// Files changed less than this long ago are never reused unread.
+inline constexpr qint64 kRacyWindowNs = 2'000'000'000;
 
 } // namespace vorozo

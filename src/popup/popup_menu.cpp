@@ -102,9 +102,8 @@ PopupMenuOptions defaultPopupMenuOptions(std::uint64_t switches)
 QMenu *buildPopupQMenu(const PopupLevel &level, const PopupMenuOptions &options,
                        const std::function<void(QAction *)> &onTriggered, QWidget *parent)
 {
-    // One measurer for the whole tree: titles are measured more than once.
-    const auto measurer = std::make_shared<CachingTextMeasurer>(std::make_shared<FontTextMeasurer>(options.font));
-    return buildLevel(level, options, measurer, onTriggered, parent);
+    // Titles are measured more than once per popup, and again on every popup.
+    return buildLevel(level, options, sharedMenuMeasurer(options.font), onTriggered, parent);
 }
 
 PopupMenu::PopupMenu(QObject *parent) : QObject(parent) {}

@@ -26,8 +26,21 @@ QSizeF CachingTextMeasurer::measure(const QString &text) const
     if (it != m_sizes.constEnd())
         return *it;
     const QSizeF size = m_inner->measure(text);
+    if (m_sizes.size() >= m_limit)
+        m_sizes.clear();
     m_sizes.insert(text, size);
     return size;
+}
+
+std::shared_ptr<const TextMeasurer> sharedMenuMeasurer(const QFont &font)
+{
+    static QFont cachedFont;
+    static std::shared_ptr<const TextMeasurer> cached;
+    if (!cached || cachedFont != font || cachedFont.resolveMask() != font.resolveMask()) {
+        cachedFont = font;
+        cached = std::make_shared<CachingTextMeasurer>(std::make_shared<FontTextMeasurer>(font));
+    }
+    return cached;
 }
 
 } // namespace vorozo

@@ -38,15 +38,25 @@ private:
 // Remembers the sizes another measurer gave: the size rule and the layout
 // measure the same title several times, and shaping Japanese text is what
 // building a large popup spends most of its time on.
+// A cache that outlives one popup spares the shaping on every popup after
+// the first, since the same snippets are shown all day. It forgets
+// everything once it holds `limit` sizes, so that it stays small.
 class CachingTextMeasurer : public TextMeasurer {
 public:
-    explicit CachingTextMeasurer(std::shared_ptr<const TextMeasurer> inner) : m_inner(std::move(inner)) {}
+    explicit CachingTextMeasurer(std::shared_ptr<const TextMeasurer> inner, qsizetype limit = 20000)
+        : m_inner(std::move(inner)), m_limit(limit) {}
     QSizeF measure(const QString &text) const override;
+    qsizetype cachedCount() const { return m_sizes.size(); }
 
 private:
     std::shared_ptr<const TextMeasurer> m_inner;
+    qsizetype m_limit;
     mutable QHash<QString, QSizeF> m_sizes;
 };
+
+// The caching measurer of a font, kept between popups while the font stays
+// the same (main thread only).
+std::shared_ptr<const TextMeasurer> sharedMenuMeasurer(const QFont &font);
 
 // Text flags used both to measure and to draw, so that the two agree.
 inline constexpr int kMenuTextFlags = Qt::TextExpandTabs;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace vorozo;
@@ -71,6 +72,38 @@ TEST_F(MenuFileStoreTest, SaveAndLoadRoundTrip)
     nameless.remove(kKeyBandleID);
     EXPECT_FALSE(m_store.plistSaveRootDic(nameless));
     EXPECT_FALSE(m_store.plistSaveRootDic(std::nullopt));
+}
+
+TEST_F(MenuFileStoreTest, AnEditInPlaceIsSeenEvenWithTheSameSizeAndTime)
+{
+    // Another program rewrites the file in place, keeping its size and
+    // setting its modification time back: the store must not answer from
+    // what it parsed before.
+    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName);
+    root.setItems({text(QStringLiteral("aaaa"))});
+    ASSERT_TRUE(m_store.plistSaveRootDic(root));
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    const auto age = [&] {
+        QFile f(file(kCommonName));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    age();
+    // Files changed moments ago are always read again; wait until this one
+    // may be answered from memory.
+    QThread::msleep(kRacyWindowNs / 1000000 + 100);
+    EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("aaaa")});
+    EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("aaaa")});
+
+    QByteArray bytes = readFile(file(kCommonName));
+    bytes.replace("aaaa", "bbbb");
+    {
+        QFile f(file(kCommonName));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    age();
+    EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("bbbb")});
 }
 
 TEST_F(MenuFileStoreTest, UnusableFilesLoadAsNoneWithTheReason)

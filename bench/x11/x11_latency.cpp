@@ -3,9 +3,13 @@
 //  - a double tap's second release, by its X server time, to the popup
 //    request's one-shot timer firing, through XInput 2 and the detector;
 //  - a copy capture of a 256-character text from the clipboard of another
-//    program (xclip), from the capture's start to the history file written.
+//    program (xclip), from the capture's start to the history file written;
+//  - the popup of 100, 1,000 and 10,000 entries painted after the tap;
+//  - Return on an entry to the text in another program, and the program's
+//    memory (paste_latency.cpp).
 // Prints each sample set's median, minimum and maximum in milliseconds.
 #include "app/setting_tables.h"
+#include "bench/x11/paste_latency.h"
 #include "library/menu_file_store.h"
 #include "platform/x11/x11_input_monitor.h"
 #include "app/settings.h"
@@ -271,6 +275,30 @@ std::vector<double> copyCapture(int rounds)
     return samples;
 }
 
+void reportInProcess(Display *display, int rounds)
+{
+    const TapSamples taps = tapToPopup(display, rounds);
+    report("double tap release (server time) -> popup request", taps.fromServerTime);
+    report("double tap release arrival -> popup request", taps.fromArrival);
+    report("copy capture of 256 characters -> history", copyCapture(rounds));
+    for (int entries : {100, 1000, 10000}) {
+        const QByteArray what = QStringLiteral("double tap release -> popup painted, %1 entries").arg(entries).toUtf8();
+        report(what.constData(), tapToPainted(display, entries, entries >= 10000 ? std::max(3, rounds / 5) : rounds));
+    }
+}
+
+void reportRunningProgram(Display *display, int rounds)
+{
+    const bench::PasteLatency paste = bench::measurePasteLatency(display, rounds, QStringLiteral(VOROZO_BINARY),
+                                                                 QStringLiteral(VOROZO_TEST_TARGET));
+    report("Return on an entry -> text in the target", paste.returnToTextMs);
+    const std::pair<const char *, bench::MemoryFigures> readings[] = {{"idle after start", paste.idle},
+                                                                      {"after the first popup", paste.afterFirstPopup}};
+    for (const auto &[what, m] : readings)
+        std::printf("memory %-24s Rss %.1f MB  Pss %.1f MB  Private_Clean %.1f MB  Private_Dirty %.1f MB\n", what,
+                    m.rssMb, m.pssMb, m.privateCleanMb, m.privateDirtyMb);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -285,14 +313,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
-    const TapSamples taps = tapToPopup(display, rounds);
-    report("double tap release (server time) -> popup request", taps.fromServerTime);
-    report("double tap release arrival -> popup request", taps.fromArrival);
-    report("copy capture of 256 characters -> history", copyCapture(rounds));
-    for (int entries : {100, 1000, 10000}) {
-        const QByteArray what = QStringLiteral("double tap release -> popup painted, %1 entries").arg(entries).toUtf8();
-        report(what.constData(), tapToPainted(display, entries, entries >= 10000 ? std::max(3, rounds / 5) : rounds));
-    }
+    // "paste" as the second argument measures the running program alone.
+    if (argc <= 2 || qstrcmp(argv[2], "paste") != 0)
+        reportInProcess(display, rounds);
+    reportRunningProgram(display, rounds);
     XCloseDisplay(display);
     return 0;
 }

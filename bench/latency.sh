@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the end-to-end latency measurements under a private Xvfb with openbox.
-# Usage: bench/latency.sh [ROUNDS]
+# Usage: bench/latency.sh [ROUNDS] [paste]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/build.sh
@@ -12,4 +12,4 @@ sleep 1
 DISPLAY=$display openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 sleep 1
-DISPLAY=$display build/bench/vorozo_x11_latency "${1:-30}"
+DISPLAY=$display build/bench/vorozo_x11_latency "${1:-30}" ${2:+"$2"}

@@ -240,7 +240,8 @@ void PopoverEditor::popoverTitleDataBtn(PopoverCheckSource source)
     const std::optional<QString> answer = popoverCheckAnswer(source);
     if (!answer)
         return;
-    QMessageBox box(this);
+    // Over the window the popover belongs to: the popover itself steps aside below.
+    QMessageBox box(parentWidget());
     box.setObjectName(QStringLiteral("popoverCheckAlert"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(QMessageBox::NoIcon);

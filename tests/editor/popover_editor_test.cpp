@@ -266,7 +266,8 @@ TEST_F(PopoverEditorTest, RowThatWentAwayIsNotWritten)
         stores = 0;
         messages.clear();
         PopoverEditor &p = openAndEdit(1, QStringLiteral("my edit"));
-        const QList<Record> before = [&] { c.change(rows); return rows; }();
+        c.change(rows);
+        const QList<Record> before = rows;
         p.close();
         // Nothing written anywhere; the edit stays on screen with OK and Cancel.
         EXPECT_EQ(stores, 0) << c.name;

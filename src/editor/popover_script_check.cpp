@@ -1,0 +1,52 @@
+#include "editor/popover_script_check.h"
+
+#include "library/record.h"
+#include "paste/php_error_listing.h"
+#include "paste/script_runner.h"
+
+namespace vorozo {
+
+namespace {
+
+const QString kSelectedItemsMarker = QStringLiteral("${TITLE_SEL_ITEMS}");
+
+} // namespace
+
+std::optional<PopoverCheck> popoverCheckScript(PopoverCheckSource source, const QString &title, const QString &data)
+{
+    PopoverCheck check;
+    if (source == PopoverCheckSource::Title) {
+        check.script = title;
+        check.flags = checkPHPCodeFlag_strType(title, ScriptRole::Title);
+    } else {
+        check.script = data;
+        check.flags = checkPHPCodeFlag_strType(data, ScriptRole::Body);
+        if (check.flags & kFlagSelectedItems)
+            check.script.replace(kSelectedItemsMarker, kPopoverCheckSelectedItems);
+    }
+    if (check.script.isEmpty() || check.flags == 0)
+        return std::nullopt;
+    return check;
+}
+
+QString popoverDoCheckPHP_flag(ScriptRunner &runner, const QString &script, qint64 flags,
+                               const std::optional<QString> &clipboard, const std::optional<QString> &selection)
+{
+    if (!(flags & kFlagPrints))
+        return {};
+    Record record;
+    record.set(kKeyType, int(kTypeScript));
+    record.set(kKeyFlag, flags);
+    if (flags & kFlagTitleScript) {
+        record.set(kKeyTitle, script);
+    } else if (flags & kFlagBodyScript) {
+        record.set(kKeyTitle, QString());
+        record.set(kKeyData, script);
+    }
+    const QString sample = clipboard && !clipboard->isEmpty() ? *clipboard : kPopoverCheckSample;
+    const QString output = runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record, selection, sample, false);
+    const QString listing = phpErrorLineNumber(output, script);
+    return listing.isEmpty() ? output : listing;
+}
+
+} // namespace vorozo

@@ -69,11 +69,13 @@ QIcon ApplicationSelector::selectorIcon(const SelectorIcon &icon, const QWidget 
 void ApplicationSelector::setMenuEntries(const QList<SelectorEntry> &entries)
 {
     const QString shown = toolbarPopupBtnSelectBandle();
+    // Later, not now: the rebuild may come from one of these actions' own
+    // triggered signal.
     for (QAction *action : std::as_const(m_actions)) {
         m_group->removeAction(action);
+        m_menu->removeAction(action);
         action->deleteLater();
     }
-    m_menu->clear();
     m_actions.clear();
     m_items.clear();
     m_selected = -1;

@@ -48,8 +48,9 @@ public:
     void rebuildSelector();
 
     // --- application shell ---
-    // Answers later starts and verbs ("show", "popup [BITS]", "quit"); while
-    // it listens, closing the window leaves Vorozo running.
+    // Answers later starts and verbs ("show", "popup [BITS]", "add TARGET
+    // TEXT", "quit"); while it listens, closing the window leaves Vorozo
+    // running.
     void listenForRequests(SingleInstance &instance);
     // Pops up as a gesture with these action bits would.
     void requestPopup(std::uint64_t action);

@@ -85,8 +85,13 @@ TEST_F(CliAddPrimary, TakesTheSelectionAndNeverHangsOnItsOwner)
     EXPECT_EQ(lastTitleOfCommon(), text);
 
     // An owner that never answers: a clear message within a few seconds.
+    const Atom primary = XInternAtom(m_session->xlib(), "PRIMARY", False);
+    const Window xclipOwner = XGetSelectionOwner(m_session->xlib(), primary);
     QProcess *hung = m_session->start(QStringLiteral(VOROZO_TEST_HUNG_OWNER), {QStringLiteral("PRIMARY")});
-    ASSERT_TRUE(XSession::waitFor([&] { return hung->readAllStandardOutput().contains("owner"); }));
+    ASSERT_TRUE(XSession::waitFor([&] {
+        const Window owner = XGetSelectionOwner(m_session->xlib(), primary);
+        return owner != None && owner != xclipOwner;
+    }));
     QElapsedTimer clock;
     clock.start();
     run = vorozo({QStringLiteral("add")});
@@ -96,7 +101,6 @@ TEST_F(CliAddPrimary, TakesTheSelectionAndNeverHangsOnItsOwner)
 
     // Nothing selected at all.
     m_session->stopProgram(hung);
-    const Atom primary = XInternAtom(m_session->xlib(), "PRIMARY", False);
     ASSERT_TRUE(XSession::waitFor([&] { return XGetSelectionOwner(m_session->xlib(), primary) == None; }));
     run = vorozo({QStringLiteral("add")});
     EXPECT_EQ(run.status, 1);

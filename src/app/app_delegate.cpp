@@ -3,7 +3,9 @@
 #include "app/app_resources.h"
 #include "app/launch_settings.h"
 #include "app/setting_tables.h"
+#include "editor/application_selector.h"
 
+#include "app/cli_add.h"
 #include "app/cli_popup.h"
 #include "app/php_version.h"
 
@@ -70,6 +72,7 @@ void AppDelegate::applicationDidFinishLaunching()
         qCInfo(lcTrigger) << "captured" << records.size() << "records into history";
     };
     buildPopupAndPaste();
+    buildSelectorAndServices();
     installInputMonitor();
 
     showAppInfo();
@@ -140,6 +143,13 @@ void AppDelegate::listenForRequests(SingleInstance &instance)
         // the caller waits for the reply.
         return popupRequest(args, settings.modPopUp, [this](std::uint64_t action) {
             QTimer::singleShot(0, this, [this, action] { requestPopup(action); });
+        });
+    });
+    instance.setHandler(QStringLiteral("add"), [this](const QString &args) {
+        return addRequest(args, [this](AddTarget target, const QString &text) {
+            if (!services)
+                return IntakeResult{false, QStringLiteral("Vorozo is still starting; try again")};
+            return target == AddTarget::Common ? services->serviceAddToCommon(text) : services->serviceAddToThisApp(text);
         });
     });
     instance.setHandler(QStringLiteral("quit"), [](const QString &) {
@@ -296,6 +306,32 @@ void AppDelegate::buildPopupAndPaste()
         paster->pasteBusy = false;
         window.setFooterTextFieldTimerClear(message, kFileNoticeSeconds);
     };
+}
+
+void AppDelegate::buildSelectorAndServices()
+{
+    selectorBuilder = std::make_unique<SelectorMenuBuilder>(store, [this] { return settings.isOn(settingPlistAutoDelete); });
+    editorHost.isExistsDataFolder = [this] { return dataFolder.isExistsDataFolder(); };
+    editorHost.rebuildSelector = [this] { rebuildSelector(); };
+    // Until the columns take over: the editor view comes up with the file
+    // marked in the selector.
+    editorHost.tableViewSetRoot_bandleID_orderFront = [this](const QString &bandleID, bool orderFront) {
+        window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
+        if (orderFront)
+            showMainWindow();
+        window.PopupBtn->selectItemWithBandleID(bandleID);
+    };
+    services = std::make_unique<ServicesIntake>(store, [this] { return frontApp->state; }, &editorHost);
+    connect(window.PopupBtn, &ApplicationSelector::toolbarPopupBtnMenuSelect, this, [this](const Record &entry) {
+        if (editorHost.tableViewSetRoot_bandleID_orderFront)
+            editorHost.tableViewSetRoot_bandleID_orderFront(entry.bandleID(), false);
+    });
+    rebuildSelector();
+}
+
+void AppDelegate::rebuildSelector()
+{
+    window.PopupBtn->setMenuEntries(selectorBuilder->toolbarBuildPopupBtnMenu(frontApp->state));
 }
 
 void AppDelegate::popupMenuBuild()

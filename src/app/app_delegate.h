@@ -8,7 +8,10 @@
 #include "app/settings_view.h"
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
+#include "editor/editor_host.h"
+#include "editor/selector_menu_builder.h"
 #include "library/menu_file_store.h"
+#include "library/services_intake.h"
 #include "paste/paste_dispatcher.h"
 #include "paste/paste_sender.h"
 #include "paste/script_runner.h"
@@ -41,10 +44,13 @@ public:
 
     void popupMenuBuild();
     void StartEditor();
+    // Builds the application selector's menu afresh and installs it.
+    void rebuildSelector();
 
     // --- application shell ---
-    // Answers later starts and verbs ("show", "popup [BITS]", "quit"); while
-    // it listens, closing the window leaves Vorozo running.
+    // Answers later starts and verbs ("show", "popup [BITS]", "add TARGET
+    // TEXT", "quit"); while it listens, closing the window leaves Vorozo
+    // running.
     void listenForRequests(SingleInstance &instance);
     // Pops up as a gesture with these action bits would.
     void requestPopup(std::uint64_t action);
@@ -73,6 +79,10 @@ public:
     std::unique_ptr<SelectionFetch> selectionFetch;
     std::unique_ptr<PasteDispatcher> paster;
     std::unique_ptr<PopupController> popup;
+    // The editor as the selector and the services intake reach it.
+    EditorHost editorHost;
+    std::unique_ptr<SelectorMenuBuilder> selectorBuilder;
+    std::unique_ptr<ServicesIntake> services;
 
 private Q_SLOTS:
     // logind's notice around sleep; false means the system has woken.
@@ -87,6 +97,7 @@ private:
     void watchForWake();
     void buildShell();
     void buildPopupAndPaste();
+    void buildSelectorAndServices();
     void showAppInfo();
 
     // What the trigger detector asks for.

@@ -23,6 +23,9 @@ const Verb kVerbs[] = {
     {"popup", runPopupVerb, "popup [--action BITS]\n"
                             "                   pop up the running Vorozo's menu as a double tap would (BITS: 1 common,\n"
                             "                   2 application, 4 recently, 8 history, 16 editor; default: the left Ctrl's)"},
+    {"add", runAddVerb, "add [--to common|app] [TEXT|-]\n"
+                        "                   add a text at the end of common or of the front application's menu\n"
+                        "                   (-: standard input; no TEXT: the selected text)"},
     {"doctor", runDoctorVerb, "doctor [--wait SECONDS]\n"
                               "                   show what Vorozo sees: session, input, front application, php, data"},
 };

@@ -24,6 +24,7 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err); 
 int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_export.cpp
 int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err);  // cli_doctor.cpp
 int runPopupVerb(const QStringList &args, QTextStream &out, QTextStream &err);   // cli_popup.cpp
+int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err);     // cli_add.cpp
 
 // The settings and the menu files as a verb sees them: loaded as at launch,
 // so that a first run seeds the data folder.

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "editor/application_selector.h"
+
 #include <QActionGroup>
 #include <QLabel>
 #include <QStackedWidget>
@@ -51,14 +53,18 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);  // no customising
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto *group = new QActionGroup(this);
     ToolbarEditor = m_toolbar->addAction(themeIcon("accessories-text-editor", QStyle::SP_FileDialogContentsView, this),
                                          QStringLiteral("エディタ"));
     ToolbarEditor->setObjectName(QStringLiteral("ToolbarEditor"));
+    ToolbarEditor->setData(QStringLiteral("EditorPopupBtn"));
+    PopupBtn = new ApplicationSelector(m_toolbar);
+    m_toolbar->addWidget(PopupBtn);
     ToolbarSettings = m_toolbar->addAction(themeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, this),
                                            QStringLiteral("設定"));
     ToolbarSettings->setObjectName(QStringLiteral("ToolbarSettings"));
+    ToolbarSettings->setData(QStringLiteral("Preferences"));
     for (QAction *action : {ToolbarEditor, ToolbarSettings}) {
         action->setCheckable(true);
         group->addAction(action);

@@ -12,6 +12,8 @@ class QToolBar;
 
 namespace vorozo {
 
+class ApplicationSelector;
+
 // The settings view's fixed window size.
 inline constexpr QSize kSettingsWindowSize(920, 585);
 
@@ -45,7 +47,10 @@ public:
     void applicationShouldHandleReopen();
 
     QToolBar *toolbar() const { return m_toolbar; }
+    // The editor item ("EditorPopupBtn") is the editor action with the
+    // application selector beside it; the settings item is "Preferences".
     QAction *ToolbarEditor = nullptr;
+    ApplicationSelector *PopupBtn = nullptr;
     QAction *ToolbarSettings = nullptr;
 
 private:

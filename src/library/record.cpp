@@ -191,4 +191,14 @@ Record dictionaryMakeRootTitle_bandle(const QString &title, const QString &name)
     return r;
 }
 
+Record dictionaryMakeRootNowApp(const QString &name, const QString &appPath, const QString &bandleID)
+{
+    Record r;
+    r.set(kKeyTitle, name);
+    r.set(kKeyData, appPath);
+    r.set(kKeyType, qlonglong(kTypeRoot));
+    r.set(kKeyBandleID, bandleID);
+    return r;
+}
+
 } // namespace vorozo

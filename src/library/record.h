@@ -118,5 +118,7 @@ std::optional<Record> dictionaryMakeType_title_data(int type, const QString &tit
                                                     const std::optional<QString> &data = std::nullopt);
 Record dictionaryMakeFolder_dicArray(const QString &title, const QList<Record> &items);
 Record dictionaryMakeRootTitle_bandle(const QString &title, const QString &name);
+// The root that stands for an application without a menu file.
+Record dictionaryMakeRootNowApp(const QString &name, const QString &appPath, const QString &bandleID);
 
 } // namespace vorozo

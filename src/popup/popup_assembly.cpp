@@ -198,16 +198,6 @@ PopupEntry buildMenuItemRootFooter(const std::optional<QString> &text, const Pop
     return e;
 }
 
-Record dictionaryMakeRootNowApp(const QString &name, const QString &appPath, const QString &bandleID)
-{
-    Record r;
-    r.set(kKeyTitle, name);
-    r.set(kKeyData, appPath);
-    r.set(kKeyType, qlonglong(kTypeRoot));
-    r.set(kKeyBandleID, bandleID);
-    return r;
-}
-
 PopupBuildResult popupMenuBuild(const PopupRequest &request, PopupContext &context)
 {
     PopupBuildResult result;

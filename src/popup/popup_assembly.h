@@ -55,9 +55,6 @@ PopupEntry buildMenuItemRootHeader(const Record &root, const PopupBuildEnv &env)
 // Height 0 for no text, 1 for an empty text, the label font size + 6 otherwise.
 PopupEntry buildMenuItemRootFooter(const std::optional<QString> &text, const PopupBuildEnv &env);
 
-// The root that stands for an application without a menu file.
-Record dictionaryMakeRootNowApp(const QString &name, const QString &appPath, const QString &bandleID);
-
 // One popup request as the controller sees it.
 struct PopupRequest {
     std::uint64_t action = 0;               // the trigger's action bits

@@ -1,11 +1,11 @@
-// Takes the CLIPBOARD and never answers anyone who asks for it, like a
-// program that hangs. Prints "owner" once it holds the selection; runs until
-// killed.
+// Takes the CLIPBOARD (or the selection named by its argument, such as
+// PRIMARY) and never answers anyone who asks for it, like a program that
+// hangs. Prints "owner" once it holds the selection; runs until killed.
 #include <X11/Xlib.h>
 
 #include <cstdio>
 
-int main()
+int main(int argc, char **argv)
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
@@ -13,10 +13,10 @@ int main()
         return 1;
     }
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom clipboard = XInternAtom(display, argc > 1 ? argv[1] : "CLIPBOARD", False);
     XSetSelectionOwner(display, clipboard, window, CurrentTime);
     if (XGetSelectionOwner(display, clipboard) != window) {
-        std::fprintf(stderr, "could not take the clipboard\n");
+        std::fprintf(stderr, "could not take the selection\n");
         return 1;
     }
     std::printf("owner\n");

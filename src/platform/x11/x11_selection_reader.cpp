@@ -82,7 +82,7 @@ struct SelectionReader::State {
     void tellAbandoned();
 };
 
-SelectionReader::SelectionReader(const QString &displayName)
+SelectionReader::SelectionReader(const QString &displayName, const char *selection)
     : d(std::make_unique<State>())
 {
     d->context = std::make_unique<QObject>();
@@ -94,7 +94,7 @@ SelectionReader::SelectionReader(const QString &displayName)
     d->window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(dpy, d->window, PropertyChangeMask);
     std::array<const char *, kTargets.size() + 3> names{};
-    names[0] = "CLIPBOARD";
+    names[0] = selection;
     names[1] = "TARGETS";
     names[2] = "INCR";
     for (std::size_t i = 0; i < kTargets.size(); ++i)

@@ -1,6 +1,6 @@
 #pragma once
-// Reads the CLIPBOARD selection of another application without ever
-// blocking: conversions are requested on a connection and window of our own
+// Reads a selection (the CLIPBOARD, or PRIMARY) of another application
+// without ever blocking: conversions are requested on a connection and window of our own
 // and their answers handled as they arrive on the main thread, each read
 // with a deadline. Large data comes in pieces (INCR) and is put together.
 // Reads run one after the other: simple owners (xclip) drop a request that
@@ -15,14 +15,15 @@ namespace vorozo::x11 {
 
 class SelectionReader {
 public:
-    // displayName "" means the display Qt uses, else $DISPLAY.
-    explicit SelectionReader(const QString &displayName = QString());
+    // displayName "" means the display Qt uses, else $DISPLAY; selection is
+    // the X name of the selection read.
+    explicit SelectionReader(const QString &displayName = QString(), const char *selection = "CLIPBOARD");
     // Reads still waiting for an answer get done(nullptr).
     ~SelectionReader();
 
     bool isOpen() const;
     QString error() const;
-    // The window that owns the clipboard now (0: none). A round trip to the
+    // The window that owns the selection now (0: none). A round trip to the
     // server, which answers at once whatever the owner does.
     unsigned long owner();
 

@@ -1,0 +1,60 @@
+#pragma once
+// The application selector: a pop-up button in the editor's toolbar item
+// that lists the menu files (built by SelectorMenuBuilder) and tells which
+// one the editor shows.
+#include "editor/selector_menu_builder.h"
+
+#include <QIcon>
+#include <QList>
+#include <QToolButton>
+
+class QActionGroup;
+class QMenu;
+
+namespace vorozo {
+
+// One entry as others see it (the editor's "指定先に複製" submenu copies them).
+struct SelectorMenuItem {
+    bool separator = false;
+    QString title;
+    QIcon icon;
+    Record record;
+    bool checked = false;
+};
+
+class ApplicationSelector : public QToolButton {
+    Q_OBJECT
+public:
+    explicit ApplicationSelector(QWidget *parent = nullptr);
+
+    // Installs a newly built menu in place of the old one. The entry of the
+    // file shown before stays selected when it is still listed; otherwise
+    // the first entry is.
+    void setMenuEntries(const QList<SelectorEntry> &entries);
+
+    QList<SelectorMenuItem> getPopupBtnMenu() const;
+    // The BandleID of the selected entry; "" when none is.
+    QString toolbarPopupBtnSelectBandle() const;
+    int selectedIndex() const { return m_selected; }
+    // Selects the last entry whose BandleID is id; false, leaving the
+    // selection as it was, when no entry has it.
+    bool selectItemWithBandleID(const QString &id);
+
+    // The 16 × 16 icon of an icon source.
+    static QIcon selectorIcon(const SelectorIcon &icon, const QWidget *widget);
+
+Q_SIGNALS:
+    // The user chose an entry; record is what it represents.
+    void toolbarPopupBtnMenuSelect(const vorozo::Record &record);
+
+private:
+    void select(int index);
+
+    QMenu *m_menu = nullptr;
+    QActionGroup *m_group = nullptr;
+    QList<SelectorMenuItem> m_items;
+    QList<QAction *> m_actions;  // one per item, separators included
+    int m_selected = -1;
+};
+
+} // namespace vorozo

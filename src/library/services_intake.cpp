@@ -1,0 +1,117 @@
+#include "library/services_intake.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace vorozo {
+
+Q_LOGGING_CATEGORY(lcIntake, "vorozo.intake")
+
+ServicesIntake::ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, const EditorHost *host)
+    : m_store(store), m_front(std::move(front)), m_host(host)
+{
+}
+
+IntakeResult ServicesIntake::serviceAddToCommon(const std::optional<QString> &text)
+{
+    return receiveServiceAddDic_bandleID(text, kCommonName);
+}
+
+IntakeResult ServicesIntake::serviceAddToThisApp(const std::optional<QString> &text)
+{
+    const QString front = m_front ? m_front().frontBundleID : QString();
+    if (front.isEmpty())
+        return refuse(QStringLiteral("no application in front is known"));
+    return receiveServiceAddDic_bandleID(text, front);
+}
+
+IntakeResult ServicesIntake::refuse(const QString &why) const
+{
+    qCInfo(lcIntake).noquote() << "nothing added:" << why;
+    IntakeResult result;
+    result.message = why;
+    return result;
+}
+
+IntakeResult ServicesIntake::receiveServiceAddDic_bandleID(const std::optional<QString> &text, const QString &bandleID)
+{
+    const EditorHost host = m_host ? *m_host : EditorHost{};
+    const bool folderMissing = m_store.menuFilePath(kCommonName).isEmpty()
+                               || (host.isExistsDataFolder && !host.isExistsDataFolder());
+    if (folderMissing)
+        return refuse(QStringLiteral("the data folder %1 does not exist").arg(m_store.dataFolderPath()));
+    if (host.popoverIsShown && host.popoverIsShown())
+        return refuse(QStringLiteral("an item is being edited in Vorozo; close its editor and try again"));
+    if (!text)
+        return refuse(QStringLiteral("there is no plain text to add"));
+    if (text->isEmpty())
+        return refuse(QStringLiteral("the text is empty"));
+    if (bandleID.isEmpty())
+        return refuse(QStringLiteral("no menu file is named"));
+
+    Record record;
+    record.set(kKeyType, qlonglong(kTypeText));
+    record.set(kKeyTitle, *text);
+
+    IntakeResult result;
+    std::optional<Record> root = m_store.plistLoadRootDic_bandleID(bandleID);
+    QString saveAs = bandleID;
+    if (!root) {
+        // A file that is there but unreadable is left as it is: a new root
+        // written over it would lose whatever it holds.
+        if (QFileInfo::exists(m_store.menuFilePath(bandleID)))
+            return refuse(QStringLiteral("cannot read %1").arg(m_store.lastError()));
+        // A missing target: the text goes to the application in front.
+        const FrontAppState front = m_front ? m_front() : FrontAppState{};
+        if (front.frontBundleID.isEmpty())
+            return refuse(QStringLiteral("there is no menu file '%1' in %2, and no application in front to add to")
+                              .arg(bandleID, m_store.dataFolderPath()));
+        saveAs = front.frontBundleID;
+        if (QFileInfo::exists(m_store.menuFilePath(saveAs))) {
+            // Its existing file takes the record at its end rather than
+            // being replaced by a root that holds the record alone.
+            root = m_store.plistLoadRootDic_bandleID(saveAs);
+            if (!root)
+                return refuse(QStringLiteral("cannot read %1").arg(m_store.lastError()));
+        } else {
+            root = dictionaryMakeRootNowApp(front.frontName, front.frontAppPath, front.frontBundleID);
+            result.newFile = true;
+        }
+    }
+
+    if (root->has(kKeyMenuItems) && root->value(kKeyMenuItems).typeId() != QMetaType::QVariantList)
+        return refuse(QStringLiteral("the top level of %1 is not a list").arg(saveAs));
+    QVariantList items = root->value(kKeyMenuItems).toList();
+    items.append(record.toVariant());
+    const int count = int(items.size());
+    root->set(kKeyMenuItems, items);
+    // The store writes a root to the file its BandleID names: the file it came from.
+    root->set(kKeyBandleID, saveAs);
+    if (!m_store.plistSaveRootDic(root))
+        return refuse(QStringLiteral("cannot save %1: %2").arg(saveAs, m_store.lastError()));
+
+    result.ok = true;
+    result.savedTo = saveAs;
+    result.shownTarget = bandleID;
+    result.selectedRow = count - 1;
+    result.message = QStringLiteral("added to %1 as item %2").arg(saveAs).arg(count);
+    if (result.newFile)
+        result.message += QStringLiteral(" (a new menu file)");
+    if (saveAs != bandleID)
+        result.message.prepend(QStringLiteral("there is no menu file '%1': ").arg(bandleID));
+    qCInfo(lcIntake).noquote() << result.message;
+
+    if (result.newFile) {
+        if (host.rebuildSelector)
+            host.rebuildSelector();
+        if (host.tableViewSetRoot_bandleID_orderFront)
+            host.tableViewSetRoot_bandleID_orderFront(saveAs, true);
+    }
+    if (host.tableViewSetRoot_bandleID_orderFront)
+        host.tableViewSetRoot_bandleID_orderFront(bandleID, true);
+    if (host.selectionTableRow)
+        host.selectionTableRow(result.selectedRow);
+    return result;
+}
+
+} // namespace vorozo

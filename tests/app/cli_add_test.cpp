@@ -1,0 +1,195 @@
+// `vorozo add`, run as the real program in a fresh home: on the files
+// directly when no Vorozo runs, through the running one when it does.
+#include "app/cli_add.h"
+#include "library/plist.h"
+#include "library/record.h"
+#include "support/event_loop.h"
+#include "support/temp_home.h"
+#include "support/vorozo_cli.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorozo;
+
+namespace {
+
+TEST(AddRequest, TextSurvivesTheOneLineRequest)
+{
+    const QString texts[] = {
+        QStringLiteral("abc"), QStringLiteral("一行目\n二行目\n"), QStringLiteral("a\r\nb\rc"),
+        QStringLiteral("100% %0A literally"), QStringLiteral("  spaces  "), QStringLiteral("😀\t"),
+    };
+    for (const QString &text : texts) {
+        const QString line = addRequestLine(AddTarget::App, text);
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))) << line.toStdString();
+        ASSERT_TRUE(line.startsWith(QLatin1String("add ")));
+        QString got;
+        AddTarget target = AddTarget::Common;
+        const InstanceReply reply = addRequest(line.mid(4), [&](AddTarget t, const QString &s) {
+            target = t;
+            got = s;
+            return IntakeResult{true, QStringLiteral("done")};
+        });
+        EXPECT_TRUE(reply.ok);
+        EXPECT_EQ(got, text);
+        EXPECT_EQ(target, AddTarget::App);
+    }
+    // A refusal is an error reply with its reason.
+    const InstanceReply refused = addRequest(QStringLiteral("common x"), [](AddTarget, const QString &) {
+        return IntakeResult{false, QStringLiteral("cannot save common: disk full")};
+    });
+    EXPECT_EQ(refused.toLine(), QStringLiteral("error cannot save common: disk full"));
+    EXPECT_FALSE(addRequest(QStringLiteral("elsewhere x"), {}).ok);
+}
+
+class CliAddTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_env = test::homeEnvironment(m_home.path());
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_env.remove(QStringLiteral("DISPLAY"));
+        m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        ASSERT_EQ(vorozo({QStringLiteral("list")}).status, 0);  // seeds common
+        m_common = m_home.filePath(QStringLiteral("ZedovaDaze/common.plist"));
+    }
+    void TearDown() override
+    {
+        if (m_resident.state() != QProcess::NotRunning) {
+            m_resident.kill();
+            m_resident.waitForFinished(5000);
+        }
+    }
+
+    test::CliResult vorozo(const QStringList &args, const QByteArray &input = {})
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.setWorkingDirectory(m_home.path());
+        p.start(QStringLiteral(VOROZO_BINARY), args);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QList<Record> items(const QString &path) const
+    {
+        const plist::ReadResult read = plist::readFile(path);
+        EXPECT_TRUE(read.ok()) << read.error.toStdString();
+        return Record(read.value.toMap()).items();
+    }
+    static Record textRecord(const QString &text)
+    {
+        Record r;
+        r.set(kKeyType, qlonglong(kTypeText));
+        r.set(kKeyTitle, text);
+        return r;
+    }
+    bool startResident()
+    {
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
+        m_resident.setProcessEnvironment(env);
+        m_resident.start(QStringLiteral(VOROZO_BINARY), {});
+        return test::waitUntil([this] {
+            m_log += QString::fromUtf8(m_resident.readAllStandardError());
+            return m_log.contains(QStringLiteral("listening on"));
+        }, 30000);
+    }
+
+    QTemporaryDir m_home, m_runtime;
+    QProcessEnvironment m_env;
+    QString m_common;
+    QProcess m_resident;
+    QString m_log;
+};
+
+TEST_F(CliAddTest, WithoutARunningVorozoTheTextGoesToTheEndOfCommon)
+{
+    struct Case { QStringList args; QByteArray input; QString added; };
+    const Case cases[] = {
+        {{"add", "abc"}, {}, QStringLiteral("abc")},
+        {{"add", "-"}, "一行目\n二行目\n", QStringLiteral("一行目\n二行目\n")},
+        {{"add", "--to", "common", "--", "-x"}, {}, QStringLiteral("-x")},
+        {{"add", "--to=common", "100%\r\nです"}, {}, QStringLiteral("100%\r\nです")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QList<Record> before = items(m_common);
+        const test::CliResult run = vorozo(c.args, c.input);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QStringLiteral("Vorozo is not running: added to common as item %1\n").arg(before.size() + 1));
+        const QList<Record> after = items(m_common);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(after.mid(0, before.size()), before);
+        EXPECT_EQ(after.last(), textRecord(c.added));
+    }
+}
+
+TEST_F(CliAddTest, RefusalsSayWhyAndChangeNothing)
+{
+    struct Case { QStringList args; QByteArray input; int status; const char *said; };
+    const Case cases[] = {
+        {{"add", "--to", "app", "abc"}, {}, 1, "--to app needs the running Vorozo"},
+        {{"add", "--to", "nowhere", "abc"}, {}, 2, "usage: vorozo add"},
+        {{"add", "--to"}, {}, 2, "usage: vorozo add"},
+        {{"add", "one", "two"}, {}, 2, "one argument"},
+        {{"add", "--bogus", "abc"}, {}, 2, "unknown option --bogus"},
+        {{"add", ""}, {}, 1, "the text is empty"},
+        {{"add", "-"}, {}, 1, "the text is empty"},
+        {{"add"}, {}, 1, "DISPLAY is not set"},
+        {{"add", "a\u0001b"}, {}, 1, "nothing was added: cannot save common"},
+    };
+    const QByteArray before = test::readFile(m_common);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const test::CliResult run = vorozo(c.args, c.input);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_EQ(test::readFile(m_common), before);
+
+    // An unreadable common is left as it is.
+    const QByteArray garbage = "<plist><dict><key>MenuItems</key>";
+    test::writeFile(m_common, garbage);
+    const test::CliResult run = vorozo({QStringLiteral("add"), QStringLiteral("abc")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot read"))) << run.err.toStdString();
+    EXPECT_EQ(test::readFile(m_common), garbage);
+}
+
+TEST_F(CliAddTest, TheRunningVorozoAddsAndAnswers)
+{
+    ASSERT_TRUE(startResident()) << m_log.toStdString();
+    const QList<Record> before = items(m_common);
+    const QString text = QStringLiteral("常駐先へ\n二行目 100%");
+    test::CliResult run = vorozo({QStringLiteral("add"), text});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("added to common as item %1\n").arg(before.size() + 1));
+    EXPECT_EQ(items(m_common).last(), textRecord(text));
+
+    // The application in front as the running copy tracks it: here Vorozo itself.
+    run = vorozo({QStringLiteral("add"), QStringLiteral("--to"), QStringLiteral("app"), QStringLiteral("x")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("added to org.vorozo.Vorozo as item 1"))) << run.out.toStdString();
+
+    // A refusal of the running copy is an error here.
+    const QByteArray garbage = "<plist><dict><key>MenuItems</key>";
+    test::writeFile(m_common, garbage);
+    run = vorozo({QStringLiteral("add"), QStringLiteral("abc")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("nothing was added: cannot read"))) << run.err.toStdString();
+    EXPECT_EQ(test::readFile(m_common), garbage);
+    EXPECT_EQ(m_resident.state(), QProcess::Running);
+}
+
+} // namespace

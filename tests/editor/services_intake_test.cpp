@@ -1,0 +1,170 @@
+// Text handed over from outside: where it is added, what the editor is told
+// to show, and when nothing is done.
+#include "editor/menu_folder_fixture.h"
+#include "editor/selector_menu_builder.h"
+#include "library/services_intake.h"
+
+using namespace vorozo;
+
+namespace {
+
+// Public, so that the table of refusals below can arrange each case.
+class ServicesIntakeTest : public test::MenuFolderTest {
+public:
+    void SetUp() override
+    {
+        MenuFolderTest::SetUp();
+        writeMenu(kCommonName, root(kCommonName, QStringLiteral("共通"), 4));
+    }
+
+    EditorHost host()
+    {
+        EditorHost h;
+        h.tableViewSetRoot_bandleID_orderFront = [this](const QString &id, bool front) {
+            m_calls << QStringLiteral("root %1%2").arg(id, front ? QStringLiteral(" front") : QString());
+        };
+        h.selectionTableRow = [this](int row) { m_calls << QStringLiteral("row %1").arg(row); };
+        h.popoverIsShown = [this] { return m_popoverShown; };
+        h.isExistsDataFolder = [this] { return QFileInfo(m_store.dataFolderPath()).isDir(); };
+        h.rebuildSelector = [this] {
+            m_calls << QStringLiteral("rebuild");
+            m_selector = m_builder.toolbarBuildPopupBtnMenu(m_front);
+        };
+        return h;
+    }
+    static Record textRecord(const QString &text)
+    {
+        Record r;
+        r.set(kKeyType, qlonglong(kTypeText));
+        r.set(kKeyTitle, text);
+        return r;
+    }
+    bool selectorLists(const QString &id) const
+    {
+        return std::any_of(m_selector.begin(), m_selector.end(), [&](const SelectorEntry &e) { return e.bandleID() == id; });
+    }
+
+    FrontAppState m_front{QStringLiteral("org.x.Editor"), QStringLiteral("エックス"), QStringLiteral("/usr/bin/x")};
+    bool m_popoverShown = false;
+    QStringList m_calls;
+    QList<SelectorEntry> m_selector;
+    SelectorMenuBuilder m_builder{m_store, [] { return true; }};
+    EditorHost m_host = host();
+    ServicesIntake m_intake{m_store, [this] { return m_front; }, &m_host};
+};
+
+TEST_F(ServicesIntakeTest, AppendsToCommonAndSelectsTheNewRow)
+{
+    const Record before = *readMenu(kCommonName);
+    const IntakeResult result = m_intake.serviceAddToCommon(QStringLiteral("abc"));
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(result.message, QStringLiteral("added to common as item 5"));
+
+    const Record after = *readMenu(kCommonName);
+    ASSERT_EQ(after.items().size(), 5);
+    EXPECT_EQ(after.items().mid(0, 4), before.items());
+    EXPECT_EQ(after.items()[4], textRecord(QStringLiteral("abc")));  // Type and Title, nothing else
+    EXPECT_EQ(after.title(), before.title());
+    EXPECT_EQ(m_calls, (QStringList{"root common front", "row 4"}));
+}
+
+TEST_F(ServicesIntakeTest, FrontApplicationWithoutAFileGetsANewOne)
+{
+    const QString text = QStringLiteral("複数行の\nテキスト\r\n");
+    const IntakeResult result = m_intake.serviceAddToThisApp(text);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_TRUE(result.newFile);
+
+    Record expected = dictionaryMakeRootNowApp(m_front.frontName, m_front.frontAppPath, m_front.frontBundleID);
+    expected.set(kKeyMenuItems, QVariantList{textRecord(text).toVariant()});
+    EXPECT_EQ(readMenu(m_front.frontBundleID), expected);
+    EXPECT_EQ(m_calls, (QStringList{"rebuild", "root org.x.Editor front", "root org.x.Editor front", "row 0"}));
+    EXPECT_TRUE(selectorLists(m_front.frontBundleID));
+
+    // A second text goes to its end.
+    m_calls.clear();
+    ASSERT_TRUE(m_intake.serviceAddToThisApp(QStringLiteral("二つ目")).ok);
+    EXPECT_EQ(readMenu(m_front.frontBundleID)->items().size(), 2);
+    EXPECT_EQ(m_calls, (QStringList{"root org.x.Editor front", "row 1"}));
+}
+
+TEST_F(ServicesIntakeTest, MissingCommonSendsTheTextToTheFrontApplication)
+{
+    QFile::remove(menuPath(kCommonName));
+    IntakeResult result = m_intake.serviceAddToCommon(QStringLiteral("abc"));
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(result.savedTo, m_front.frontBundleID);
+    EXPECT_EQ(readMenu(m_front.frontBundleID)->items(), QList<Record>{textRecord(QStringLiteral("abc"))});
+    EXPECT_FALSE(menuExists(kCommonName));
+    EXPECT_EQ(m_calls, (QStringList{"rebuild", "root org.x.Editor front", "root common front", "row 0"}));
+
+    // The front application's file, once it exists, is added to, not replaced.
+    m_calls.clear();
+    result = m_intake.serviceAddToCommon(QStringLiteral("def"));
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(readMenu(m_front.frontBundleID)->items(),
+              (QList<Record>{textRecord(QStringLiteral("abc")), textRecord(QStringLiteral("def"))}));
+    EXPECT_EQ(m_calls, (QStringList{"root common front", "row 1"}));
+}
+
+TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
+{
+    const QByteArray garbage = "<plist><dict><key>MenuItems</key><array>";
+    struct Case {
+        const char *name;
+        std::function<void(ServicesIntakeTest &)> arrange;
+        std::optional<QString> text;
+        bool toApp;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"popover open", [](ServicesIntakeTest &t) { t.m_popoverShown = true; }, QStringLiteral("abc"), false, "being edited"},
+        {"no data folder", [](ServicesIntakeTest &t) { t.m_dataDir = t.m_home.file(QStringLiteral("gone")); },
+         QStringLiteral("abc"), false, "does not exist"},
+        {"no plain text", [](ServicesIntakeTest &) {}, std::nullopt, false, "no plain text"},
+        {"empty text", [](ServicesIntakeTest &) {}, QString(QLatin1String("")), false, "empty"},
+        {"unreadable common", [&](ServicesIntakeTest &t) { t.writeRaw(kCommonName, garbage); }, QStringLiteral("abc"),
+         false, "cannot read"},
+        {"unreadable front file", [&](ServicesIntakeTest &t) { t.writeRaw(QStringLiteral("org.x.Editor"), garbage); },
+         QStringLiteral("abc"), true, "cannot read"},
+        {"common missing, front file unreadable",
+         [&](ServicesIntakeTest &t) {
+             QFile::remove(t.menuPath(kCommonName));
+             t.writeRaw(QStringLiteral("org.x.Editor"), garbage);
+         },
+         QStringLiteral("abc"), false, "cannot read"},
+        {"no front application", [](ServicesIntakeTest &t) { t.m_front = {}; }, QStringLiteral("abc"), true, "no application"},
+        {"common missing, no front application",
+         [](ServicesIntakeTest &t) {
+             QFile::remove(t.menuPath(kCommonName));
+             t.m_front = {};
+         },
+         QStringLiteral("abc"), false, "no application in front"},
+        {"text a property list cannot hold", [](ServicesIntakeTest &) {}, QStringLiteral("a\u0001b"), false, "cannot save"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;  // a fresh folder for each case
+        ServicesIntakeTest &t = *this;
+        t.m_dataDir = home.path();
+        QDir(home.path()).mkpath(kDataFolderName);
+        t.writeMenu(kCommonName, root(kCommonName, QStringLiteral("共通"), 4));
+        t.m_front = {QStringLiteral("org.x.Editor"), QStringLiteral("X"), QString()};
+        t.m_popoverShown = false;
+        t.m_calls.clear();
+        c.arrange(t);
+        const QByteArray commonBefore = test::readFile(t.menuPath(kCommonName));
+        const QByteArray frontBefore = test::readFile(t.menuPath(QStringLiteral("org.x.Editor")));
+        const QStringList filesBefore = QDir(m_store.dataFolderPath()).entryList(QDir::Files);
+
+        const IntakeResult result = c.toApp ? m_intake.serviceAddToThisApp(c.text) : m_intake.serviceAddToCommon(c.text);
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.said))) << result.message.toStdString();
+        EXPECT_EQ(test::readFile(t.menuPath(kCommonName)), commonBefore);
+        EXPECT_EQ(test::readFile(t.menuPath(QStringLiteral("org.x.Editor"))), frontBefore);
+        EXPECT_EQ(QDir(m_store.dataFolderPath()).entryList(QDir::Files), filesBefore);
+        EXPECT_TRUE(m_calls.isEmpty()) << m_calls.join(", ").toStdString();
+    }
+}
+
+} // namespace

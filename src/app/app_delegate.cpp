@@ -311,20 +311,20 @@ void AppDelegate::buildPopupAndPaste()
 void AppDelegate::buildSelectorAndServices()
 {
     selectorBuilder = std::make_unique<SelectorMenuBuilder>(store, [this] { return settings.isOn(settingPlistAutoDelete); });
-    editorHost.isExistsDataFolder = [this] { return dataFolder.isExistsDataFolder(); };
-    editorHost.rebuildSelector = [this] { rebuildSelector(); };
+    intakeHooks.isExistsDataFolder = [this] { return dataFolder.isExistsDataFolder(); };
+    intakeHooks.rebuildSelector = [this] { rebuildSelector(); };
     // Until the columns take over: the editor view comes up with the file
     // marked in the selector.
-    editorHost.tableViewSetRoot_bandleID_orderFront = [this](const QString &bandleID, bool orderFront) {
+    intakeHooks.tableViewSetRoot_bandleID_orderFront = [this](const QString &bandleID, bool orderFront) {
         window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
         if (orderFront)
             showMainWindow();
         window.PopupBtn->selectItemWithBandleID(bandleID);
     };
-    services = std::make_unique<ServicesIntake>(store, [this] { return frontApp->state; }, &editorHost);
+    services = std::make_unique<ServicesIntake>(store, [this] { return frontApp->state; }, &intakeHooks);
     connect(window.PopupBtn, &ApplicationSelector::toolbarPopupBtnMenuSelect, this, [this](const Record &entry) {
-        if (editorHost.tableViewSetRoot_bandleID_orderFront)
-            editorHost.tableViewSetRoot_bandleID_orderFront(entry.bandleID(), false);
+        if (intakeHooks.tableViewSetRoot_bandleID_orderFront)
+            intakeHooks.tableViewSetRoot_bandleID_orderFront(entry.bandleID(), false);
     });
     rebuildSelector();
 }

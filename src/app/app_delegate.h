@@ -8,7 +8,6 @@
 #include "app/settings_view.h"
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
-#include "editor/editor_host.h"
 #include "editor/selector_menu_builder.h"
 #include "library/menu_file_store.h"
 #include "library/services_intake.h"
@@ -80,7 +79,7 @@ public:
     std::unique_ptr<PasteDispatcher> paster;
     std::unique_ptr<PopupController> popup;
     // The editor as the selector and the services intake reach it.
-    EditorHost editorHost;
+    IntakeEditorHooks intakeHooks;
     std::unique_ptr<SelectorMenuBuilder> selectorBuilder;
     std::unique_ptr<ServicesIntake> services;
 

@@ -7,7 +7,7 @@ namespace vorozo {
 
 Q_LOGGING_CATEGORY(lcIntake, "vorozo.intake")
 
-ServicesIntake::ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, const EditorHost *host)
+ServicesIntake::ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, const IntakeEditorHooks *host)
     : m_store(store), m_front(std::move(front)), m_host(host)
 {
 }
@@ -35,7 +35,7 @@ IntakeResult ServicesIntake::refuse(const QString &why) const
 
 IntakeResult ServicesIntake::receiveServiceAddDic_bandleID(const std::optional<QString> &text, const QString &bandleID)
 {
-    const EditorHost host = m_host ? *m_host : EditorHost{};
+    const IntakeEditorHooks host = m_host ? *m_host : IntakeEditorHooks{};
     const bool folderMissing = m_store.menuFilePath(kCommonName).isEmpty()
                                || (host.isExistsDataFolder && !host.isExistsDataFolder());
     if (folderMissing)

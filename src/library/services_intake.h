@@ -2,7 +2,6 @@
 // Text handed to Vorozo from outside (`vorozo add`): one text record at the
 // end of the top level of `common` or of the front application's menu file,
 // then the editor shows that file with the new record selected.
-#include "editor/editor_host.h"
 #include "library/menu_file_store.h"
 #include "trigger/front_app_tracker.h"
 
@@ -12,6 +11,21 @@
 #include <optional>
 
 namespace vorozo {
+
+// What the intake asks of the editor window, as callbacks that the
+// application wires to the columns and the selector. Any of them may be left
+// empty: the intake then does without that step.
+struct IntakeEditorHooks {
+    // Shows a menu file in the columns; orderFront brings the window to the front.
+    std::function<void(const QString &bandleID, bool orderFront)> tableViewSetRoot_bandleID_orderFront;
+    // Selects a row of the first column.
+    std::function<void(int row)> selectionTableRow;
+    // True while the item editor is open: nothing may change the menus then.
+    std::function<bool()> popoverIsShown;
+    std::function<bool()> isExistsDataFolder;
+    // Builds the application selector's menu afresh and installs it.
+    std::function<void()> rebuildSelector;
+};
 
 struct IntakeResult {
     bool ok = false;
@@ -28,7 +42,7 @@ public:
     // front gives the application in front as tracked when the call comes.
     // host is the editor, asked on every call; none for the command line
     // without a running Vorozo.
-    ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, const EditorHost *host = nullptr);
+    ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, const IntakeEditorHooks *host = nullptr);
 
     IntakeResult serviceAddToCommon(const std::optional<QString> &text);
     IntakeResult serviceAddToThisApp(const std::optional<QString> &text);
@@ -41,7 +55,7 @@ private:
 
     MenuFileStore &m_store;
     std::function<FrontAppState()> m_front;
-    const EditorHost *m_host;
+    const IntakeEditorHooks *m_host;
 };
 
 } // namespace vorozo

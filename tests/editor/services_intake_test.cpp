@@ -17,9 +17,9 @@ public:
         writeMenu(kCommonName, root(kCommonName, QStringLiteral("共通"), 4));
     }
 
-    EditorHost host()
+    IntakeEditorHooks host()
     {
-        EditorHost h;
+        IntakeEditorHooks h;
         h.tableViewSetRoot_bandleID_orderFront = [this](const QString &id, bool front) {
             m_calls << QStringLiteral("root %1%2").arg(id, front ? QStringLiteral(" front") : QString());
         };
@@ -49,7 +49,7 @@ public:
     QStringList m_calls;
     QList<SelectorEntry> m_selector;
     SelectorMenuBuilder m_builder{m_store, [] { return true; }};
-    EditorHost m_host = host();
+    IntakeEditorHooks m_host = host();
     ServicesIntake m_intake{m_store, [this] { return m_front; }, &m_host};
 };
 

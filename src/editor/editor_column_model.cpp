@@ -22,6 +22,20 @@ QIcon subIcon(const Record &record)
     return record.itemCount() > 0 ? arrow : caution;
 }
 
+// The icon of a row. Only a file's icon depends on more than its kind: the
+// others are made once, since each new resource icon decodes its image again.
+QIcon rowIcon(const Record &record)
+{
+    const RecordIconKind kind = recordIconKind(record);
+    if (kind == RecordIconKind::FileIcon)
+        return getImage_dic(record);
+    static QHash<int, QIcon> byKind;
+    auto it = byKind.constFind(int(kind));
+    if (it == byKind.constEnd())
+        it = byKind.insert(int(kind), getImage_dic(record));
+    return *it;
+}
+
 } // namespace
 
 EditorColumnModel::EditorColumnModel(EditorColumn &column, EditorColumns &chain, QObject *parent)
@@ -70,7 +84,7 @@ QVariant EditorColumnModel::data(const QModelIndex &index, int role) const
     }
     switch (index.column()) {
     case IconColumn:
-        return role == Qt::DecorationRole ? QVariant(getImage_dic(*record)) : QVariant();
+        return role == Qt::DecorationRole ? QVariant(rowIcon(*record)) : QVariant();
     case TextColumn:
         if (role == Qt::DisplayRole)
             return tableRowText(*record);

@@ -6,6 +6,7 @@
 #include "editor/editor_item_commands.h"
 #include "editor/editor_view.h"
 #include "editor/qt_editor_clipboard.h"
+#include "editor/row_height_measurer.h"
 #include "library/menu_file_store.h"
 
 #include <QDir>
@@ -60,9 +61,10 @@ void writeBenchMenu(MenuFileStore &store)
     store.plistSaveRootDic(root);
 }
 
+// A fresh one each time, so that nothing measured before is remembered.
 std::shared_ptr<const TextMeasurer> programMeasurer()
 {
-    return std::make_shared<CachingTextMeasurer>(std::make_shared<FontTextMeasurer>());
+    return std::make_shared<RowHeightMeasurer>();
 }
 
 void BM_EditorOpenToFirstPaint(benchmark::State &state)

@@ -1,0 +1,113 @@
+// The editor: opening a menu file of 1,000 top-level items in the editor
+// view up to its first paint, and an edit three levels deep written back to
+// the root and saved in such a file.
+#include "editor/editor_columns.h"
+#include "editor/editor_host.h"
+#include "editor/editor_item_commands.h"
+#include "editor/editor_view.h"
+#include "editor/qt_editor_clipboard.h"
+#include "editor/row_height_measurer.h"
+#include "library/menu_file_store.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <benchmark/benchmark.h>
+
+using namespace vorozo;
+
+namespace {
+
+const QString kBenchBandle = QStringLiteral("org.example.Bench");
+
+class QuietHost : public EditorHost {
+public:
+    bool popoverIsShown() const override { return false; }
+    void popoverEditor(EditorColumn &, int) override {}
+    QList<SelectorEntry> selectorEntries() const override { return {}; }
+    void selectSelectorEntry(int) override {}
+    void toolbarBuildPopupBtnMenu() override {}
+    void showEditorView() override {}
+    void bringToFront() override {}
+    void setRepresentedFile(const QString &) override {}
+    void footer(const QString &, double) override {}
+    void beep() override {}
+    void askDeleteConfirmation(std::function<void(bool)>) override {}
+    bool isExistsDataFolder() const override { return true; }
+    std::uint64_t settingsWord() const override { return kDefaultSettingsWord; }
+    Record frontAppRootRecord() const override { return {}; }
+};
+
+// 1,000 top-level items like a large real menu: texts of one or two lines,
+// separators, and a folder three levels deep first.
+void writeBenchMenu(MenuFileStore &store)
+{
+    QList<Record> items;
+    items << dictionaryMakeFolder_dicArray(
+        QStringLiteral("📂 フォルダ"),
+        {dictionaryMakeFolder_dicArray(QStringLiteral("📂 中"),
+                                       {*dictionaryMakeType_title_data(kTypeText, QStringLiteral("深い項目"))})});
+    for (int i = 1; i < 1000; ++i) {
+        if (i % 25 == 0)
+            items << Record(QVariantMap{{kKeyType, qlonglong(kTypeSeparator)}});
+        else if (i % 10 == 0)
+            items << *dictionaryMakeType_title_data(kTypeText, QStringLiteral("二行の項目 %1\n二行目").arg(i));
+        else
+            items << *dictionaryMakeType_title_data(kTypeText, QStringLiteral("定型文 %1 🙂 Regards").arg(i),
+                                                    QStringLiteral("本文 %1").arg(i));
+    }
+    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("Bench"), kBenchBandle);
+    root.setItems(items);
+    store.plistSaveRootDic(root);
+}
+
+// A fresh one each time, so that nothing measured before is remembered.
+std::shared_ptr<const TextMeasurer> programMeasurer()
+{
+    return std::make_shared<RowHeightMeasurer>();
+}
+
+void BM_EditorOpenToFirstPaint(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(kDataFolderName);
+    MenuFileStore store([&] { return dir.path(); });
+    writeBenchMenu(store);
+    QuietHost host;
+    QtEditorClipboard clipboard;
+    for (auto _ : state) {
+        QUndoStack undo;
+        EditorColumns chain(store, host, clipboard, undo, programMeasurer());
+        EditorItemCommands commands(chain);
+        EditorView view(chain, commands);
+        view.resize(900, 600);
+        chain.tableViewSetRoot_bandleID_orderFront(kBenchBandle, false);
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+BENCHMARK(BM_EditorOpenToFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_EditorDeepEditSaved(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(kDataFolderName);
+    MenuFileStore store([&] { return dir.path(); });
+    writeBenchMenu(store);
+    QuietHost host;
+    QtEditorClipboard clipboard;
+    QUndoStack undo;
+    EditorColumns chain(store, host, clipboard, undo, programMeasurer());
+    EditorItemCommands commands(chain);
+    EditorView view(chain, commands);
+    view.resize(900, 600);
+    chain.tableViewSetRoot_bandleID_orderFront(kBenchBandle, false);
+    chain.tableView_selectionIndexesForProposedSelection(chain.column(0), 0);
+    chain.tableView_selectionIndexesForProposedSelection(chain.column(1), 0);
+    int i = 0;
+    for (auto _ : state)
+        chain.control_textShouldEndEditing(chain.column(2), 0, QStringLiteral("深い項目 %1").arg(i++));
+    state.counters["rows"] = double(chain.column(0).rowCount());
+}
+BENCHMARK(BM_EditorDeepEditSaved)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "editor/editor_column.h"
+
+#include "editor/editor_columns.h"
+#include "editor/editor_host.h"
+#include "library/menu_file_store.h"
+
+#include <QUndoStack>
+
+namespace vorozo {
+
+EditorColumn::EditorColumn(int index, EditorColumns &chain) : m_index(index), m_chain(chain) {}
+
+void EditorColumn::setTableDic(const std::optional<Record> &dic)
+{
+    // An undo recorded against the old rows would restore them into another record.
+    m_chain.undoStack().clear();
+    m_dic = dic;
+    m_rows = m_dic ? m_dic->items() : QList<Record>();
+    m_selectedRow = -1;
+    rowsReplaced();
+    Q_EMIT selectionChanged(-1);
+}
+
+std::optional<QList<Record>> EditorColumn::getTableDicArray() const
+{
+    if (!m_dic)
+        return std::nullopt;
+    return m_rows;
+}
+
+void EditorColumn::setTableDicArray(const std::optional<QList<Record>> &array)
+{
+    if (!m_dic)
+        return;
+    if (array) {
+        m_dic->setItems(*array);
+        m_rows = *array;
+    } else {
+        m_dic.reset();
+        m_rows.clear();
+    }
+    if (m_index == 0 && m_dic)
+        m_chain.store().plistSaveRootDic(m_dic);
+    rowsReplaced();
+}
+
+std::optional<Record> EditorColumn::objectAtIndex(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return std::nullopt;
+    return m_rows.at(row);
+}
+
+QVariant EditorColumn::objectAtIndex_objectForKey(int row, const QString &key) const
+{
+    const std::optional<Record> record = objectAtIndex(row);
+    return record ? record->value(key) : QVariant();
+}
+
+void EditorColumn::overwriteOwnerDicArray(const QList<Record> &array)
+{
+    if (!m_owner || !m_dic)
+        return;
+    const int row = m_owner->selectedRow();
+    std::optional<QList<Record>> ownerRows = m_owner->getTableDicArray();
+    // Without a selected row the owner holds no record these rows belong to.
+    if (!ownerRows || row < 0 || row >= ownerRows->size())
+        return;
+    Record folder = ownerRows->at(row);
+    folder.setItems(array);
+    (*ownerRows)[row] = folder;
+    if (!folder.bandleID().isEmpty())
+        m_chain.tableViewPListSave_BandleID_dicArray(folder.bandleID(), array);
+    m_owner->setTableDicArray(ownerRows);
+    m_owner->overwriteOwnerDicArray(*ownerRows);
+}
+
+void EditorColumn::insertObject_atIndex_dropOperation(const Record &record, int row, DropOperation operation)
+{
+    std::optional<QList<Record>> rows = getTableDicArray();
+    if (!rows)
+        return;
+    if (operation == DropOperation::Above) {
+        Record copy = record;
+        if (copy.itemCount() == 0)
+            copy.remove(kKeyMenuItems);
+        if (row < 0 || row > rows->size())
+            rows->append(copy);
+        else
+            rows->insert(row, copy);
+    } else {
+        if (row < 0 || row >= rows->size())
+            return;
+        Record folder = rows->at(row);
+        QVariantList items = folder.value(kKeyMenuItems).toList();
+        items.append(record.toVariant());
+        folder.set(kKeyMenuItems, items);
+        (*rows)[row] = folder;
+    }
+    setTableDicArray(rows);
+    overwriteOwnerDicArray(*rows);
+}
+
+void EditorColumn::removeObjectAtIndex(int row)
+{
+    std::optional<QList<Record>> rows = getTableDicArray();
+    if (!rows || row < 0 || row >= rows->size())
+        return;
+    rows->removeAt(row);
+    setTableDicArray(rows);
+    overwriteOwnerDicArray(*rows);
+}
+
+bool EditorColumn::isPutOnItemEnable() const
+{
+    // A column listing nothing has no record to place items in.
+    if (!m_dic)
+        return false;
+    if (!m_owner)
+        return true;
+    const std::optional<Record> folder = m_owner->objectAtIndex(m_owner->selectedRow());
+    return folder && isAllowSubmenuType(folder->type());
+}
+
+void EditorColumn::cascadeNextColumns(int row)
+{
+    const std::optional<Record> record = objectAtIndex(row);
+    if (m_next) {
+        if (record && isAllowSubmenuType(record->type())) {
+            m_next->setTableDic(record);
+        } else if (m_next->getTableDic()) {
+            m_next->deselectAll();
+            m_next->setTableDic(std::nullopt);
+        }
+        EditorColumn *afterNext = m_next->getNext();
+        if (m_index == 0 && afterNext && afterNext->getTableDic()) {
+            afterNext->deselectAll();
+            afterNext->setTableDic(std::nullopt);
+        }
+    }
+}
+
+void EditorColumn::selectionTableRow(int row)
+{
+    if (row == -1) {
+        deselectAll();
+        return;
+    }
+    cascadeNextColumns(row);
+    setSelectedRow(row);
+}
+
+void EditorColumn::selectionTablesRow(const ColumnPath &path)
+{
+    EditorColumn *column = this;
+    EditorColumn *deepest = nullptr;
+    int deepestRow = -1;
+    for (int level = 0; level < int(path.size()) && column; ++level, column = column->getNext()) {
+        if (path[level] == -1)
+            continue;
+        column->selectionTableRow(path[level]);
+        Q_EMIT column->scrollRowToVisible(path[level]);
+        deepest = column;
+        deepestRow = path[level];
+    }
+    m_chain.tableViewDoCheckTableReload();
+    if (deepest)
+        m_chain.host().popoverEditor(*deepest, deepestRow);
+}
+
+void EditorColumn::deselectAll()
+{
+    setSelectedRow(-1);
+}
+
+void EditorColumn::setSelectedRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        row = -1;
+    if (row == m_selectedRow)
+        return;
+    m_selectedRow = row;
+    Q_EMIT selectionChanged(row);
+}
+
+void EditorColumn::rowsReplaced()
+{
+    m_needReload = true;
+    if (m_selectedRow >= m_rows.size())
+        m_selectedRow = -1;
+    Q_EMIT numberOfRowsChanged();
+}
+
+} // namespace vorozo

@@ -1,0 +1,144 @@
+#include "editor/editor_columns.h"
+
+#include "editor/editor_host.h"
+#include "editor/editor_row_content.h"
+#include "library/menu_file_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vorozo {
+
+namespace {
+
+// A bundle identifier read from a record names a file in the data folder;
+// one that would lead out of it is never written.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QStringLiteral(".")
+           && name != QStringLiteral("..");
+}
+
+} // namespace
+
+EditorColumns::EditorColumns(MenuFileStore &store, EditorHost &host, EditorClipboard &clipboard,
+                             QUndoStack &undoStack, std::shared_ptr<const TextMeasurer> measurer)
+    : m_store(store), m_host(host), m_clipboard(clipboard), m_undoStack(undoStack), m_measurer(std::move(measurer))
+{
+    for (int i = 0; i < kColumnCount; ++i)
+        m_columns[std::size_t(i)] = std::make_unique<EditorColumn>(i, *this);
+    for (int i = 0; i < kColumnCount; ++i) {
+        column(i).setOwner(i > 0 ? &column(i - 1) : nullptr);
+        column(i).setNext(i + 1 < kColumnCount ? &column(i + 1) : nullptr);
+    }
+}
+
+bool EditorColumns::isOn(SettingSwitch bit) const
+{
+    return (m_host.settingsWord() & bit) != 0;
+}
+
+void EditorColumns::tableViewSetRoot_bandleID_orderFront(const QString &bandleID, bool front)
+{
+    m_host.showEditorView();
+    if (front)
+        m_host.bringToFront();
+
+    std::optional<Record> root = m_store.plistLoadRootDic_bandleID(bandleID);
+    if (!root) {
+        const QString path = m_store.menuFilePath(bandleID);
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            // A file that exists but cannot be read is shown as nothing, so
+            // that no edit can replace what it holds.
+            m_host.footer(m_store.lastError(), kFooterUnreadableSeconds);
+        } else if (bandleID != kCommonName) {
+            root = m_host.frontAppRootRecord();
+            m_host.footer(kFooterAddItemHint, kFooterAddItemHintSeconds);
+            m_host.toolbarBuildPopupBtnMenu();
+        }
+    }
+
+    for (int i = 0; i < kColumnCount; ++i)
+        column(i).deselectAll();
+    column(0).setTableDic(root);
+    column(1).setTableDic(std::nullopt);
+    column(2).setTableDic(std::nullopt);
+    tableViewDoCheckTableReload();
+
+    const QList<SelectorEntry> entries = m_host.selectorEntries();
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        if (entries[i].record && entries[i].record->bandleID() == bandleID) {
+            m_host.selectSelectorEntry(int(i));
+            m_host.setRepresentedFile(QDir(m_store.dataFolderPath()).filePath(bandleID + QStringLiteral(".plist")));
+            return;
+        }
+    }
+}
+
+bool EditorColumns::tableViewPListSave_BandleID_dicArray(const QString &bandleID, const QList<Record> &array)
+{
+    if (!isPlainFileName(bandleID) || m_store.menuFilePath(bandleID).isEmpty())
+        return false;
+    // The file's own root keeps its title and other keys; only its items change.
+    Record root = m_store.plistLoadRootDic_bandleID(bandleID).value_or(
+        dictionaryMakeRootTitle_bandle(bandleID, bandleID));
+    root.set(kKeyBandleID, bandleID);
+    root.setItems(array);
+    return m_store.plistSaveRootDic(root);
+}
+
+void EditorColumns::tableViewDoCheckTableReload()
+{
+    for (EditorColumn *c = &column(0); c; c = c->getNext()) {
+        if (!c->getNeedReload())
+            continue;
+        c->setNeedReload(false);
+        Q_EMIT c->reloadData();
+    }
+}
+
+double EditorColumns::tableView_heightOfRow(const EditorColumn &column, int row) const
+{
+    return tableRowHeight(column.rowCount() == 0 ? std::nullopt : column.objectAtIndex(row), *m_measurer);
+}
+
+bool EditorColumns::tableView_shouldEditTableColumn_row(const EditorColumn &column, int row) const
+{
+    const std::optional<Record> record = column.objectAtIndex(row);
+    if (!record)
+        return false;
+    if (record->type() == kTypeScript && record->title().contains(QLatin1Char('$'))) {
+        m_host.footer(kFooterNoRenameScriptTitle, kFooterNoRenameSeconds);
+        return false;
+    }
+    return true;
+}
+
+bool EditorColumns::control_textShouldEndEditing(EditorColumn &column, int row, const QString &text)
+{
+    std::optional<QList<Record>> rows = column.getTableDicArray();
+    if (!rows || row < 0 || row >= rows->size() || rows->at(row).title() == text)
+        return true;
+    Record record = rows->at(row);
+    record.set(kKeyTitle, text);
+    (*rows)[row] = record;
+    column.setTableDicArray(rows);
+    column.overwriteOwnerDicArray(*rows);
+    return true;
+}
+
+bool EditorColumns::tableView_selectionIndexesForProposedSelection(EditorColumn &column, int row)
+{
+    if (m_host.popoverIsShown())
+        return false;
+    if (column.objectAtIndex(row)) {
+        column.selectionTableRow(row);
+    } else {
+        column.cascadeNextColumns(-1);
+        column.deselectAll();
+    }
+    tableViewDoCheckTableReload();
+    return true;
+}
+
+} // namespace vorozo

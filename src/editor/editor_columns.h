@@ -1,0 +1,70 @@
+#pragma once
+// The editor's three chained columns and what they share: the menu-file
+// store they save through, the host (popover, selector, window), the
+// clipboard, the window's undo stack and the text measurer of row heights.
+#include "app/setting_tables.h"
+#include "editor/editor_column.h"
+#include "popup/text_measurer.h"
+
+#include <array>
+#include <memory>
+
+class QUndoStack;
+
+namespace vorozo {
+
+class EditorClipboard;
+class EditorHost;
+class MenuFileStore;
+
+inline const QString kFooterAddItemHint = QStringLiteral("一番左側のエリアで右クリックして項目を追加してください。");
+inline constexpr double kFooterAddItemHintSeconds = 8.0;
+inline const QString kFooterNoRenameScriptTitle =
+    QStringLiteral("テーブル上での名称変更は許可されません。実行結果のタイトル名です。");
+inline constexpr double kFooterNoRenameSeconds = 4.0;
+inline constexpr double kFooterUnreadableSeconds = 10.0;
+
+class EditorColumns {
+public:
+    static constexpr int kColumnCount = 3;
+
+    EditorColumns(MenuFileStore &store, EditorHost &host, EditorClipboard &clipboard, QUndoStack &undoStack,
+                  std::shared_ptr<const TextMeasurer> measurer);
+    EditorColumns(const EditorColumns &) = delete;
+    EditorColumns &operator=(const EditorColumns &) = delete;
+
+    EditorColumn &column(int index) const { return *m_columns.at(std::size_t(index)); }
+    MenuFileStore &store() const { return m_store; }
+    EditorHost &host() const { return m_host; }
+    EditorClipboard &clipboard() const { return m_clipboard; }
+    QUndoStack &undoStack() const { return m_undoStack; }
+    const TextMeasurer &measurer() const { return *m_measurer; }
+    bool isOn(SettingSwitch bit) const;
+
+    // Points the editor at the menu file of a bundle identifier.
+    void tableViewSetRoot_bandleID_orderFront(const QString &bandleID, bool front);
+    // Replaces the items of another menu file, keeping its root's other keys.
+    bool tableViewPListSave_BandleID_dicArray(const QString &bandleID, const QList<Record> &array);
+    // Reloads every column marked for it, left to right.
+    void tableViewDoCheckTableReload();
+
+    int numberOfRowsInTableView(const EditorColumn &column) const { return column.rowCount(); }
+    double tableView_heightOfRow(const EditorColumn &column, int row) const;
+    // Whether a row's title may be edited in place; says why not in the footer.
+    bool tableView_shouldEditTableColumn_row(const EditorColumn &column, int row) const;
+    // Stores an in-place title edit. Always accepted.
+    bool control_textShouldEndEditing(EditorColumn &column, int row, const QString &text);
+    // A selection the user proposes (-1: none). Refused while the popover is
+    // shown; answers whether it was applied.
+    bool tableView_selectionIndexesForProposedSelection(EditorColumn &column, int row);
+
+private:
+    MenuFileStore &m_store;
+    EditorHost &m_host;
+    EditorClipboard &m_clipboard;
+    QUndoStack &m_undoStack;
+    std::shared_ptr<const TextMeasurer> m_measurer;
+    std::array<std::unique_ptr<EditorColumn>, kColumnCount> m_columns;
+};
+
+} // namespace vorozo

@@ -1,0 +1,205 @@
+#include "editor/ob_table_view.h"
+
+#include "editor/editor_column_model.h"
+#include "editor/editor_columns.h"
+#include "editor/editor_host.h"
+#include "editor/editor_item_commands.h"
+#include "editor/editor_row_content.h"
+#include "editor/separetor_cell.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QtMath>
+
+namespace vorozo {
+
+OBTableView::OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemCommands &commands, QWidget *parent)
+    : QTableView(parent), m_column(column), m_chain(chain), m_commands(commands),
+      m_model(new EditorColumnModel(column, chain, this))
+{
+    setObjectName(QStringLiteral("TableView%1").arg(column.getIndex()));
+    setModel(m_model);
+    setItemDelegate(new SeparetorCell(this));
+    setFont(menuFont());
+    setShowGrid(false);
+    setAlternatingRowColors(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setIconSize(QSize(kRowIconSize, kRowIconSize));
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+
+    horizontalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(kRowIconSize);
+    horizontalHeader()->setSectionResizeMode(EditorColumnModel::IconColumn, QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(EditorColumnModel::TextColumn, QHeaderView::Stretch);
+    horizontalHeader()->setSectionResizeMode(EditorColumnModel::SubColumn, QHeaderView::Fixed);
+    horizontalHeader()->resizeSection(EditorColumnModel::IconColumn, kIconColumnWidth);
+    horizontalHeader()->resizeSection(EditorColumnModel::SubColumn, kSubColumnWidth);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(qCeil(kEmptyColumnRowHeight));
+
+    connect(m_model, &EditorColumnModel::rowsReplaced, this, [this] {
+        applyRowHeights();
+        mirrorSelection();
+    });
+    connect(&m_column, &EditorColumn::reloadData, this, [this] {
+        applyRowHeights();
+        viewport()->update();
+    });
+    connect(&m_column, &EditorColumn::selectionChanged, this, &OBTableView::mirrorSelection);
+    connect(&m_column, &EditorColumn::scrollRowToVisible, this,
+            [this](int row) { scrollTo(m_model->index(row, EditorColumnModel::TextColumn)); });
+}
+
+bool OBTableView::popoverIsShown() const
+{
+    return m_chain.host().popoverIsShown();
+}
+
+void OBTableView::applyRowHeights()
+{
+    QHeaderView *rows = verticalHeader();
+    for (int row = 0, count = m_model->rowCount(); row < count; ++row)
+        rows->resizeSection(row, qCeil(m_chain.tableView_heightOfRow(m_column, row)));
+}
+
+void OBTableView::mirrorSelection()
+{
+    m_mirroring = true;
+    const int row = m_column.selectedRow();
+    if (row < 0) {
+        selectionModel()->clearSelection();
+    } else {
+        const QModelIndex index = m_model->index(row, EditorColumnModel::TextColumn);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_mirroring = false;
+}
+
+QItemSelectionModel::SelectionFlags OBTableView::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    if (m_mirroring)
+        return QTableView::selectionCommand(index, event);
+    const QEvent::Type type = event ? event->type() : QEvent::None;
+    // The selection is the column's: a proposal goes to it, and the view
+    // then mirrors whatever the column decided.
+    if (type == QEvent::MouseButtonRelease || !(index.isValid() || type == QEvent::MouseButtonPress))
+        return QItemSelectionModel::NoUpdate;
+    const int row = index.isValid() ? index.row() : -1;
+    if (type == QEvent::MouseMove && row == m_column.selectedRow())
+        return QItemSelectionModel::NoUpdate;
+    m_chain.tableView_selectionIndexesForProposedSelection(m_column, row);
+    return QItemSelectionModel::NoUpdate;
+}
+
+bool OBTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger)) {
+        if (index.column() != EditorColumnModel::TextColumn || popoverIsShown()
+            || !m_chain.tableView_shouldEditTableColumn_row(m_column, index.row()))
+            return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void OBTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_commands.keyDown(m_column, event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void OBTableView::mousePressEvent(QMouseEvent *event)
+{
+    if (popoverIsShown()) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void OBTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (popoverIsShown()) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void OBTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (popoverIsShown()) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void OBTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (popoverIsShown())
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        m_chain.host().popoverEditor(m_column, index.row());
+}
+
+void OBTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    const int row = rowAt(event->pos().y());
+    const EditorMenu described = menuForEvent(m_chain, m_column, row);
+    if (described.entries.isEmpty())
+        return;
+    QMenu *menu = buildMenu(described, this, [this](const Record &record) { m_commands.menuSel(m_column, record); });
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu *OBTableView::buildMenu(const EditorMenu &described, QWidget *parent,
+                              const std::function<void(const Record &)> &run)
+{
+    auto *menu = new QMenu(described.title, parent);
+    menu->setObjectName(described.title);
+    const std::function<void(QMenu *, const QList<EditorMenuEntry> &)> fill =
+        [&](QMenu *into, const QList<EditorMenuEntry> &entries) {
+            for (const EditorMenuEntry &e : entries) {
+                if (e.separator) {
+                    into->addSeparator();
+                    continue;
+                }
+                if (!e.submenu.isEmpty()) {
+                    QMenu *sub = into->addMenu(e.icon, e.title);
+                    fill(sub, e.submenu);
+                    sub->menuAction()->setEnabled(e.enabled);
+                    continue;
+                }
+                QAction *action = into->addAction(e.icon, e.title);
+                action->setShortcut(e.shortcut);
+                action->setShortcutVisibleInContextMenu(true);
+                action->setEnabled(e.enabled && e.record.has_value());
+                if (e.record && e.enabled) {
+                    const Record record = *e.record;
+                    QObject::connect(action, &QAction::triggered, menu, [run, record] { run(record); });
+                }
+            }
+        };
+    fill(menu, described.entries);
+    return menu;
+}
+
+} // namespace vorozo

@@ -1,0 +1,61 @@
+#pragma once
+// One editor column on screen. The column model holds the rows and the
+// selection; this view shows them, proposes the user's selection changes,
+// starts in-place title edits, and hands keys, the context menu and the
+// double click to the item commands and the host.
+#include "editor/editor_context_menu.h"
+
+#include <QTableView>
+
+#include <functional>
+
+class QMenu;
+
+namespace vorozo {
+
+class EditorColumn;
+class EditorColumnModel;
+class EditorColumns;
+class EditorItemCommands;
+
+inline constexpr int kIconColumnWidth = 24;
+inline constexpr int kSubColumnWidth = 24;
+inline constexpr int kRowIconSize = 16;
+
+class OBTableView : public QTableView {
+    Q_OBJECT
+public:
+    OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemCommands &commands, QWidget *parent = nullptr);
+
+    EditorColumn &column() const { return m_column; }
+    EditorColumnModel *columnModel() const { return m_model; }
+    // Starts an in-place title edit when the rules allow it.
+    using QTableView::edit;
+
+    // Builds a QMenu from a described one; run gets the record of a chosen entry.
+    static QMenu *buildMenu(const EditorMenu &menu, QWidget *parent, const std::function<void(const Record &)> &run);
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    bool popoverIsShown() const;
+    void applyRowHeights();
+    void mirrorSelection();
+
+    EditorColumn &m_column;
+    EditorColumns &m_chain;
+    EditorItemCommands &m_commands;
+    EditorColumnModel *m_model;
+    bool m_mirroring = false;
+};
+
+} // namespace vorozo

@@ -1,0 +1,276 @@
+// The column chain: selection cascading, writing a change back up to the
+// root file, where items may be placed, pointing the editor at a menu file,
+// row texts and heights, and in-place title edits.
+#include "editor_fixture.h"
+
+#include "editor/editor_row_content.h"
+#include "support/temp_home.h"
+
+#include <QFileInfo>
+
+using namespace vorozo;
+using namespace vorozo::test;
+
+namespace {
+
+using EditorColumnsTest = EditorFixture;
+
+TEST_F(EditorColumnsTest, SelectionCascadesToTheRight)
+{
+    open();
+    EXPECT_EQ(columnTree(0), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,B"));
+    EXPECT_EQ(columnTree(1), QStringLiteral("<none>"));
+
+    select({1, 1});  // F, then G
+    EXPECT_EQ(columnTree(1), QStringLiteral("F1,G[G1,H[H1]],─"));
+    EXPECT_EQ(columnTree(2), QStringLiteral("G1,H[H1]"));
+    EXPECT_EQ(col(1).selectedRow(), 1);
+
+    // A text item in column 0 empties both columns to the right.
+    select({0});
+    EXPECT_EQ(columnTree(1), QStringLiteral("<none>"));
+    EXPECT_EQ(columnTree(2), QStringLiteral("<none>"));
+    EXPECT_EQ(col(0).selectedRow(), 0);
+
+    // A folder in column 0 fills column 1 and empties column 2.
+    select({1, 1});
+    select({1});
+    EXPECT_EQ(columnTree(1), QStringLiteral("F1,G[G1,H[H1]],─"));
+    EXPECT_EQ(columnTree(2), QStringLiteral("<none>"));
+    EXPECT_EQ(col(1).selectedRow(), -1);
+
+    // An empty proposal (a click below the rows) empties the right and selects nothing.
+    m_chain.tableView_selectionIndexesForProposedSelection(col(0), -1);
+    EXPECT_EQ(col(0).selectedRow(), -1);
+    EXPECT_EQ(columnTree(1), QStringLiteral("<none>"));
+
+    // While the popover is shown, a proposal is refused.
+    select({1});
+    m_host.popoverShown = true;
+    EXPECT_FALSE(m_chain.tableView_selectionIndexesForProposedSelection(col(0), 3));
+    EXPECT_EQ(col(0).selectedRow(), 1);
+    EXPECT_EQ(columnTree(1), QStringLiteral("F1,G[G1,H[H1]],─"));
+}
+
+// Each step runs on the editor with F and G selected and must reach the file at once.
+struct WriteBackCase {
+    const char *name;
+    std::function<void(EditorFixture &, EditorColumns &, EditorItemCommands &)> step;
+    const char *file;
+};
+
+class EditorWriteBack : public EditorFixture, public ::testing::WithParamInterface<WriteBackCase> {};
+
+TEST_P(EditorWriteBack, ReachesTheRootFileInOnePass)
+{
+    open();
+    select({1, 1});
+    GetParam().step(*this, m_chain, m_commands);
+    EXPECT_EQ(fileTree(), QString::fromUtf8(GetParam().file));
+    // The columns hold what the file holds.
+    EXPECT_EQ(columnTree(0), fileTree());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, EditorWriteBack,
+    ::testing::Values(
+        WriteBackCase{"RenameThreeLevelsDeep",
+                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &) {
+                          c.control_textShouldEndEditing(c.column(2), 0, QStringLiteral("G1'"));
+                      },
+                      "A,F[F1,G[G1',H[H1]],─],─,B"},
+        WriteBackCase{"InsertBelowTheSelectedRow",
+                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
+                          c.column(2).selectionTableRow(0);
+                          k.insertItem(c.column(2), textItem(QStringLiteral("N")));
+                      },
+                      "A,F[F1,G[G1,N,H[H1]],─],─,B"},
+        WriteBackCase{"InsertWithoutSelectionAppends",
+                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
+                          k.insertItem(c.column(2), textItem(QStringLiteral("N")));
+                      },
+                      "A,F[F1,G[G1,H[H1],N],─],─,B"},
+        WriteBackCase{"DeletingTheLastItemsRemovesMenuItems",
+                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
+                          for (int i = 0; i < 2; ++i) {
+                              c.column(2).selectionTableRow(0);
+                              k.deleteItem(c.column(2), true);
+                          }
+                      },
+                      "A,F[F1,G,─],─,B"},
+        WriteBackCase{"DropAboveAndOnAFolder",
+                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &) {
+                          c.column(2).insertObject_atIndex_dropOperation(
+                              folderItem(QStringLiteral("E"), {}), 0, DropOperation::Above);
+                          c.column(2).insertObject_atIndex_dropOperation(textItem(QStringLiteral("X")), 2,
+                                                                         DropOperation::On);
+                      },
+                      "A,F[F1,G[E,G1,H[H1,X]],─],─,B"},
+        WriteBackCase{"DeleteInColumnZeroEmptiesTheOthers",
+                      [](EditorFixture &f, EditorColumns &c, EditorItemCommands &k) {
+                          k.deleteItem(c.column(0), true);
+                          EXPECT_EQ(f.columnTree(1), QStringLiteral("<none>"));
+                          EXPECT_EQ(f.columnTree(2), QStringLiteral("<none>"));
+                          // An edit in an emptied column changes nothing.
+                          k.insertItem(c.column(2), textItem(QStringLiteral("lost")));
+                      },
+                      "A,─,B"}),
+    [](const ::testing::TestParamInfo<WriteBackCase> &info) { return std::string(info.param.name); });
+
+TEST_F(EditorColumnsTest, NestedApplicationRootAlsoRewritesItsOwnFile)
+{
+    // A root record kept as a folder: its items are its own menu file's too.
+    Record nested = dictionaryMakeRootTitle_bandle(QStringLiteral("Other"), QStringLiteral("org.example.Other"));
+    nested.setItems({textItem(QStringLiteral("O1"))});
+    writeMenu(kTestBandle, {nested});
+    Record otherRoot = dictionaryMakeRootTitle_bandle(QStringLiteral("Other title"), QStringLiteral("org.example.Other"));
+    otherRoot.set(QStringLiteral("Extra"), QStringLiteral("kept"));
+    ASSERT_TRUE(plist::writeFile(menuPath(QStringLiteral("org.example.Other")), otherRoot.toVariant()));
+
+    open();
+    select({0});
+    m_commands.insertItem(col(1), textItem(QStringLiteral("O2")));
+    EXPECT_EQ(fileTree(), QStringLiteral("Other[O1,O2]"));
+    EXPECT_EQ(fileTree(QStringLiteral("org.example.Other")), QStringLiteral("O1,O2"));
+    const std::optional<Record> other = m_store.plistLoadRootDic_bandleID(QStringLiteral("org.example.Other"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->title(), QStringLiteral("Other title"));
+    EXPECT_EQ(other->value(QStringLiteral("Extra")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(other->type(), int(kTypeRoot));
+
+    // A bundle identifier that would lead out of the data folder is not written.
+    EXPECT_FALSE(m_chain.tableViewPListSave_BandleID_dicArray(QStringLiteral("../escape"), {textItem(QStringLiteral("x"))}));
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_dir.path()).filePath(QStringLiteral("escape.plist"))));
+}
+
+TEST_F(EditorColumnsTest, WherePlacingIsAllowed)
+{
+    struct Case { std::vector<int> selection; int column; bool allowed; };
+    const Case cases[] = {
+        {{}, 0, true},          // column 0 always, once a file is shown
+        {{}, 1, false},         // nothing selected to the left
+        {{0}, 1, false},        // a text item selected to the left
+        {{2}, 1, false},        // a separator
+        {{1}, 1, true},         // a folder
+        {{1}, 2, false},
+        {{1, 0}, 2, false},
+        {{1, 1}, 2, true},
+    };
+    open();
+    for (const Case &c : cases) {
+        select({-1});
+        int index = 0;
+        for (int row : c.selection)
+            m_chain.tableView_selectionIndexesForProposedSelection(col(index++), row);
+        EXPECT_EQ(col(c.column).isPutOnItemEnable(), c.allowed) << "column " << c.column << " after " << c.selection.size();
+    }
+    // A column 0 that lists nothing takes nothing either.
+    m_chain.tableViewSetRoot_bandleID_orderFront(kCommonName, false);
+    EXPECT_FALSE(col(0).isPutOnItemEnable());
+}
+
+TEST_F(EditorColumnsTest, PointingAtMenuFiles)
+{
+    m_host.selector = {
+        {QStringLiteral("共通"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName), false, false},
+        {QString(), {}, std::nullopt, false, true},
+        {QStringLiteral("Test"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("t"), kTestBandle), false, false},
+    };
+    m_chain.tableViewSetRoot_bandleID_orderFront(kTestBandle, true);
+    EXPECT_EQ(m_host.editorViewShown, 1);
+    EXPECT_EQ(m_host.broughtToFront, 1);
+    EXPECT_EQ(m_host.selectedEntry, 2);
+    EXPECT_EQ(m_host.representedFile, menuPath(kTestBandle));
+    EXPECT_EQ(m_host.selectorRebuilds, 0);
+
+    // No common file: the editor shows nothing.
+    select({1});
+    m_chain.tableViewSetRoot_bandleID_orderFront(kCommonName, false);
+    EXPECT_EQ(m_host.broughtToFront, 1);
+    EXPECT_EQ(col(0).getTableDic(), std::nullopt);
+    EXPECT_EQ(col(1).getTableDic(), std::nullopt);
+    EXPECT_EQ(col(0).selectedRow(), -1);
+    EXPECT_EQ(m_host.selectedEntry, 0);
+
+    // No file for an application: the front application's new root, with a hint.
+    m_chain.tableViewSetRoot_bandleID_orderFront(QStringLiteral("org.example.Missing"), false);
+    EXPECT_EQ(col(0).getTableDic(), m_host.frontRoot);
+    EXPECT_EQ(m_host.lastFooter(), kFooterAddItemHint);
+    EXPECT_EQ(m_host.footers.last().second, 8.0);
+    EXPECT_EQ(m_host.selectorRebuilds, 1);
+    EXPECT_EQ(m_host.selectedEntry, 0);  // not in the selector: left as it was
+}
+
+TEST_F(EditorColumnsTest, UnreadableFileIsShownAsNothingAndNeverOverwritten)
+{
+    const QByteArray garbage = "<?xml version=\"1.0\"?><plist><dict><key>Type</key>";
+    writeFile(menuPath(QStringLiteral("org.example.Broken")), garbage);
+    m_chain.tableViewSetRoot_bandleID_orderFront(QStringLiteral("org.example.Broken"), false);
+    EXPECT_EQ(col(0).getTableDic(), std::nullopt);
+    EXPECT_EQ(m_host.selectorRebuilds, 0);
+    ASSERT_FALSE(m_host.footers.isEmpty());
+    EXPECT_EQ(m_host.lastFooter(), m_store.lastError());
+    EXPECT_TRUE(m_host.lastFooter().contains(QStringLiteral("org.example.Broken.plist")));
+
+    m_commands.insItem(col(0), textItem(QStringLiteral("new")));
+    m_commands.pasteItem(col(0));
+    EXPECT_EQ(m_host.beeps, 1);
+    EXPECT_EQ(readFile(menuPath(QStringLiteral("org.example.Broken"))), garbage);
+}
+
+TEST_F(EditorColumnsTest, SettingTheRecordClearsUndo)
+{
+    open();
+    select({1, 0});
+    m_commands.deleteItem(col(1), true);
+    ASSERT_TRUE(m_undo.canUndo());
+    select({1});  // the same folder again replaces column 1's record
+    EXPECT_FALSE(m_undo.canUndo());
+}
+
+TEST_F(EditorColumnsTest, RowTextsAndHeights)
+{
+    const double line = FixedMeasurer::kLineHeight;
+    struct Case { Record record; const char *text; double height; };
+    const Case cases[] = {
+        {separatorItem(), "─", kSeparatorRowHeight},
+        {textItem(QStringLiteral("one")), "one", line + 2},
+        {textItem(QStringLiteral("two\nlines")), "two\nlines", 2 * line + 2},
+        {textItem(QStringLiteral("  trailing\n\n")), "trailing", line + 2},
+        {textItem(QStringLiteral("  no line feed  ")), "  no line feed  ", line + 2},
+        {textItem(QStringLiteral("\u3000wide\u3000\n")), "wide", line + 2},
+        // A PHP title that prints shows and measures its first line only.
+        {*dictionaryMakeType_title_data(kTypeScript, QStringLiteral("<?php echo date('Y');\n?>")),
+         "<?php echo date('Y');", line + 2},
+        {*dictionaryMakeType_title_data(kTypeScript, QStringLiteral("plain\ntitle")), "plain\ntitle", 2 * line + 2},
+        {*dictionaryMakeType_title_data(kTypeShell, QStringLiteral("#!/bin/sh\necho hi")), "#!/bin/sh", line + 2},
+        {Record(QVariantMap{{kKeyType, qlonglong(kTypeText)}}), "", line + 2},  // measured as "err"
+    };
+    const FixedMeasurer measurer;
+    for (const Case &c : cases) {
+        EXPECT_EQ(tableRowText(c.record), QString::fromUtf8(c.text)) << c.text;
+        EXPECT_DOUBLE_EQ(tableRowHeight(c.record, measurer), c.height) << c.text;
+    }
+    EXPECT_DOUBLE_EQ(kSeparatorRowHeight, 11.74289245982695);
+    EXPECT_DOUBLE_EQ(m_chain.tableView_heightOfRow(col(1), 0), 19.0);
+}
+
+TEST_F(EditorColumnsTest, InPlaceTitleEdits)
+{
+    writeMenu(kTestBandle, {*dictionaryMakeType_title_data(kTypeScript, QStringLiteral("<?php echo $x;?>")),
+                            *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("plain php")),
+                            textItem(QStringLiteral("t"))});
+    open();
+    EXPECT_FALSE(m_chain.tableView_shouldEditTableColumn_row(col(0), 0));
+    ASSERT_EQ(m_host.footers.size(), 1);
+    EXPECT_EQ(m_host.footers[0].first, kFooterNoRenameScriptTitle);
+    EXPECT_EQ(m_host.footers[0].second, 4.0);
+    EXPECT_TRUE(m_chain.tableView_shouldEditTableColumn_row(col(0), 1));
+    EXPECT_TRUE(m_chain.tableView_shouldEditTableColumn_row(col(0), 2));
+    EXPECT_FALSE(m_chain.tableView_shouldEditTableColumn_row(col(1), 0));  // an empty column
+
+    EXPECT_TRUE(m_chain.control_textShouldEndEditing(col(0), 2, QStringLiteral("renamed")));
+    EXPECT_EQ(fileTree(), QStringLiteral("<?php echo $x;?>,plain php,renamed"));
+}
+
+} // namespace

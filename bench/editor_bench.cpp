@@ -24,7 +24,7 @@ class QuietHost : public EditorHost {
 public:
     bool popoverIsShown() const override { return false; }
     void popoverEditor(EditorColumn &, int) override {}
-    QList<SelectorEntry> selectorEntries() const override { return {}; }
+    QList<SelectorMenuItem> selectorEntries() const override { return {}; }
     void selectSelectorEntry(int) override {}
     void toolbarBuildPopupBtnMenu() override {}
     void showEditorView() override {}

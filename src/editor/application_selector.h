@@ -3,6 +3,7 @@
 // that lists the menu files (built by SelectorMenuBuilder) and tells which
 // one the editor shows.
 #include "editor/selector_menu_builder.h"
+#include "editor/selector_menu_item.h"
 
 #include <QIcon>
 #include <QList>
@@ -12,15 +13,6 @@ class QActionGroup;
 class QMenu;
 
 namespace vorozo {
-
-// One entry as others see it (the editor's "指定先に複製" submenu copies them).
-struct SelectorMenuItem {
-    bool separator = false;
-    QString title;
-    QIcon icon;
-    Record record;
-    bool checked = false;
-};
 
 class ApplicationSelector : public QToolButton {
     Q_OBJECT

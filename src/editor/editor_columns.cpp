@@ -65,9 +65,9 @@ void EditorColumns::tableViewSetRoot_bandleID_orderFront(const QString &bandleID
     column(2).setTableDic(std::nullopt);
     tableViewDoCheckTableReload();
 
-    const QList<SelectorEntry> entries = m_host.selectorEntries();
+    const QList<SelectorMenuItem> entries = m_host.selectorEntries();
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        if (entries[i].record && entries[i].record->bandleID() == bandleID) {
+        if (!entries[i].separator && entries[i].record.bandleID() == bandleID) {
             m_host.selectSelectorEntry(int(i));
             m_host.setRepresentedFile(QDir(m_store.dataFolderPath()).filePath(bandleID + QStringLiteral(".plist")));
             return;

@@ -51,18 +51,18 @@ EditorMenuEntry separatorLine()
 
 // The selector's entries with each menu file turned into a "duplicate
 // there" command; the file being edited is left disabled.
-QList<EditorMenuEntry> duplicateTargets(const QList<SelectorEntry> &selector)
+QList<EditorMenuEntry> duplicateTargets(const QList<SelectorMenuItem> &selector)
 {
     QList<EditorMenuEntry> entries;
-    for (const SelectorEntry &s : selector) {
-        if (s.separator || !s.record) {
+    for (const SelectorMenuItem &s : selector) {
+        if (s.separator || s.record.isEmpty()) {
             entries << separatorLine();
             continue;
         }
         EditorMenuEntry e;
         e.title = s.title;
         e.icon = s.icon;
-        e.record = *s.record;
+        e.record = s.record;
         if (e.record->type() == kTypeRoot)
             e.record->set(kKeyType, qlonglong(kCommandDuplicateToFile));
         e.enabled = !s.checked;

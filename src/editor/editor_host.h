@@ -2,6 +2,7 @@
 // What the editor's columns need from the rest of the program: the popover
 // item editor, the application selector, the main window and the settings.
 // AppDelegate implements it; tests give a recording fake.
+#include "editor/selector_menu_item.h"
 #include "library/record.h"
 
 #include <QIcon>
@@ -16,15 +17,6 @@ namespace vorozo {
 
 class EditorColumn;
 
-// One entry of the application selector's menu, as the context menu copies it.
-struct SelectorEntry {
-    QString title;
-    QIcon icon;
-    std::optional<Record> record;  // a menu file's root (Type 100 with BandleID)
-    bool checked = false;          // the menu file being edited
-    bool separator = false;
-};
-
 class EditorHost {
 public:
     virtual ~EditorHost() = default;
@@ -34,7 +26,7 @@ public:
     virtual void popoverEditor(EditorColumn &column, int row) = 0;
 
     // The application selector.
-    virtual QList<SelectorEntry> selectorEntries() const = 0;
+    virtual QList<SelectorMenuItem> selectorEntries() const = 0;
     virtual void selectSelectorEntry(int index) = 0;
     // Rebuilds the selector's menu (which also saves an empty menu file for
     // the application in front).

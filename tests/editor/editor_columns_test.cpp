@@ -172,9 +172,9 @@ TEST_F(EditorColumnsTest, WherePlacingIsAllowed)
 TEST_F(EditorColumnsTest, PointingAtMenuFiles)
 {
     m_host.selector = {
-        {QStringLiteral("共通"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName), false, false},
-        {QString(), {}, std::nullopt, false, true},
-        {QStringLiteral("Test"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("t"), kTestBandle), false, false},
+        {false, QStringLiteral("共通"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName), false},
+        {true, QString(), {}, Record(), false},
+        {false, QStringLiteral("Test"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("t"), kTestBandle), false},
     };
     m_chain.tableViewSetRoot_bandleID_orderFront(kTestBandle, true);
     EXPECT_EQ(m_host.editorViewShown, 1);

@@ -20,7 +20,7 @@ class RecordingHost : public EditorHost {
 public:
     bool popoverIsShown() const override { return popoverShown; }
     void popoverEditor(EditorColumn &column, int row) override { popovers << qMakePair(column.getIndex(), row); }
-    QList<SelectorEntry> selectorEntries() const override { return selector; }
+    QList<SelectorMenuItem> selectorEntries() const override { return selector; }
     void selectSelectorEntry(int index) override { selectedEntry = index; }
     void toolbarBuildPopupBtnMenu() override { ++selectorRebuilds; }
     void showEditorView() override { ++editorViewShown; }
@@ -39,7 +39,7 @@ public:
     bool dataFolderExists = true;
     std::uint64_t settings = kDefaultSettingsWord;
     Record frontRoot;
-    QList<SelectorEntry> selector;
+    QList<SelectorMenuItem> selector;
     QList<QPair<int, int>> popovers;
     int selectedEntry = -1;
     int selectorRebuilds = 0;

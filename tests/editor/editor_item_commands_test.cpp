@@ -235,8 +235,8 @@ TEST(EditorKeyTable, KeysToCommands)
 TEST_F(EditorItemCommandsTest, ContextMenuEntriesAndEnablement)
 {
     m_host.selector = {
-        {QStringLiteral("共通"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName), false, false},
-        {QStringLiteral("Test"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("t"), kTestBandle), true, false},
+        {false, QStringLiteral("共通"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName), false},
+        {false, QStringLiteral("Test"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("t"), kTestBandle), true},
     };
     open();
     const auto titles = [](const EditorMenu &menu) {

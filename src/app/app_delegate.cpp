@@ -73,6 +73,7 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     buildPopupAndPaste();
     buildSelectorAndServices();
+    buildEditor();
     installInputMonitor();
 
     showAppInfo();
@@ -269,8 +270,11 @@ void AppDelegate::buildPopupAndPaste()
             window.close();
             return;
         }
-        window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
-        showMainWindow();
+        editor->showMenuFile(request.bandleID, {}, true);
+    };
+    host.editorBandleID = [this]() -> std::optional<QString> {
+        const QString shown = window.PopupBtn->toolbarPopupBtnSelectBandle();
+        return shown.isEmpty() ? std::nullopt : std::optional<QString>(shown);
     };
     host.onChosen = [this](QAction *action) { paster->maPaste(action); };
     host.onWillShow = [this] { paster->popupWillShow(); };
@@ -293,12 +297,14 @@ void AppDelegate::buildPopupAndPaste()
     pasteHost.activateApp = [this] { frontApp->ActivateApp(); };
     pasteHost.openUrl = [this](const QString &urlOrPath) { return platform.workspace->openUrl(urlOrPath); };
     pasteHost.cancelPopup = [this] { popup->menuCancelTracking(); };
-    pasteHost.showInEditor = [this](const QString &bundleId, const std::vector<int> &, bool) {
-        // The editor shows the menu file once it exists; until then the window comes up.
+    pasteHost.showInEditor = [this](const QString &bundleId, const std::vector<int> &path, bool orderFront) {
         qCInfo(lcTrigger).noquote() << "editor requested for" << bundleId;
-        window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
-        showMainWindow();
+        // A header row names a whole file, which may be new to the selector.
+        if (path.empty())
+            rebuildSelector();
+        editor->showMenuFile(bundleId, path, orderFront);
     };
+    pasteHost.popoverIsEditing = [this] { return editor && editor->popover().popoverIsEditting(); };
     paster = std::make_unique<PasteDispatcher>(std::move(pasteHost));
 
     scripts->onPasteOutput = [this](const QString &output) { paster->maPasteText(output); };
@@ -313,20 +319,47 @@ void AppDelegate::buildSelectorAndServices()
     selectorBuilder = std::make_unique<SelectorMenuBuilder>(store, [this] { return settings.isOn(settingPlistAutoDelete); });
     intakeHooks.isExistsDataFolder = [this] { return dataFolder.isExistsDataFolder(); };
     intakeHooks.rebuildSelector = [this] { rebuildSelector(); };
-    // Until the columns take over: the editor view comes up with the file
-    // marked in the selector.
     intakeHooks.tableViewSetRoot_bandleID_orderFront = [this](const QString &bandleID, bool orderFront) {
-        window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
-        if (orderFront)
-            showMainWindow();
-        window.PopupBtn->selectItemWithBandleID(bandleID);
+        editor->columns().tableViewSetRoot_bandleID_orderFront(bandleID, orderFront);
     };
+    intakeHooks.selectionTableRow = [this](int row) {
+        editor->columns().column(0).selectionTableRow(row);
+        editor->columns().tableViewDoCheckTableReload();
+    };
+    intakeHooks.popoverIsShown = [this] { return editor->popoverIsShown(); };
     services = std::make_unique<ServicesIntake>(store, [this] { return frontApp->state; }, &intakeHooks);
     connect(window.PopupBtn, &ApplicationSelector::toolbarPopupBtnMenuSelect, this, [this](const Record &entry) {
-        if (intakeHooks.tableViewSetRoot_bandleID_orderFront)
-            intakeHooks.tableViewSetRoot_bandleID_orderFront(entry.bandleID(), false);
+        editor->columns().tableViewSetRoot_bandleID_orderFront(entry.bandleID(), false);
     });
     rebuildSelector();
+}
+
+void AppDelegate::buildEditor()
+{
+    EditorWindowParts parts;
+    parts.window = &window;
+    parts.store = &store;
+    parts.settings = &settings;
+    parts.dataFolder = &dataFolder;
+    parts.popover.settings = &settings;
+    parts.popover.scripts = scripts.get();
+    parts.popover.clipboardText = [this] { return pasteboard->ReadfromPasteBoard(); };
+    parts.popover.context = &popup->context();
+    parts.popover.pasteBusy = [this] { return paster->pasteBusy; };
+    parts.frontAppRoot = [this] {
+        const FrontAppState &front = frontApp->state;
+        return dictionaryMakeRootNowApp(front.frontName, front.frontAppPath, front.frontBundleID);
+    };
+    parts.activateVorozo = [this] { frontApp->ActivateVorozoApp(); };
+    parts.rebuildSelector = [this] { rebuildSelector(); };
+    editor = std::make_unique<EditorWindow>(std::move(parts));
+    // Shown without bringing the window forward; launch decides about the window.
+    editor->columns().tableViewSetRoot_bandleID_orderFront(kCommonName, false);
+    // A data folder chosen or created: its files are listed and `common` shown.
+    dataFolder.didChooseFolder = [this] {
+        rebuildSelector();
+        editor->columns().tableViewSetRoot_bandleID_orderFront(kCommonName, false);
+    };
 }
 
 void AppDelegate::rebuildSelector()

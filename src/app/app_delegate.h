@@ -2,6 +2,7 @@
 // The resident program: owns the parts and wires them together.
 #include "app/alerts.h"
 #include "app/data_folder.h"
+#include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/qt_folder_chooser.h"
 #include "app/settings.h"
@@ -78,7 +79,8 @@ public:
     std::unique_ptr<SelectionFetch> selectionFetch;
     std::unique_ptr<PasteDispatcher> paster;
     std::unique_ptr<PopupController> popup;
-    // The editor as the selector and the services intake reach it.
+    // The editor, its selector, and the services intake that reaches them.
+    std::unique_ptr<EditorWindow> editor;
     IntakeEditorHooks intakeHooks;
     std::unique_ptr<SelectorMenuBuilder> selectorBuilder;
     std::unique_ptr<ServicesIntake> services;
@@ -97,6 +99,7 @@ private:
     void buildShell();
     void buildPopupAndPaste();
     void buildSelectorAndServices();
+    void buildEditor();
     void showAppInfo();
 
     // What the trigger detector asks for.

@@ -1,0 +1,164 @@
+#include "app/editor_window.h"
+
+#include "app/data_folder.h"
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "editor/application_selector.h"
+#include "editor/editor_view.h"
+#include "editor/ob_table_view.h"
+#include "editor/row_height_measurer.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace vorozo {
+
+EditorWindow::EditorWindow(EditorWindowParts parts) : m_parts(std::move(parts))
+{
+    m_columns = std::make_unique<EditorColumns>(*m_parts.store, *this, m_clipboard, m_undo,
+                                                std::make_shared<RowHeightMeasurer>());
+    m_commands = std::make_unique<EditorItemCommands>(*m_columns);
+    m_view = new EditorView(*m_columns, *m_commands);
+    m_parts.window->setEditorView(m_view);
+
+    m_popover = new PopoverEditor(m_parts.popover, m_parts.window);
+    connect(m_popover, &PopoverEditor::popoverWillOpen, this, [this] {
+        showEditorView();
+        lockToolbar(true);
+    });
+    connect(m_popover, &PopoverEditor::popoverDidClose, this, [this] { lockToolbar(false); });
+    connect(m_popover, &PopoverEditor::popoverMessage, this,
+            [this](const QString &text) { footer(text, kFooterNoRenameSeconds); });
+}
+
+EditorWindow::~EditorWindow() = default;
+
+void EditorWindow::lockToolbar(bool locked)
+{
+    // While an item is being edited the window keeps showing the editor.
+    m_parts.window->ToolbarEditor->setEnabled(!locked);
+    m_parts.window->ToolbarSettings->setEnabled(!locked);
+    m_parts.window->PopupBtn->setEnabled(!locked);
+}
+
+void EditorWindow::showMenuFile(const QString &bandleID, const std::vector<int> &path, bool orderFront)
+{
+    m_columns->tableViewSetRoot_bandleID_orderFront(bandleID, orderFront);
+    if (path.empty())
+        return;
+    ColumnPath rows{-1, -1, -1};
+    for (std::size_t i = 0; i < path.size() && i < rows.size(); ++i)
+        rows[i] = path[i];
+    m_columns->column(0).selectionTablesRow(rows);
+    m_columns->tableViewDoCheckTableReload();
+}
+
+bool EditorWindow::popoverIsShown() const
+{
+    return m_popover->popoverIsShown();
+}
+
+void EditorWindow::popoverEditor(EditorColumn &column, int row)
+{
+    showEditorView();
+    OBTableView *table = m_view->tableView(column.getIndex());
+    // Laid out first, so that the row's place on the screen is known.
+    m_columns->tableViewDoCheckTableReload();
+    table->scrollTo(table->model()->index(row, 0));
+    const QRect cell = table->visualRect(table->model()->index(row, 2));
+    PopoverTarget target;
+    target.anchorGlobal = QRect(table->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    EditorColumn *edited = &column;
+    target.record = [edited, row] { return edited->objectAtIndex(row); };
+    target.store = [edited, row](const Record &record) {
+        std::optional<QList<Record>> array = edited->getTableDicArray();
+        if (!array || row < 0 || row >= array->size())
+            return false;
+        (*array)[row] = record;
+        edited->setTableDicArray(*array);
+        edited->overwriteOwnerDicArray(*array);
+        edited->chain().tableViewDoCheckTableReload();
+        return true;
+    };
+    m_popover->popoverEditor(std::move(target));
+}
+
+QList<SelectorMenuItem> EditorWindow::selectorEntries() const
+{
+    return m_parts.window->PopupBtn->getPopupBtnMenu();
+}
+
+void EditorWindow::selectSelectorEntry(int index)
+{
+    const QList<SelectorMenuItem> entries = selectorEntries();
+    if (index >= 0 && index < entries.size())
+        m_parts.window->PopupBtn->selectItemWithBandleID(entries[index].record.bandleID());
+}
+
+void EditorWindow::toolbarBuildPopupBtnMenu()
+{
+    if (m_parts.rebuildSelector)
+        m_parts.rebuildSelector();
+}
+
+void EditorWindow::showEditorView()
+{
+    m_parts.window->toolbarSelectItemChangeView_Item(MainWindow::EditorView);
+}
+
+void EditorWindow::bringToFront()
+{
+    m_parts.window->applicationShouldHandleReopen();
+    if (m_parts.activateVorozo)
+        m_parts.activateVorozo();
+}
+
+void EditorWindow::setRepresentedFile(const QString &path)
+{
+    m_parts.window->setWindowFilePath(path);
+}
+
+void EditorWindow::footer(const QString &text, double seconds)
+{
+    m_parts.window->setFooterTextFieldTimerClear(text, seconds);
+}
+
+void EditorWindow::beep()
+{
+    QApplication::beep();
+}
+
+void EditorWindow::askDeleteConfirmation(std::function<void(bool)> answer)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("サブメニューを含む項目を削除します"),
+                                QMessageBox::NoButton, m_parts.window);
+    box->setInformativeText(QStringLiteral("削除してよろしいですか？"));
+    QPushButton *remove = box->addButton(QStringLiteral("削除"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(remove);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this,
+            [box, remove, answer = std::move(answer)] { answer(box->clickedButton() == remove); });
+    box->open();
+}
+
+bool EditorWindow::isExistsDataFolder() const
+{
+    return m_parts.dataFolder->isExistsDataFolder();
+}
+
+std::uint64_t EditorWindow::settingsWord() const
+{
+    return m_parts.settings->settings;
+}
+
+Record EditorWindow::frontAppRootRecord() const
+{
+    return m_parts.frontAppRoot ? m_parts.frontAppRoot() : Record();
+}
+
+} // namespace vorozo

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -118,7 +119,9 @@ void EditorWindow::bringToFront()
 
 void EditorWindow::setRepresentedFile(const QString &path)
 {
+    // The title names the file shown, as a document window's does.
     m_parts.window->setWindowFilePath(path);
+    m_parts.window->setWindowTitle(QStringLiteral("%1 — Vorozo").arg(QFileInfo(path).fileName()));
 }
 
 void EditorWindow::footer(const QString &text, double seconds)

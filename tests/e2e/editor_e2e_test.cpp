@@ -1,0 +1,95 @@
+// The editor in the running program: an item added with Ctrl+T and written
+// in the item popover is saved at once, and the next popup pastes it into
+// another application.
+#include "library/menu_file_store.h"
+#include "library/plist.h"
+#include "library/record.h"
+#include "platform/x11/x11_test_target.h"
+#include "support/temp_home.h"
+#include "support/x_session.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorozo;
+using namespace vorozo::test;
+
+namespace {
+
+QList<Record> commonItems(const QString &home)
+{
+    const plist::ReadResult r = plist::readFile(home + QStringLiteral("/ZedovaDaze/common.plist"));
+    return Record(r.value.toMap()).items();
+}
+
+TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
+{
+    XSession *session = XSession::shared();
+    if (!session)
+        GTEST_SKIP() << "no X session (Xvfb and openbox are not installed)";
+    XSession &x = *session;
+    QTemporaryDir home;
+    const QString h = home.path();
+    // Left Control pops up `common` alone; the defaults add and edit new items.
+    writeFile(h + QStringLiteral("/.config/Vorozo/Vorozo.conf"), "[General]\nVersion=0\nModPopUp=1\nOtherPopUp=0\n");
+    Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("first"), QStringLiteral("first text"))});
+    QDir(h).mkpath(kDataFolderName);
+    ASSERT_TRUE(plist::writeFile(h + QStringLiteral("/ZedovaDaze/common.plist"), common.toVariant()));
+
+    QProcessEnvironment env = x.env();
+    env.insert(QStringLiteral("HOME"), h);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
+    QProcess vorozo;
+    vorozo.setProcessEnvironment(env);
+    vorozo.setProcessChannelMode(QProcess::MergedChannels);
+    vorozo.start(QStringLiteral(VOROZO_BINARY), {});
+    QString log;
+    const auto logged = [&](const char *text) {
+        log += QString::fromUtf8(vorozo.readAll());
+        return log.contains(QLatin1String(text));
+    };
+    ASSERT_TRUE(XSession::waitFor([&] { return logged("watching input"); }, 20000)) << log.toStdString();
+    const unsigned long window = x.waitForWindowOf(vorozo.processId());
+    ASSERT_NE(window, 0u);
+    x.activate(window);
+    XSession::waitFor([] { return false; }, 500);
+
+    // A click below the rows of the first column gives it the keyboard and
+    // selects nothing, so the new item goes to the end.
+    ASSERT_TRUE(x.xdotool({"mousemove", "--window", QString::number(window), "120", "400", "click", "1"}));
+    XSession::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(x.xdotool({"key", "ctrl+t"}));
+    ASSERT_TRUE(XSession::waitFor([&] { return commonItems(h).size() == 2; }, 5000));
+    EXPECT_EQ(commonItems(h).last().title(), QStringLiteral("新規テキスト"));
+    XSession::waitFor([] { return false; }, 500);
+    // The item popover opens on it with the text area ready for typing;
+    // Escape closes it, which saves.
+    ASSERT_TRUE(x.xdotool({"type", "--delay", "30", "e2e snippet"}));
+    ASSERT_TRUE(x.xdotool({"key", "Escape"}));
+    ASSERT_TRUE(XSession::waitFor([&] { return commonItems(h).value(1).data() == QStringLiteral("e2e snippet"); }, 5000))
+        << log.toStdString();
+
+    QTemporaryDir dir;
+    TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
+    ASSERT_NE(target.window, 0u);
+    ASSERT_TRUE(x.xdotool({"key", "--delay", "100", "Control_L", "Control_L"}));
+    ASSERT_TRUE(XSession::waitFor([&] { return logged("popup requested"); }, 5000)) << log.toStdString();
+    XSession::waitFor([] { return false; }, 500);
+    // The header row, the first entry, then the new one.
+    for (int i = 0; i < 3; ++i)
+        x.xdotool({"key", "Down"});
+    x.xdotool({"key", "Return"});
+    EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("e2e snippet"); }, 8000))
+        << target.text().toStdString() << log.toStdString();
+
+    x.stopProgram(target.process);
+    vorozo.terminate();
+    vorozo.waitForFinished(5000);
+}
+
+} // namespace

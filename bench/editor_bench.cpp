@@ -71,11 +71,15 @@ void BM_EditorOpenToFirstPaint(benchmark::State &state)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(kDataFolderName);
-    MenuFileStore store([&] { return dir.path(); });
-    writeBenchMenu(store);
+    {
+        MenuFileStore writer([&] { return dir.path(); });
+        writeBenchMenu(writer);
+    }
     QuietHost host;
     QtEditorClipboard clipboard;
     for (auto _ : state) {
+        // A new store each time: the file is read and parsed, as on a first open.
+        MenuFileStore store([&] { return dir.path(); });
         QUndoStack undo;
         EditorColumns chain(store, host, clipboard, undo, programMeasurer());
         EditorItemCommands commands(chain);

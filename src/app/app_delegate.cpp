@@ -278,6 +278,7 @@ void AppDelegate::buildPopupAndPaste()
     };
     host.onChosen = [this](QAction *action) { paster->maPaste(action); };
     host.onWillShow = [this] { paster->popupWillShow(); };
+    host.onHeaderDoubleClick = [this](const Record &header) { paster->maPasteClickEditBtn_Dic(header); };
     popup = std::make_unique<PopupController>(std::move(host));
 
     SelectionFetch::Hooks hooks;

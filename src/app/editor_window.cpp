@@ -11,11 +11,14 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 namespace vorozo {
+
+Q_LOGGING_CATEGORY(lcEditor, "vorozo.editor")
 
 EditorWindow::EditorWindow(EditorWindowParts parts) : m_parts(std::move(parts))
 {
@@ -47,6 +50,7 @@ void EditorWindow::lockToolbar(bool locked)
 
 void EditorWindow::showMenuFile(const QString &bandleID, const std::vector<int> &path, bool orderFront)
 {
+    qCInfo(lcEditor).noquote() << "editor shows" << bandleID;
     m_columns->tableViewSetRoot_bandleID_orderFront(bandleID, orderFront);
     if (path.empty())
         return;
@@ -84,7 +88,8 @@ void EditorWindow::popoverEditor(EditorColumn &column, int row)
         edited->chain().tableViewDoCheckTableReload();
         return true;
     };
-    m_popover->popoverEditor(std::move(target));
+    if (m_popover->popoverEditor(std::move(target)))
+        qCInfo(lcEditor) << "item editor opened on row" << row << "of column" << column.getIndex();
 }
 
 QList<SelectorMenuItem> EditorWindow::selectorEntries() const

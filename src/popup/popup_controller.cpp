@@ -61,9 +61,17 @@ PopupOutcome PopupController::buildMenu()
         if (m_host.onEditorAction)
             m_host.onEditorAction(result.editor);
         break;
-    case PopupOutcome::Popup:
-        m_menu.setEntries(result.menu, defaultPopupMenuOptions(switches));
+    case PopupOutcome::Popup: {
+        PopupMenuOptions options = defaultPopupMenuOptions(switches);
+        TriggerState *trigger = m_host.trigger;
+        options.onRightPress = [trigger](qint64 tag) {
+            if (trigger)
+                trigger->rightClickedItemTag = tag;
+        };
+        options.onHeaderDoubleClick = m_host.onHeaderDoubleClick;
+        m_menu.setEntries(result.menu, options);
         break;
+    }
     }
     return result.outcome;
 }

@@ -39,6 +39,8 @@ struct PopupHost {
     std::function<void(QAction *action)> onChosen;
     // Just before the menu opens (maPasteAllDidCallCount = 0).
     std::function<void()> onWillShow;
+    // A header row was double-clicked: the popup has closed.
+    std::function<void(const Record &header)> onHeaderDoubleClick;
 };
 
 class PopupController : public QObject {

@@ -17,6 +17,8 @@ inline constexpr int kSubmenuMark = 0x100;
 
 // The dynamic property of a popup QAction that holds its tag (qint64).
 inline constexpr const char *kTagProperty = "tag";
+// Set on the action of a menu file's header row.
+inline constexpr const char *kHeaderRowProperty = "headerRow";
 
 enum class PopupEntryKind { Item, Separator, Header, Footer, Placeholder };
 

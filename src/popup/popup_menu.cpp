@@ -1,5 +1,6 @@
 #include "popup/popup_menu.h"
 
+#include "app/setting_tables.h"
 #include "library/record.h"
 #include "popup/menu_item_layout.h"
 #include "popup/ob_menu_view.h"
@@ -10,6 +11,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidgetAction>
 
@@ -22,7 +24,11 @@ namespace {
 // chain of the whole menu, which makes closing a large popup quadratic.
 class PopupQMenu : public QMenu {
 public:
-    using QMenu::QMenu;
+    PopupQMenu(const PopupMenuOptions &options, QWidget *parent)
+        : QMenu(parent), m_switches(options.switches), m_onRightPress(options.onRightPress),
+          m_onHeaderDoubleClick(options.onHeaderDoubleClick)
+    {
+    }
     ~PopupQMenu() override
     {
         hide();
@@ -31,6 +37,57 @@ public:
                 delete widgetAction->defaultWidget();
         }
     }
+
+protected:
+    // The entry views leave mouse presses to the menu, so the menu sees
+    // which entry a press or a double click was on.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::RightButton && m_onRightPress) {
+            if (const QAction *action = actionAt(event->position().toPoint()))
+                m_onRightPress(action->property(kTagProperty).toLongLong());
+        }
+        QMenu::mousePressEvent(event);
+    }
+    // Only the left button chooses: a right click marks or, doubled, edits.
+    // A click on a header row keeps the popup open: the header is chosen
+    // only from the keyboard, and a double click opens its file instead.
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const QAction *action = actionAt(event->position().toPoint());
+        if (event->button() != Qt::LeftButton || (action && action->property(kHeaderRowProperty).toBool())) {
+            event->accept();
+            return;
+        }
+        QMenu::mouseReleaseEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        const QAction *action = actionAt(event->position().toPoint());
+        if (action && action->property(kHeaderRowProperty).toBool() && (m_switches & settingRDblClickEdit)
+            && m_onHeaderDoubleClick) {
+            const std::optional<Record> header = Record::fromVariant(action->data());
+            const auto onHeaderDoubleClick = m_onHeaderDoubleClick;
+            closeWholePopup();
+            if (header)
+                onHeaderDoubleClick(*header);
+            return;
+        }
+        QMenu::mouseDoubleClickEvent(event);
+    }
+
+private:
+    void closeWholePopup()
+    {
+        QMenu *top = this;
+        while (auto *parentMenu = qobject_cast<QMenu *>(top->parentWidget()))
+            top = parentMenu;
+        top->close();
+    }
+
+    std::uint64_t m_switches;
+    std::function<void(qint64)> m_onRightPress;
+    std::function<void(const Record &)> m_onHeaderDoubleClick;
 };
 
 QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
@@ -63,6 +120,8 @@ void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &opti
     // The title for accessibility and look-ups; '&' doubled so that it makes no mnemonic.
     action->setText(QString(entry.title).replace(QLatin1Char('&'), QLatin1String("&&")));
     action->setProperty(kTagProperty, entry.tag);
+    if (entry.itemType() == kTypeHeaderRow)
+        action->setProperty(kHeaderRowProperty, true);
     if (!entry.record.isEmpty())
         action->setData(entry.record.toVariant());
     action->setEnabled(entry.enabled);
@@ -79,7 +138,7 @@ QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
                   const std::shared_ptr<const TextMeasurer> &measurer,
                   const std::function<void(QAction *)> &onTriggered, QWidget *parent)
 {
-    auto *menu = new PopupQMenu(parent);
+    auto *menu = new PopupQMenu(options, parent);
     menu->setFont(options.font);
     menu->setSeparatorsCollapsible(false);
     for (const PopupEntry &entry : level)

@@ -23,6 +23,12 @@ struct PopupMenuOptions {
     std::uint64_t switches = 0;      // the settings word
     QFont font;                      // the menu font
     int maxRowWidth = 0;             // wider rows are narrowed, titles elided; 0: no limit
+    // A right button pressed on an entry: its tag, for the right double
+    // click that opens the editor there.
+    std::function<void(qint64 tag)> onRightPress;
+    // A header row double-clicked (with settingRDblClickEdit on): the popup
+    // has closed, and the editor is to show the header's menu file.
+    std::function<void(const Record &header)> onHeaderDoubleClick;
 };
 
 // Defaults for the running program: the menu font and at most 61.8 % of the

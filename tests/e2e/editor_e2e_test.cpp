@@ -1,6 +1,7 @@
 // The editor in the running program: an item added with Ctrl+T and written
 // in the item popover is saved at once, and the next popup pastes it into
-// another application.
+// another application; from the popup, a right double click on an entry, a
+// double click on a header and the editor gesture open the editor.
 #include "library/menu_file_store.h"
 #include "library/plist.h"
 #include "library/record.h"
@@ -32,8 +33,9 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     XSession &x = *session;
     QTemporaryDir home;
     const QString h = home.path();
-    // Left Control pops up `common` alone; the defaults add and edit new items.
-    writeFile(h + QStringLiteral("/.config/Vorozo/Vorozo.conf"), "[General]\nVersion=0\nModPopUp=1\nOtherPopUp=0\n");
+    // Left Control pops up `common` alone, left Shift opens the editor; the
+    // defaults add and edit new items and edit entries on a right double click.
+    writeFile(h + QStringLiteral("/.config/Vorozo/Vorozo.conf"), "[General]\nVersion=0\nModPopUp=4097\nOtherPopUp=2\n");
     Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
     common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("first"), QStringLiteral("first text"))});
     QDir(h).mkpath(kDataFolderName);
@@ -86,6 +88,38 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     x.xdotool({"key", "Return"});
     EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("e2e snippet"); }, 8000))
         << target.text().toStdString() << log.toStdString();
+
+    XSession::waitFor([] { return false; }, 500);
+
+    // The popup opens with its header row under the pointer.
+    const auto popUpAt = [&](int px, int py) {
+        x.xdotool({"mousemove", QString::number(px), QString::number(py)});
+        const qsizetype before = log.size();
+        x.xdotool({"key", "--delay", "100", "Control_L", "Control_L"});
+        XSession::waitFor([&] { return logged("") && log.indexOf(QLatin1String("popup requested"), before) >= 0; }, 5000);
+        XSession::waitFor([] { return false; }, 500);
+    };
+    // A right double click on the first entry: the editor opens on it.
+    popUpAt(400, 300);
+    x.xdotool({"mousemove", "400", "332", "click", "--repeat", "2", "--delay", "80", "3"});
+    EXPECT_TRUE(XSession::waitFor([&] { return logged("item editor opened on row 0 of column 0"); }, 5000))
+        << log.toStdString();
+    x.xdotool({"key", "Escape"});
+    XSession::waitFor([] { return false; }, 300);
+
+    // A double click on the header row shows its file.
+    x.activate(target.window);
+    popUpAt(400, 300);
+    const qsizetype before = log.size();
+    x.xdotool({"mousemove", "400", "308", "click", "--repeat", "2", "--delay", "80", "1"});
+    EXPECT_TRUE(XSession::waitFor([&] { return logged("") && log.indexOf(QLatin1String("editor shows common"), before) >= 0; }, 5000))
+        << log.toStdString();
+
+    // The editor gesture over another application shows that application's file.
+    x.activate(target.window);
+    XSession::waitFor([] { return false; }, 300);
+    x.xdotool({"key", "--delay", "100", "Shift_L", "Shift_L"});
+    EXPECT_TRUE(XSession::waitFor([&] { return logged("editor shows org.vorozo.TestTarget"); }, 5000)) << log.toStdString();
 
     x.stopProgram(target.process);
     vorozo.terminate();

@@ -274,6 +274,53 @@ TEST_F(PopupMenuTest, KeyboardAndMouseChooseEntries)
     EXPECT_EQ(chosen, QList<QAction *>{action(0)});
 }
 
+TEST_F(PopupMenuTest, RightPressNotesTheTagAndAHeaderDoubleClickAsksForItsFile)
+{
+    qint64 rightPressed = -1;
+    QList<Record> headers;
+    options.onRightPress = [&](qint64 tag) { rightPressed = tag; };
+    options.onHeaderDoubleClick = [&](const Record &header) { headers << header; };
+    menu.reset(buildPopupQMenu(level, options, [this](QAction *a) { chosen << a; }));
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    const auto send = [](QWidget *view, QEvent::Type type, Qt::MouseButton button) {
+        const QPointF local(view->width() / 2.0, view->height() / 2.0);
+        QMouseEvent event(type, local, view->mapToGlobal(local), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+
+    send(viewOf(action(4)), QEvent::MouseButtonPress, Qt::RightButton);
+    EXPECT_EQ(rightPressed, 0x0104);
+    send(viewOf(action(4)), QEvent::MouseButtonRelease, Qt::RightButton);
+    EXPECT_TRUE(chosen.isEmpty());  // the right button never chooses
+    EXPECT_TRUE(menu->isVisible());
+
+    // One click on the header neither chooses it nor closes the popup.
+    OBMenuView *header = viewOf(action(0));
+    send(header, QEvent::MouseButtonPress, Qt::LeftButton);
+    send(header, QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(headers.isEmpty());
+    // The second click of a double click closes it and names the file.
+    send(header, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers[0].bandleID(), QStringLiteral("common"));
+    waitFor([&] { return !menu->isVisible(); });
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(chosen.isEmpty());
+
+    // Without the switch a double click on the header does nothing.
+    options.switches &= ~std::uint64_t(settingRDblClickEdit);
+    menu.reset(buildPopupQMenu(level, options, [this](QAction *a) { chosen << a; }));
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    send(viewOf(action(0)), QEvent::MouseButtonDblClick, Qt::LeftButton);
+    EXPECT_EQ(headers.size(), 1);
+    EXPECT_TRUE(menu->isVisible());
+}
+
 TEST_F(PopupMenuTest, FolderOpensItsSubmenuAndDisabledRowsStayDark)
 {
     menu->popup(QPoint(10, 10));

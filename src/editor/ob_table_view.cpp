@@ -121,38 +121,28 @@ void OBTableView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-void OBTableView::mousePressEvent(QMouseEvent *event)
+bool OBTableView::viewportEvent(QEvent *event)
 {
-    if (popoverIsShown()) {
-        event->accept();
-        return;
+    // While the item popover is open the rows take no clicks at all.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonDblClick:
+        if (popoverIsShown()) {
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
     }
-    QTableView::mousePressEvent(event);
-}
-
-void OBTableView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (popoverIsShown()) {
-        event->accept();
-        return;
-    }
-    QTableView::mouseReleaseEvent(event);
-}
-
-void OBTableView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (popoverIsShown()) {
-        event->accept();
-        return;
-    }
-    QTableView::mouseMoveEvent(event);
+    return QTableView::viewportEvent(event);
 }
 
 void OBTableView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
-    if (popoverIsShown())
-        return;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid())
         m_chain.host().popoverEditor(m_column, index.row());

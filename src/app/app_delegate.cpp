@@ -342,6 +342,7 @@ void AppDelegate::buildEditor()
     parts.store = &store;
     parts.settings = &settings;
     parts.dataFolder = &dataFolder;
+    parts.pasteboard = platform.pasteboard.get();
     parts.popover.settings = &settings;
     parts.popover.scripts = scripts.get();
     parts.popover.clipboardText = [this] { return pasteboard->ReadfromPasteBoard(); };

@@ -20,7 +20,7 @@ namespace vorozo {
 
 Q_LOGGING_CATEGORY(lcEditor, "vorozo.editor")
 
-EditorWindow::EditorWindow(EditorWindowParts parts) : m_parts(std::move(parts))
+EditorWindow::EditorWindow(EditorWindowParts parts) : m_parts(std::move(parts)), m_clipboard(m_parts.pasteboard)
 {
     m_columns = std::make_unique<EditorColumns>(*m_parts.store, *this, m_clipboard, m_undo,
                                                 std::make_shared<RowHeightMeasurer>());

@@ -22,6 +22,7 @@ class DataFolder;
 class EditorView;
 class MainWindow;
 class MenuFileStore;
+class Pasteboard;
 class Settings;
 
 struct EditorWindowParts {
@@ -29,6 +30,7 @@ struct EditorWindowParts {
     MenuFileStore *store = nullptr;
     const Settings *settings = nullptr;
     DataFolder *dataFolder = nullptr;
+    const Pasteboard *pasteboard = nullptr;   // the clipboard as last read, for paste
     PopoverHost popover;                      // what the item editor needs
     std::function<Record()> frontAppRoot;     // a new root for the application in front
     std::function<void()> activateVorozo;     // brings Vorozo itself to the front

@@ -1,5 +1,7 @@
 #include "editor/qt_editor_clipboard.h"
 
+#include "platform/pasteboard.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -7,6 +9,8 @@ namespace vorozo {
 
 std::shared_ptr<const QMimeData> QtEditorClipboard::contents() const
 {
+    if (m_cached)
+        return m_cached->lastContents();
     // QClipboard may replace its data object at any time: keep a copy.
     const QMimeData *source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!source)

@@ -19,6 +19,10 @@ public:
     virtual std::optional<QString> text() const = 0;
     // Replaces the whole clipboard with a plain text.
     virtual bool writeText(const QString &text) = 0;
+    // What the clipboard held as last read after a change (Vorozo's own
+    // writes at once); none while that read is under way or when the owner
+    // did not answer. Never waits for the clipboard's owner.
+    virtual std::shared_ptr<const QMimeData> lastContents() const = 0;
     // Reads everything the clipboard offers, asynchronously; done gets none
     // when the owner does not answer within timeoutMs.
     virtual void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) = 0;

@@ -44,17 +44,24 @@ void FakePasteboard::fetchOwnWrite()
         onOwnWriteFetched();
 }
 
+std::shared_ptr<const QMimeData> FakePasteboard::lastContents() const
+{
+    if (hung)
+        return nullptr;
+    auto copy = std::make_shared<QMimeData>();
+    if (m_contents)
+        for (const QString &format : m_contents->formats())
+            copy->setData(format, m_contents->data(format));
+    return copy;
+}
+
 void FakePasteboard::readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
 {
     if (hung) {
         QTimer::singleShot(timeoutMs, m_context.get(), [done = std::move(done)] { done(nullptr); });
         return;
     }
-    auto copy = std::make_shared<QMimeData>();
-    if (m_contents)
-        for (const QString &format : m_contents->formats())
-            copy->setData(format, m_contents->data(format));
-    QTimer::singleShot(0, m_context.get(), [done = std::move(done), copy] { done(copy); });
+    QTimer::singleShot(0, m_context.get(), [done = std::move(done), copy = lastContents()] { done(copy); });
 }
 
 } // namespace vorozo

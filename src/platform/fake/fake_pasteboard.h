@@ -14,6 +14,7 @@ public:
     qint64 changeCount() const override { return m_count; }
     std::optional<QString> text() const override;
     bool writeText(const QString &text) override;
+    std::shared_ptr<const QMimeData> lastContents() const override;
     // Delivers a copy of the contents from the event loop; when hung, nullptr
     // after timeoutMs, like an owner that never answers.
     void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;

@@ -231,6 +231,14 @@ bool X11Pasteboard::holdsOwnWrite() const
         && clipboard->mimeData(QClipboard::Clipboard) == m_ownWrite.data();
 }
 
+std::shared_ptr<const QMimeData> X11Pasteboard::lastContents() const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!m_reader || clipboard->ownsClipboard())
+        return copyOf(clipboard->mimeData());  // our own (or no reader): Qt answers from memory
+    return m_contents && m_contentsChange == m_count ? m_contents : nullptr;
+}
+
 void X11Pasteboard::readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();

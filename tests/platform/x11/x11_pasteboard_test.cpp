@@ -119,6 +119,10 @@ TEST_F(PasteboardX11, ReadsAllFormatsOfOneCopy)
     EXPECT_EQ(contents->data(QStringLiteral("vorozo.editor.row")), QByteArray("3/1"));
     EXPECT_FALSE(contents->hasFormat(QStringLiteral("application/x-unrelated")));
     EXPECT_TRUE(waitForText(QStringLiteral("Example ✓")));
+    // Once read, the same contents are there without asking the owner again.
+    const Contents last = m_board->lastContents();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->data(QStringLiteral("vorozo.editor.row")), QByteArray("3/1"));
 }
 
 TEST_F(PasteboardX11, AnOwnerThatNeverAnswersDoesNotBlock)
@@ -141,6 +145,7 @@ TEST_F(PasteboardX11, AnOwnerThatNeverAnswersDoesNotBlock)
     EXPECT_EQ(contents, nullptr);
     EXPECT_GE(ticks, 5) << "the event loop stood still while waiting";
     EXPECT_EQ(m_board->text(), std::nullopt);
+    EXPECT_EQ(m_board->lastContents(), nullptr);  // at once, without waiting
 
     // When it is gone the clipboard is empty, and says so.
     m_session->stopProgram(hung);

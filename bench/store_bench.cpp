@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 using namespace vorozo;
@@ -46,5 +47,26 @@ void BM_StoreLoadMenuFile(benchmark::State &state)
         benchmark::DoNotOptimize(store.plistLoadRootDic_bandleID(kCommonName));
 }
 BENCHMARK(BM_StoreLoadMenuFile)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same file again, unchanged on disk since it was read: what every
+// popup after the first pays for `common`.
+void BM_StoreLoadUnchangedMenuFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(kDataFolderName);
+    MenuFileStore store([&] { return dir.path(); });
+    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    QList<Record> items;
+    for (int i = 0; i < state.range(0); ++i)
+        items << historyText(i);
+    root.setItems(items);
+    store.plistSaveRootDic(root);
+    // A file changed moments ago is always read again.
+    QThread::msleep(kRacyWindowNs / 1000000 + 100);
+    store.plistLoadRootDic_bandleID(kCommonName);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.plistLoadRootDic_bandleID(kCommonName));
+}
+BENCHMARK(BM_StoreLoadUnchangedMenuFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

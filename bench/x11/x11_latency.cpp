@@ -214,6 +214,7 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
     host.frontApp = [] { return FrontAppState{QStringLiteral("org.example.App"), QStringLiteral("App"), {}, 1, 0, 1}; };
     host.ownBundleID = QStringLiteral("org.vorozo.Vorozo");
     PopupController popup(host);
+    popup.warmUp();  // as the program does after start
 
     FirstPaintWatch watch;
     qApp->installEventFilter(&watch);

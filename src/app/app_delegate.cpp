@@ -27,6 +27,8 @@ constexpr int kWakeDelayMs = 10618;
 // trigger choice that includes the history.
 constexpr int kLaunchCheckDelayMs = 618;
 constexpr int kHistoryChoiceCheckDelayMs = 118;
+// Once start-up has settled, the popup is prepared unseen (fonts, sizes).
+constexpr int kPopupWarmUpDelayMs = 1500;
 
 AppDelegate::AppDelegate()
     : store([this] { return settings.dataDir; }),
@@ -78,6 +80,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     showAppInfo();
     m_alertTimer.start(kLaunchCheckDelayMs);
+    QTimer::singleShot(kPopupWarmUpDelayMs, this, [this] { popup->warmUp(); });
     if (!settings.isOn(settingLaunchCloseWindow))
         window.show();
     window.setEditorWindowSize(window.size());

@@ -2,11 +2,15 @@
 
 #include "app/settings.h"
 #include "library/menu_file_store.h"
+#include "popup/popup_tags.h"
 #include "popup/text_measurer.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
 
 #include <QFontInfo>
+#include <QMenu>
+
+#include <memory>
 
 namespace vorozo {
 
@@ -74,6 +78,28 @@ PopupOutcome PopupController::buildMenu()
     }
     }
     return result.outcome;
+}
+
+void PopupController::warmUp()
+{
+    if (!m_host.store || (m_host.trigger && m_host.trigger->popupShowing))
+        return;
+    const std::optional<Record> common = m_host.store->plistLoadRootDic_bandleID(kCommonName);
+    if (!common)
+        return;
+    const std::uint64_t switches = m_host.settings ? m_host.settings->settings : 0;
+    PopupBuildEnv env;
+    env.switches = switches;
+    const QFontInfo font(menuFont());
+    env.systemFontSize = font.pixelSize();
+    env.labelFontSize = font.pixelSize();
+    int depth = 0;
+    const std::optional<PopupLevel> level = buildMenuRoot_addMenu_flag_nest(*common, std::nullopt, kSourceCommon, &depth, env);
+    if (!level)
+        return;
+    const std::unique_ptr<QMenu> menu(buildPopupQMenu(*level, defaultPopupMenuOptions(switches), {}));
+    menu->ensurePolished();
+    menu->sizeHint();
 }
 
 void PopupController::popupMenuBuild()

@@ -55,6 +55,10 @@ public:
     // Shows the built menu at the pointer; false when refused.
     bool popupMenuStart();
     void menuCancelTracking();
+    // Builds the menu of `common` and drops it unseen, running no scripts:
+    // the fonts, the menu's style and the sizes of its titles are then
+    // ready, so that the first popup after start is as quick as the rest.
+    void warmUp();
 
     PopupContext &context() { return m_context; }
     const PopupContext &context() const { return m_context; }

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "library/menu_file_store.h"
 #include "popup/popup_controller.h"
+#include "popup/text_measurer.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
 
@@ -116,6 +117,33 @@ TEST_F(PopupControllerTest, OutcomesWithoutAPopup)
     // A popup already showing: the new one is refused.
     trigger.popupShowing = true;
     EXPECT_FALSE(controller.popupMenuStart());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PopupControllerTest, WarmUpMeasuresCommonUnseenAndRunsNoScript)
+{
+    Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("ウォームアップ 定型文")),
+                     *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("echo 'title';"), QStringLiteral("echo 1;"))});
+    ASSERT_TRUE(store.plistSaveRootDic(common));
+    int scripts = 0;
+    host.runTitleScript = [&](const Record &) {
+        ++scripts;
+        return QStringLiteral("ran");
+    };
+    const auto *cache = dynamic_cast<const CachingTextMeasurer *>(sharedMenuMeasurer(menuFont()).get());
+    ASSERT_TRUE(cache);
+    const qsizetype before = cache->cachedCount();
+
+    PopupController controller(host);
+    controller.warmUp();
+    EXPECT_GT(cache->cachedCount(), before);  // its titles are measured
+    EXPECT_EQ(scripts, 0);
+    EXPECT_EQ(controller.menu(), nullptr);    // nothing is kept or shown
+    EXPECT_FALSE(trigger.popupShowing);
 }
 
 } // namespace

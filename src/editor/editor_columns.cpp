@@ -50,7 +50,7 @@ void EditorColumns::tableViewSetRoot_bandleID_orderFront(const QString &bandleID
         if (!path.isEmpty() && QFileInfo::exists(path)) {
             // A file that exists but cannot be read is shown as nothing, so
             // that no edit can replace what it holds.
-            m_host.footer(m_store.lastError(), kFooterUnreadableSeconds);
+            m_host.footer(kFooterUnreadableFile.arg(m_store.lastError()), kFooterUnreadableSeconds);
         } else if (bandleID != kCommonName) {
             root = m_host.frontAppRootRecord();
             m_host.footer(kFooterAddItemHint, kFooterAddItemHintSeconds);

@@ -22,6 +22,8 @@ inline constexpr double kFooterAddItemHintSeconds = 8.0;
 inline const QString kFooterNoRenameScriptTitle =
     QStringLiteral("テーブル上での名称変更は許可されません。実行結果のタイトル名です。");
 inline constexpr double kFooterNoRenameSeconds = 4.0;
+// A menu file that cannot be read is shown empty, with the reason.
+inline const QString kFooterUnreadableFile = QStringLiteral("読み込めないため表示も編集もしません: %1");
 inline constexpr double kFooterUnreadableSeconds = 10.0;
 
 class EditorColumns {

@@ -209,7 +209,7 @@ TEST_F(EditorColumnsTest, UnreadableFileIsShownAsNothingAndNeverOverwritten)
     EXPECT_EQ(col(0).getTableDic(), std::nullopt);
     EXPECT_EQ(m_host.selectorRebuilds, 0);
     ASSERT_FALSE(m_host.footers.isEmpty());
-    EXPECT_EQ(m_host.lastFooter(), m_store.lastError());
+    EXPECT_EQ(m_host.lastFooter(), kFooterUnreadableFile.arg(m_store.lastError()));
     EXPECT_TRUE(m_host.lastFooter().contains(QStringLiteral("org.example.Broken.plist")));
 
     m_commands.insItem(col(0), textItem(QStringLiteral("new")));

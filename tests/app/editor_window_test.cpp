@@ -1,0 +1,125 @@
+// The editor inside the main window: the item popover locks the toolbar
+// while it is open, a menu file is shown with a path of rows and the item
+// editor on the deepest, and a folder is deleted only through the sheet.
+#include "support/event_loop.h"
+#include "support/temp_home.h"
+#include "app/data_folder.h"
+#include "app/editor_window.h"
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "editor/application_selector.h"
+#include "editor/editor_view.h"
+#include "editor/ob_table_view.h"
+#include "library/menu_file_store.h"
+#include "library/plist.h"
+#include "paste/script_runner.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace vorozo;
+
+namespace {
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.dataDir = home.path();
+        ASSERT_TRUE(QDir(home.path()).mkpath(kDataFolderName));
+        Record folder = dictionaryMakeFolder_dicArray(QStringLiteral("フォルダ"),
+                                                      {*dictionaryMakeType_title_data(kTypeText, QStringLiteral("中身"))});
+        Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+        common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("一つ目")), folder});
+        ASSERT_TRUE(store.plistSaveRootDic(common));
+
+        EditorWindowParts parts;
+        parts.window = &window;
+        parts.store = &store;
+        parts.settings = &settings;
+        parts.dataFolder = &dataFolder;
+        parts.popover.settings = &settings;
+        parts.popover.scripts = &scripts;
+        parts.popover.pasteBusy = [] { return false; };
+        parts.rebuildSelector = [this] {
+            SelectorEntry entry;
+            entry.title = QStringLiteral("共通");
+            entry.record = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+            window.PopupBtn->setMenuEntries({entry});
+        };
+        parts.rebuildSelector();
+        editor = std::make_unique<EditorWindow>(std::move(parts));
+        window.show();
+    }
+    QStringList titles()
+    {
+        QStringList list;
+        if (const auto root = store.plistLoadRootDic_bandleID(kCommonName))
+            for (const Record &r : root->items())
+                list << r.title();
+        return list;
+    }
+
+    test::TempHome home;
+    Settings settings;
+    MenuFileStore store{[this] { return settings.dataDir; }};
+    DataFolder dataFolder{settings, store};
+    ScriptRunner scripts;
+    MainWindow window;
+    std::unique_ptr<EditorWindow> editor;
+};
+
+TEST_F(EditorWindowTest, APathOpensTheItemEditorAndLocksTheToolbarUntilItCloses)
+{
+    editor->showMenuFile(kCommonName, {1, 0}, true);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("common.plist — Vorozo"));
+    EXPECT_EQ(window.PopupBtn->toolbarPopupBtnSelectBandle(), kCommonName);
+    EXPECT_EQ(editor->columns().column(0).selectedRow(), 1);
+    EXPECT_EQ(editor->columns().column(1).selectedRow(), 0);
+    ASSERT_TRUE(editor->popoverIsShown());
+    EXPECT_FALSE(window.ToolbarEditor->isEnabled());
+    EXPECT_FALSE(window.ToolbarSettings->isEnabled());
+    EXPECT_FALSE(window.PopupBtn->isEnabled());
+
+    editor->popover().close();
+    EXPECT_TRUE(test::waitUntil([&] { return !editor->popoverIsShown(); }, 2000));
+    EXPECT_TRUE(window.ToolbarEditor->isEnabled());
+    EXPECT_TRUE(window.ToolbarSettings->isEnabled());
+    EXPECT_TRUE(window.PopupBtn->isEnabled());
+}
+
+TEST_F(EditorWindowTest, AFolderIsDeletedOnlyWhenTheSheetSaysSo)
+{
+    editor->showMenuFile(kCommonName, {}, false);
+    editor->columns().column(0).selectionTableRow(1);
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        // The Delete key on a folder asks first.
+        editor->commands().keyDown(editor->columns().column(0), Qt::Key_Backspace, Qt::NoModifier);
+        QMessageBox *sheet = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            sheet = window.findChild<QMessageBox *>();
+            return sheet && sheet->isVisible();
+        }, 2000));
+        EXPECT_EQ(sheet->text(), QStringLiteral("サブメニューを含む項目を削除します"));
+        EXPECT_EQ(sheet->informativeText(), QStringLiteral("削除してよろしいですか？"));
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+        const QString button = confirm ? QStringLiteral("削除") : QStringLiteral("Cancel");
+        QPushButton *chosen = nullptr;
+        for (QAbstractButton *b : sheet->buttons())
+            if (b->text() == button)
+                chosen = qobject_cast<QPushButton *>(b);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(titles().size(), 2);  // nothing is deleted while it asks
+        chosen->click();
+        test::waitUntil([&] { return !window.findChild<QMessageBox *>(); }, 2000);
+        EXPECT_EQ(titles(), confirm ? QStringList{QStringLiteral("一つ目")}
+                                    : (QStringList{QStringLiteral("一つ目"), QStringLiteral("フォルダ")}));
+    }
+}
+
+} // namespace

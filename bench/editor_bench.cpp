@@ -67,6 +67,20 @@ std::shared_ptr<const TextMeasurer> programMeasurer()
     return std::make_shared<RowHeightMeasurer>();
 }
 
+// The editor view pointed at the bench menu, as the window holds it.
+struct OpenEditor {
+    OpenEditor(MenuFileStore &store, EditorHost &host, EditorClipboard &clipboard)
+        : chain(store, host, clipboard, undo, programMeasurer()), commands(chain), view(chain, commands)
+    {
+        view.resize(900, 600);
+        chain.tableViewSetRoot_bandleID_orderFront(kBenchBandle, false);
+    }
+    QUndoStack undo;
+    EditorColumns chain;
+    EditorItemCommands commands;
+    EditorView view;
+};
+
 void BM_EditorOpenToFirstPaint(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -80,13 +94,8 @@ void BM_EditorOpenToFirstPaint(benchmark::State &state)
     for (auto _ : state) {
         // A new store each time: the file is read and parsed, as on a first open.
         MenuFileStore store([&] { return dir.path(); });
-        QUndoStack undo;
-        EditorColumns chain(store, host, clipboard, undo, programMeasurer());
-        EditorItemCommands commands(chain);
-        EditorView view(chain, commands);
-        view.resize(900, 600);
-        chain.tableViewSetRoot_bandleID_orderFront(kBenchBandle, false);
-        benchmark::DoNotOptimize(view.grab());
+        OpenEditor editor(store, host, clipboard);
+        benchmark::DoNotOptimize(editor.view.grab());
     }
 }
 BENCHMARK(BM_EditorOpenToFirstPaint)->Unit(benchmark::kMillisecond);
@@ -99,12 +108,8 @@ void BM_EditorDeepEditSaved(benchmark::State &state)
     writeBenchMenu(store);
     QuietHost host;
     QtEditorClipboard clipboard;
-    QUndoStack undo;
-    EditorColumns chain(store, host, clipboard, undo, programMeasurer());
-    EditorItemCommands commands(chain);
-    EditorView view(chain, commands);
-    view.resize(900, 600);
-    chain.tableViewSetRoot_bandleID_orderFront(kBenchBandle, false);
+    OpenEditor editor(store, host, clipboard);
+    EditorColumns &chain = editor.chain;
     chain.tableView_selectionIndexesForProposedSelection(chain.column(0), 0);
     chain.tableView_selectionIndexesForProposedSelection(chain.column(1), 0);
     int i = 0;

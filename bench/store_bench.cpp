@@ -32,17 +32,23 @@ void BM_StoreAddToFullHistory(benchmark::State &state)
 }
 BENCHMARK(BM_StoreAddToFullHistory)->Unit(benchmark::kMillisecond);
 
+// Saves a `common` of that many records through the store.
+void saveCommonOf(MenuFileStore &store, qint64 count)
+{
+    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    QList<Record> items;
+    for (int i = 0; i < count; ++i)
+        items << historyText(i);
+    root.setItems(items);
+    store.plistSaveRootDic(root);
+}
+
 void BM_StoreLoadMenuFile(benchmark::State &state)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(kDataFolderName);
     MenuFileStore store([&] { return dir.path(); });
-    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
-    QList<Record> items;
-    for (int i = 0; i < state.range(0); ++i)
-        items << historyText(i);
-    root.setItems(items);
-    store.plistSaveRootDic(root);
+    saveCommonOf(store, state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(store.plistLoadRootDic_bandleID(kCommonName));
 }
@@ -55,12 +61,7 @@ void BM_StoreLoadUnchangedMenuFile(benchmark::State &state)
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(kDataFolderName);
     MenuFileStore store([&] { return dir.path(); });
-    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
-    QList<Record> items;
-    for (int i = 0; i < state.range(0); ++i)
-        items << historyText(i);
-    root.setItems(items);
-    store.plistSaveRootDic(root);
+    saveCommonOf(store, state.range(0));
     // A file changed moments ago is always read again.
     QThread::msleep(kRacyWindowNs / 1000000 + 100);
     store.plistLoadRootDic_bandleID(kCommonName);

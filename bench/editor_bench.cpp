@@ -18,22 +18,22 @@ using namespace vorozo;
 
 namespace {
 
-const QString kBenchBandle = QStringLiteral("org.example.Bench");
+const QString kBenchBundleId = QStringLiteral("org.example.Bench");
 
 class QuietHost : public EditorHost {
 public:
     bool popoverIsShown() const override { return false; }
-    void popoverEditor(EditorColumn &, int) override {}
+    void openPopover(EditorColumn &, int) override {}
     QList<SelectorMenuItem> selectorEntries() const override { return {}; }
     void selectSelectorEntry(int) override {}
-    void toolbarBuildPopupBtnMenu() override {}
+    void rebuildSelectorMenu() override {}
     void showEditorView() override {}
     void bringToFront() override {}
     void setRepresentedFile(const QString &) override {}
     void footer(const QString &, double) override {}
     void beep() override {}
     void askDeleteConfirmation(std::function<void(bool)>) override {}
-    bool isExistsDataFolder() const override { return true; }
+    bool dataFolderExists() const override { return true; }
     std::uint64_t settingsWord() const override { return kDefaultSettingsWord; }
     Record frontAppRootRecord() const override { return {}; }
 };
@@ -43,20 +43,20 @@ public:
 void writeBenchMenu(MenuFileStore &store)
 {
     QList<Record> items;
-    items << dictionaryMakeFolder_dicArray(
+    items << makeFolderRecord(
         QStringLiteral("📂 フォルダ"),
-        {dictionaryMakeFolder_dicArray(QStringLiteral("📂 中"),
-                                       {*dictionaryMakeType_title_data(kTypeText, QStringLiteral("深い項目"))})});
+        {makeFolderRecord(QStringLiteral("📂 中"),
+                                       {*makeRecord(kTypeText, QStringLiteral("深い項目"))})});
     for (int i = 1; i < 1000; ++i) {
         if (i % 25 == 0)
             items << Record(QVariantMap{{kKeyType, qlonglong(kTypeSeparator)}});
         else if (i % 10 == 0)
-            items << *dictionaryMakeType_title_data(kTypeText, QStringLiteral("二行の項目 %1\n二行目").arg(i));
+            items << *makeRecord(kTypeText, QStringLiteral("二行の項目 %1\n二行目").arg(i));
         else
-            items << *dictionaryMakeType_title_data(kTypeText, QStringLiteral("定型文 %1 🙂 Regards").arg(i),
+            items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 🙂 Regards").arg(i),
                                                     QStringLiteral("本文 %1").arg(i));
     }
-    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("Bench"), kBenchBandle);
+    Record root = makeRootRecord(QStringLiteral("Bench"), kBenchBundleId);
     root.setItems(items);
     store.plistSaveRootDic(root);
 }
@@ -73,7 +73,7 @@ struct OpenEditor {
         : chain(store, host, clipboard, undo, programMeasurer()), commands(chain), view(chain, commands)
     {
         view.resize(900, 600);
-        chain.tableViewSetRoot_bandleID_orderFront(kBenchBandle, false);
+        chain.setMenuFile(kBenchBundleId, false);
     }
     QUndoStack undo;
     EditorColumns chain;
@@ -110,11 +110,11 @@ void BM_EditorDeepEditSaved(benchmark::State &state)
     QtEditorClipboard clipboard;
     OpenEditor editor(store, host, clipboard);
     EditorColumns &chain = editor.chain;
-    chain.tableView_selectionIndexesForProposedSelection(chain.column(0), 0);
-    chain.tableView_selectionIndexesForProposedSelection(chain.column(1), 0);
+    chain.proposeSelection(chain.column(0), 0);
+    chain.proposeSelection(chain.column(1), 0);
     int i = 0;
     for (auto _ : state)
-        chain.control_textShouldEndEditing(chain.column(2), 0, QStringLiteral("深い項目 %1").arg(i++));
+        chain.commitTitleEdit(chain.column(2), 0, QStringLiteral("深い項目 %1").arg(i++));
     state.counters["rows"] = double(chain.column(0).rowCount());
 }
 BENCHMARK(BM_EditorDeepEditSaved)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // The popup for menu files of N records: assembling the entries (plain
 // logic), and making the QMenu with one laid-out view per entry, then
 // dropping it.
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_menu.h"
 #include "popup/popup_tags.h"
@@ -18,14 +18,14 @@ namespace {
 
 Record menuFile(int count)
 {
-    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), QStringLiteral("common"));
+    Record root = makeRootRecord(QStringLiteral("共通"), QStringLiteral("common"));
     QList<Record> items;
     for (int i = 0; i < count; ++i) {
         if (i % 10 == 9)
-            items << dictionaryMakeFolder_dicArray(QStringLiteral("📁 フォルダ %1").arg(i),
-                                                   {*dictionaryMakeType_title_data(kTypeText, QStringLiteral("中身"))});
+            items << makeFolderRecord(QStringLiteral("📁 フォルダ %1").arg(i),
+                                                   {*makeRecord(kTypeText, QStringLiteral("中身"))});
         else
-            items << *dictionaryMakeType_title_data(kTypeText, QStringLiteral("定型文 %1 のタイトル").arg(i),
+            items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 のタイトル").arg(i),
                                                     QStringLiteral("本文 %1").arg(i));
     }
     root.setItems(items);
@@ -37,7 +37,7 @@ PopupLevel assemble(const Record &root)
     PopupBuildEnv env;
     env.switches = kDefaultSettingsWord;
     int depth = 0;
-    return *buildMenuRoot_addMenu_flag_nest(root, std::nullopt, kSourceCommon, &depth, env);
+    return *appendMenuFileEntries(root, std::nullopt, kSourceCommon, &depth, env);
 }
 
 void BM_PopupAssemble(benchmark::State &state)

@@ -14,7 +14,7 @@ namespace {
 Record historyText(int i)
 {
     // About the size of a typical copied text.
-    return *dictionaryMakeType_title_data(kTypeText, QStringLiteral("コピーしたテキスト %1").arg(i),
+    return *makeRecord(kTypeText, QStringLiteral("コピーしたテキスト %1").arg(i),
                                           QStringLiteral("コピーしたテキスト %1 with some English words, ").arg(i).repeated(4));
 }
 
@@ -24,18 +24,18 @@ void BM_StoreAddToFullHistory(benchmark::State &state)
     QDir(dir.path()).mkpath(kDataFolderName);
     MenuFileStore store([&] { return dir.path(); });
     for (int i = 0; i < kListLimit; ++i)
-        store.addDicBandleID_dic(kHistoryName, historyText(i));
+        store.addToListFile(kHistoryName, historyText(i));
     int i = kListLimit;
     for (auto _ : state)
-        store.addDicBandleID_dic(kHistoryName, historyText(i++));
-    state.counters["items"] = double(store.plistLoadRootDic_bandleID(kHistoryName)->itemCount());
+        store.addToListFile(kHistoryName, historyText(i++));
+    state.counters["items"] = double(store.loadMenuFile(kHistoryName)->itemCount());
 }
 BENCHMARK(BM_StoreAddToFullHistory)->Unit(benchmark::kMillisecond);
 
 // Saves a `common` of that many records through the store.
 void saveCommonOf(MenuFileStore &store, qint64 count)
 {
-    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
     QList<Record> items;
     for (int i = 0; i < count; ++i)
         items << historyText(i);
@@ -50,7 +50,7 @@ void BM_StoreLoadMenuFile(benchmark::State &state)
     MenuFileStore store([&] { return dir.path(); });
     saveCommonOf(store, state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(store.plistLoadRootDic_bandleID(kCommonName));
+        benchmark::DoNotOptimize(store.loadMenuFile(kCommonName));
 }
 BENCHMARK(BM_StoreLoadMenuFile)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -64,9 +64,9 @@ void BM_StoreLoadUnchangedMenuFile(benchmark::State &state)
     saveCommonOf(store, state.range(0));
     // A file changed moments ago is always read again.
     QThread::msleep(kRacyWindowNs / 1000000 + 100);
-    store.plistLoadRootDic_bandleID(kCommonName);
+    store.loadMenuFile(kCommonName);
     for (auto _ : state)
-        benchmark::DoNotOptimize(store.plistLoadRootDic_bandleID(kCommonName));
+        benchmark::DoNotOptimize(store.loadMenuFile(kCommonName));
 }
 BENCHMARK(BM_StoreLoadUnchangedMenuFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,7 @@
 // The trigger detector's cost per event, and proof that it allocates nothing.
 #include "alloc_counter.h"
 #include "trigger/trigger_detector.h"
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,7 @@ public:
     void schedulePopup() override { ++count; }
     void scheduleCopyCapture() override { ++count; }
     void scheduleEditorOpen() override { ++count; }
-    void menuCancelTracking() override { ++count; }
+    void closePopup() override { ++count; }
     void activateApp() override { ++count; }
     void activateFrontApp() override { ++count; }
     void postKeystroke(std::uint64_t, std::uint16_t, std::uint64_t) override { ++count; }

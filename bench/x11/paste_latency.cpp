@@ -99,8 +99,8 @@ PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vo
         return result;
     config.write("[General]\nVersion=0\nModPopUp=1\nOtherPopUp=0\n");
     config.close();
-    Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
-    common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("挨拶"), QStringLiteral("こんにちは"))});
+    Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    common.setItems({*makeRecord(kTypeText, QStringLiteral("挨拶"), QStringLiteral("こんにちは"))});
     plist::writeFile(dataFolder + QStringLiteral("/common.plist"), common.toVariant());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

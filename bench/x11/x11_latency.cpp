@@ -8,11 +8,11 @@
 //  - Return on an entry to the text in another program, and the program's
 //    memory (paste_latency.cpp).
 // Prints each sample set's median, minimum and maximum in milliseconds.
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "bench/x11/paste_latency.h"
 #include "library/menu_file_store.h"
 #include "platform/x11/x11_input_monitor.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "platform/x11/x11_pasteboard.h"
 #include "popup/popup_controller.h"
 #include "trigger/front_app_tracker.h"
@@ -120,7 +120,7 @@ public:
     }
     void scheduleCopyCapture() override {}
     void scheduleEditorOpen() override {}
-    void menuCancelTracking() override {}
+    void closePopup() override {}
     void activateApp() override {}
     void activateFrontApp() override {}
     void postKeystroke(std::uint64_t, std::uint16_t, std::uint64_t) override {}
@@ -191,16 +191,16 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
     Settings settings;
     settings.dataDir = dir.path();
     MenuFileStore store([&] { return settings.dataDir; });
-    Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
     QList<Record> items;
     for (int i = 0; i < entries; ++i)
-        items << *dictionaryMakeType_title_data(kTypeText, QStringLiteral("定型文 %1 snippet").arg(i),
+        items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 snippet").arg(i),
                                                 QStringLiteral("本文 %1").arg(i));
     common.setItems(items);
     store.plistSaveRootDic(common);
     for (int i = 0; i < kListLimit; ++i) {
-        store.addDicBandleID_dic(kRecentlyName, items[i % items.size()]);
-        store.addDicBandleID_dic(kHistoryName, items[(i + 1) % items.size()]);
+        store.addToListFile(kRecentlyName, items[i % items.size()]);
+        store.addToListFile(kHistoryName, items[(i + 1) % items.size()]);
     }
 
     std::uint64_t modPopUp = kActionCommon | kActionRecently | kActionHistory;  // left Control
@@ -212,14 +212,14 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
     host.store = &store;
     host.trigger = &detector.state;
     host.frontApp = [] { return FrontAppState{QStringLiteral("org.example.App"), QStringLiteral("App"), {}, 1, 0, 1}; };
-    host.ownBundleID = QStringLiteral("org.vorozo.Vorozo");
+    host.ownBundleId = QStringLiteral("org.vorozo.Vorozo");
     PopupController popup(host);
     popup.warmUp();  // as the program does after start
 
     FirstPaintWatch watch;
     qApp->installEventFilter(&watch);
     // As in the program: the popup is built and shown from the timer.
-    requests.onFired = [&popup] { popup.popupMenuBuild(); };
+    requests.onFired = [&popup] { popup.showPopup(); };
     double lastReleaseServerMs = 0;
     X11InputMonitor monitor;
     monitor.onEvent = [&](const InputEvent &e) {
@@ -268,7 +268,7 @@ std::vector<double> copyCapture(int rounds)
                 end = nowMs();
         };
         const double start = nowMs();
-        capture.StartCmdCX();
+        capture.captureCopy();
         waitUntil([&] { return end >= 0; }, 3000);
         if (end >= 0)
             samples.push_back(end - start);

@@ -2,7 +2,7 @@
 
 #include "app/data_folder.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -145,7 +145,7 @@ void Alerts::showNext()
     box->open();
 }
 
-void Alerts::MyAlert(const QString &message, const QString &informative, int code)
+void Alerts::showAlert(const QString &message, const QString &informative, int code)
 {
     if (code != 2) {
         enqueue({[this, message, informative] {
@@ -160,7 +160,7 @@ void Alerts::MyAlert(const QString &message, const QString &informative, int cod
         return;
     }
     enqueue({[this, message, informative] {
-                 m_window.toolbarSelectItemChangeView_Item(1);
+                 m_window.showPane(1);
                  if (auto *tabs = m_window.findChild<QTabWidget *>(QStringLiteral("tabView")))
                      tabs->setCurrentIndex(0);
                  auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vorozo"), message,
@@ -177,7 +177,7 @@ void Alerts::MyAlert(const QString &message, const QString &informative, int cod
              [this](QMessageBox *box) {
                  const QString chosen = box->clickedButton() ? box->clickedButton()->objectName() : QString();
                  if (chosen == QLatin1String("chooseMovedFolder"))
-                     m_dataFolder.settingChangeDataDir(m_chooser);
+                     m_dataFolder.chooseDataFolder(m_chooser);
                  else if (chosen == QLatin1String("createInHome"))
                      createDataFolderInHome();
              }});
@@ -191,8 +191,8 @@ void Alerts::createDataFolderInHome()
     if (created && m_dataFolder.didChooseFolder)
         m_dataFolder.didChooseFolder();
     if (!m_settings.settingSave())
-        m_window.setFooterTextFieldTimerClear(QStringLiteral("設定を保存できませんでした。"), 8.0);
-    m_dataFolder.isExistsDataFolder();  // the settings view's button shows the new place
+        m_window.showFooter(QStringLiteral("設定を保存できませんでした。"), 8.0);
+    m_dataFolder.exists();  // the settings view's button shows the new place
 }
 
 void Alerts::showNotTrustedAlert(const NotTrustedAlert &texts)
@@ -215,13 +215,13 @@ void Alerts::showNotTrustedAlert(const NotTrustedAlert &texts)
 void Alerts::showLaunchCheck(const LaunchCheckDecision &decision)
 {
     if (decision.dataFolderAlert)
-        MyAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
+        showAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
     if (showAccessibilityText)
         showAccessibilityText(decision.accessibilityText);
     if (decision.notTrustedAlert)
         showNotTrustedAlert(decision.notTrusted);
     if (!decision.footer.isEmpty())
-        m_window.setFooterTextFieldTimerClear(decision.footer, kNotTrustedFooterSeconds);
+        m_window.showFooter(decision.footer, kNotTrustedFooterSeconds);
 }
 
 } // namespace vorozo

@@ -81,7 +81,7 @@ public:
     // code 1: the message with an OK button.
     // code 2 (the data folder is missing): switches to the settings, and
     // offers to choose the moved folder or to create a new one at home.
-    void MyAlert(const QString &message, const QString &informative, int code);
+    void showAlert(const QString &message, const QString &informative, int code);
     // The not-trusted alert: quit (so that the user can start Vorozo again
     // the right way) or cancel.
     void showNotTrustedAlert(const NotTrustedAlert &texts);

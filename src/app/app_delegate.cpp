@@ -1,13 +1,13 @@
 #include "app/app_delegate.h"
 
-#include "app/app_resources.h"
+#include "library/bundled_resources.h"
 #include "app/launch_settings.h"
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "editor/application_selector.h"
 
 #include "app/cli_add.h"
 #include "app/cli_popup.h"
-#include "app/php_version.h"
+#include "core/php_version.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -38,7 +38,7 @@ AppDelegate::AppDelegate()
     m_delayTimer.setSingleShot(true);
     connect(&m_delayTimer, &QTimer::timeout, this, &AppDelegate::delayWake);
     m_alertTimer.setSingleShot(true);
-    connect(&m_alertTimer, &QTimer::timeout, this, &AppDelegate::AlertTimer);
+    connect(&m_alertTimer, &QTimer::timeout, this, &AppDelegate::runLaunchCheck);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -46,19 +46,19 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching()
 {
     store.onNotice = [this](const QString &text) {
-        window.setFooterTextFieldTimerClear(text, kFileNoticeSeconds);
+        window.showFooter(text, kFileNoticeSeconds);
     };
 
     platform = makeNativePlatform();
     frontApp = std::make_unique<FrontAppTracker>(*platform.workspace, kOwnBundleId, QCoreApplication::applicationPid());
-    platform.workspace->onActivated = [this](const RunningApp &app) { frontApp->didActive(app); };
+    platform.workspace->onActivated = [this](const RunningApp &app) { frontApp->applicationActivated(app); };
     watchForWake();
 
     buildShell();
     loadSettingsAtLaunch(settings, dataFolder);
     settingView->showSettings();
     settingView->settingInterfaceUpdate();
-    dataFolder.isExistsDataFolder();  // the button tells when the folder is missing
+    dataFolder.exists();  // the button tells when the folder is missing
 
     frontApp->startWithSelf(QStringLiteral("Vorozo"), QCoreApplication::applicationFilePath());
     platform.workspace->start();
@@ -90,21 +90,21 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::buildShell()
 {
-    window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
+    window.showPane(MainWindow::EditorView);
     settingView = new SettingsView(settings);
     window.setSettingView(settingView);
     connect(settingView, &SettingsView::historyChosen, this, [this] { m_alertTimer.start(kHistoryChoiceCheckDelayMs); });
     connect(settingView, &SettingsView::dataFolderButtonClicked, this,
-            [this] { dataFolder.settingChangeDataDir(folderChooser); });
+            [this] { dataFolder.chooseDataFolder(folderChooser); });
     connect(settingView, &SettingsView::saveFailed, this, [this] {
-        window.setFooterTextFieldTimerClear(QStringLiteral("設定を保存できませんでした（%1）。").arg(QSettings().fileName()),
+        window.showFooter(QStringLiteral("設定を保存できませんでした（%1）。").arg(QSettings().fileName()),
                                             kFileNoticeSeconds);
     });
     dataFolder.showButtonTitle = [this](const QString &title) { settingView->setDataFolderButtonTitle(title); };
-    dataFolder.activateApp = [this] { frontApp->ActivateApp(); };
+    dataFolder.activateApp = [this] { frontApp->reactivateVorozoIfLastActive(); };
 
     alerts = std::make_unique<Alerts>(window, settings, dataFolder, folderChooser);
-    alerts->activateVorozo = [this] { frontApp->ActivateVorozoApp(); };
+    alerts->activateVorozo = [this] { frontApp->activateVorozo(); };
     alerts->showAccessibilityText = [this](const QString &text) { settingView->setAccessibilityText(text); };
     alerts->quit = [] { QCoreApplication::quit(); };
 
@@ -167,24 +167,24 @@ void AppDelegate::listenForRequests(SingleInstance &instance)
 void AppDelegate::requestPopup(std::uint64_t action)
 {
     detector.state.popupAction = action;
-    popupMenuBuild();
+    showPopup();
 }
 
 void AppDelegate::showMainWindow()
 {
     window.applicationShouldHandleReopen();
     if (frontApp)
-        frontApp->ActivateVorozoApp();
+        frontApp->activateVorozo();
 }
 
-void AppDelegate::AlertTimer()
+void AppDelegate::runLaunchCheck()
 {
     LaunchCheckInput input;
     // Only the check at launch keeps quiet on the first run; a later choice
     // of the history is told at once.
     input.firstRun = settings.firstRun && !m_launchCheckDone;
     m_launchCheckDone = true;
-    input.dataFolderExists = dataFolder.isExistsDataFolder();
+    input.dataFolderExists = dataFolder.exists();
     input.inputMonitorRunning = platform.input && platform.input->isRunning();
     input.inputMonitorError = platform.input ? platform.input->error() : QString();
     input.useClipHist = settings.isUseClipHist();
@@ -203,9 +203,9 @@ void AppDelegate::AlertTimer()
     alerts->showLaunchCheck(decision);
 }
 
-void AppDelegate::MyAlert(const QString &message, const QString &informative, int code)
+void AppDelegate::showAlert(const QString &message, const QString &informative, int code)
 {
-    alerts->MyAlert(message, informative, code);
+    alerts->showAlert(message, informative, code);
 }
 
 // --- end of application shell ---
@@ -255,38 +255,38 @@ void AppDelegate::buildPopupAndPaste()
     host.store = &store;
     host.trigger = &detector.state;
     host.frontApp = [this] { return frontApp->state; };
-    host.ownBundleID = kOwnBundleId;
-    host.dataFolderExists = [this] { return dataFolder.isExistsDataFolder(); };
-    host.readPasteboardText = [this] { return pasteboard->ReadfromPasteBoard(); };
+    host.ownBundleId = kOwnBundleId;
+    host.dataFolderExists = [this] { return dataFolder.exists(); };
+    host.readPasteboardText = [this] { return pasteboard->readText(); };
     host.runTitleScript = [this](const Record &record) {
         const PopupContext &context = popup->context();
-        return scripts->maPastePHPExec_selectionStr_onStartPBStr_paste(record, context.popupSelectedText,
+        return scripts->runPhpScript(record, context.popupSelectedText,
                                                                       context.popupClipboardText, false);
     };
-    host.activateApp = [this] { frontApp->ActivateApp(); };
+    host.activateApp = [this] { frontApp->reactivateVorozoIfLastActive(); };
     host.onAlertMissingDataFolder = [this](const QString &message, const QString &informative) {
-        MyAlert(message, informative, 2);
+        showAlert(message, informative, 2);
     };
     host.onEditorAction = [this](const EditorRequest &request) {
         if (request.close) {
-            frontApp->ActivatePrevApp();
+            frontApp->activatePreviousApp();
             window.close();
             return;
         }
-        editor->showMenuFile(request.bandleID, {}, true);
+        editor->showMenuFile(request.bundleId, {}, true);
     };
-    host.editorBandleID = [this]() -> std::optional<QString> {
-        const QString shown = window.PopupBtn->toolbarPopupBtnSelectBandle();
+    host.editorBundleId = [this]() -> std::optional<QString> {
+        const QString shown = window.selector->selectedBundleId();
         return shown.isEmpty() ? std::nullopt : std::optional<QString>(shown);
     };
     host.onChosen = [this](QAction *action) { paster->maPaste(action); };
     host.onWillShow = [this] { paster->popupWillShow(); };
-    host.onHeaderDoubleClick = [this](const Record &header) { paster->maPasteClickEditBtn_Dic(header); };
+    host.onHeaderDoubleClick = [this](const Record &header) { paster->openHeaderInEditor(header); };
     popup = std::make_unique<PopupController>(std::move(host));
 
     SelectionFetch::Hooks hooks;
-    hooks.changeCount = [this] { return pasteboard->getCounterPasteBoard(); };
-    hooks.clipboardText = [this] { return pasteboard->ReadfromPasteBoard(); };
+    hooks.changeCount = [this] { return pasteboard->changeCount(); };
+    hooks.clipboardText = [this] { return pasteboard->readText(); };
     hooks.postCopy = [this] { platform.keys->postKeystroke(kShortcutFlag, kKeyC, 0); };
     selectionFetch = std::make_unique<SelectionFetch>(hooks, popup->context().popupClipboardText, *scripts);
 
@@ -298,9 +298,9 @@ void AppDelegate::buildPopupAndPaste()
     pasteHost.sender = pasteSender.get();
     pasteHost.scripts = scripts.get();
     pasteHost.selectionFetch = selectionFetch.get();
-    pasteHost.activateApp = [this] { frontApp->ActivateApp(); };
+    pasteHost.activateApp = [this] { frontApp->reactivateVorozoIfLastActive(); };
     pasteHost.openUrl = [this](const QString &urlOrPath) { return platform.workspace->openUrl(urlOrPath); };
-    pasteHost.cancelPopup = [this] { popup->menuCancelTracking(); };
+    pasteHost.cancelPopup = [this] { popup->closePopup(); };
     pasteHost.showInEditor = [this](const QString &bundleId, const std::vector<int> &path, bool orderFront) {
         qCInfo(lcTrigger).noquote() << "editor requested for" << bundleId;
         // A header row names a whole file, which may be new to the selector.
@@ -308,32 +308,32 @@ void AppDelegate::buildPopupAndPaste()
             rebuildSelector();
         editor->showMenuFile(bundleId, path, orderFront);
     };
-    pasteHost.popoverIsEditing = [this] { return editor && editor->popover().popoverIsEditting(); };
+    pasteHost.popoverIsEditing = [this] { return editor && editor->popover().popoverIsEditing(); };
     paster = std::make_unique<PasteDispatcher>(std::move(pasteHost));
 
-    scripts->onPasteOutput = [this](const QString &output) { paster->maPasteText(output); };
+    scripts->onPasteOutput = [this](const QString &output) { paster->pasteText(output); };
     scripts->onError = [this](const QString &message) {
         paster->pasteBusy = false;
-        window.setFooterTextFieldTimerClear(message, kFileNoticeSeconds);
+        window.showFooter(message, kFileNoticeSeconds);
     };
 }
 
 void AppDelegate::buildSelectorAndServices()
 {
     selectorBuilder = std::make_unique<SelectorMenuBuilder>(store, [this] { return settings.isOn(settingPlistAutoDelete); });
-    intakeHooks.isExistsDataFolder = [this] { return dataFolder.isExistsDataFolder(); };
+    intakeHooks.dataFolderExists = [this] { return dataFolder.exists(); };
     intakeHooks.rebuildSelector = [this] { rebuildSelector(); };
-    intakeHooks.tableViewSetRoot_bandleID_orderFront = [this](const QString &bandleID, bool orderFront) {
-        editor->columns().tableViewSetRoot_bandleID_orderFront(bandleID, orderFront);
+    intakeHooks.setMenuFile = [this](const QString &bundleId, bool orderFront) {
+        editor->columns().setMenuFile(bundleId, orderFront);
     };
-    intakeHooks.selectionTableRow = [this](int row) {
-        editor->columns().column(0).selectionTableRow(row);
-        editor->columns().tableViewDoCheckTableReload();
+    intakeHooks.selectRow = [this](int row) {
+        editor->columns().column(0).selectRow(row);
+        editor->columns().reloadColumns();
     };
     intakeHooks.popoverIsShown = [this] { return editor->popoverIsShown(); };
     services = std::make_unique<ServicesIntake>(store, [this] { return frontApp->state; }, &intakeHooks);
-    connect(window.PopupBtn, &ApplicationSelector::toolbarPopupBtnMenuSelect, this, [this](const Record &entry) {
-        editor->columns().tableViewSetRoot_bandleID_orderFront(entry.bandleID(), false);
+    connect(window.selector, &ApplicationSelector::entrySelected, this, [this](const Record &entry) {
+        editor->columns().setMenuFile(entry.bundleId(), false);
     });
     rebuildSelector();
 }
@@ -348,36 +348,36 @@ void AppDelegate::buildEditor()
     parts.pasteboard = platform.pasteboard.get();
     parts.popover.settings = &settings;
     parts.popover.scripts = scripts.get();
-    parts.popover.clipboardText = [this] { return pasteboard->ReadfromPasteBoard(); };
+    parts.popover.clipboardText = [this] { return pasteboard->readText(); };
     parts.popover.context = &popup->context();
     parts.popover.pasteBusy = [this] { return paster->pasteBusy; };
     parts.frontAppRoot = [this] {
         const FrontAppState &front = frontApp->state;
-        return dictionaryMakeRootNowApp(front.frontName, front.frontAppPath, front.frontBundleID);
+        return makeAppRootRecord(front.frontName, front.frontAppPath, front.frontBundleId);
     };
-    parts.activateVorozo = [this] { frontApp->ActivateVorozoApp(); };
+    parts.activateVorozo = [this] { frontApp->activateVorozo(); };
     parts.rebuildSelector = [this] { rebuildSelector(); };
     editor = std::make_unique<EditorWindow>(std::move(parts));
     // Shown without bringing the window forward; launch decides about the window.
-    editor->columns().tableViewSetRoot_bandleID_orderFront(kCommonName, false);
+    editor->columns().setMenuFile(kCommonName, false);
     // A data folder chosen or created: its files are listed and `common` shown.
     dataFolder.didChooseFolder = [this] {
         rebuildSelector();
-        editor->columns().tableViewSetRoot_bandleID_orderFront(kCommonName, false);
+        editor->columns().setMenuFile(kCommonName, false);
     };
 }
 
 void AppDelegate::rebuildSelector()
 {
-    window.PopupBtn->setMenuEntries(selectorBuilder->toolbarBuildPopupBtnMenu(frontApp->state));
+    window.selector->setMenuEntries(selectorBuilder->rebuildSelectorMenu(frontApp->state));
 }
 
-void AppDelegate::popupMenuBuild()
+void AppDelegate::showPopup()
 {
     qCInfo(lcTrigger).noquote() << QStringLiteral("popup requested: action 0x%1, front %2")
                                        .arg(detector.state.popupAction, 2, 16, QLatin1Char('0'))
-                                       .arg(frontApp->state.frontBundleID);
-    popup->popupMenuBuild();
+                                       .arg(frontApp->state.frontBundleId);
+    popup->showPopup();
 }
 
 void AppDelegate::StartEditor()
@@ -387,12 +387,12 @@ void AppDelegate::StartEditor()
 
 void AppDelegate::schedulePopup()
 {
-    QTimer::singleShot(0, this, &AppDelegate::popupMenuBuild);
+    QTimer::singleShot(0, this, &AppDelegate::showPopup);
 }
 
 void AppDelegate::scheduleCopyCapture()
 {
-    QTimer::singleShot(int(kCopyCaptureDelay * 1000), this, [this] { copyCapture->StartCmdCX(); });
+    QTimer::singleShot(int(kCopyCaptureDelay * 1000), this, [this] { copyCapture->captureCopy(); });
 }
 
 void AppDelegate::scheduleEditorOpen()
@@ -400,14 +400,14 @@ void AppDelegate::scheduleEditorOpen()
     QTimer::singleShot(0, this, &AppDelegate::StartEditor);
 }
 
-void AppDelegate::menuCancelTracking()
+void AppDelegate::closePopup()
 {
-    popup->menuCancelTracking();
+    popup->closePopup();
 }
 
 void AppDelegate::activateApp()
 {
-    frontApp->ActivateApp();
+    frontApp->reactivateVorozoIfLastActive();
 }
 
 void AppDelegate::activateFrontApp()

@@ -5,13 +5,13 @@
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/qt_folder_chooser.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/settings_view.h"
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
 #include "editor/selector_menu_builder.h"
 #include "library/menu_file_store.h"
-#include "library/services_intake.h"
+#include "app/services_intake.h"
 #include "paste/paste_dispatcher.h"
 #include "paste/paste_sender.h"
 #include "paste/script_runner.h"
@@ -42,7 +42,7 @@ public:
     void receiveWake();
     void delayWake();
 
-    void popupMenuBuild();
+    void showPopup();
     void StartEditor();
     // Builds the application selector's menu afresh and installs it.
     void rebuildSelector();
@@ -55,8 +55,8 @@ public:
     // Pops up as a gesture with these action bits would.
     void requestPopup(std::uint64_t action);
     // The launch check: the data folder and whether input can be watched.
-    void AlertTimer();
-    void MyAlert(const QString &message, const QString &informative, int code);
+    void runLaunchCheck();
+    void showAlert(const QString &message, const QString &informative, int code);
     // The window in front, as when Vorozo is started again.
     void showMainWindow();
     // --- end of application shell ---
@@ -106,7 +106,7 @@ private:
     void schedulePopup() override;
     void scheduleCopyCapture() override;
     void scheduleEditorOpen() override;
-    void menuCancelTracking() override;
+    void closePopup() override;
     void activateApp() override;
     void activateFrontApp() override;
     void postKeystroke(std::uint64_t downFlags, std::uint16_t keyCode, std::uint64_t upFlags) override;

@@ -2,7 +2,7 @@
 // Both ends of `vorozo add`: the request line that carries the text to the
 // running copy, and the running copy's handling of it.
 #include "app/single_instance.h"
-#include "library/services_intake.h"
+#include "app/services_intake.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // window system, whether it can watch the keyboard and type, the application
 // in front, php, and the data folder.
 #include "app/command_line.h"
-#include "app/php_version.h"
+#include "core/php_version.h"
 #include "platform/x11/x11_input_monitor.h"
 #include "platform/x11/x11_key_injector.h"
 #include "platform/x11/x11_workspace.h"
@@ -84,7 +84,7 @@ int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 
     const CommandLineLibrary library;
     out << "data folder:    " << library.dataFolder.path()
-        << (library.dataFolder.isExistsDataFolder() ? "" : " (missing)") << "\n";
+        << (library.dataFolder.exists() ? "" : " (missing)") << "\n";
     return 0;
 }
 

@@ -65,7 +65,7 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     for (const QString &file : files) {
         const QString path = QFileInfo(file).absoluteFilePath();
         QString why;
-        QList<Record> records = MakeDicfromPasteboard(*mimeDataForFile(path), options, &why);
+        QList<Record> records = recordsFromMimeData(*mimeDataForFile(path), options, &why);
         // An export file may hold any dictionary; only kinds of record a
         // menu can show are taken, so a whole menu file is not nested.
         if (path.endsWith(QLatin1String(".plist"), Qt::CaseInsensitive) && QFileInfo(path).isFile()
@@ -89,10 +89,10 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     root->set(kKeyMenuItems, items);
-    // The store saves a root to the file its BandleID names: make that the
+    // The store saves a root to the file its bundle id names: make that the
     // file it came from.
-    if (root->bandleID() != name)
-        root->set(kKeyBandleID, name);
+    if (root->bundleId() != name)
+        root->set(kKeyBundleId, name);
     if (!store.plistSaveRootDic(root)) {
         err << "vorozo: cannot save " << name << ": " << store.lastError() << "\n";
         return 1;

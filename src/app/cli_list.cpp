@@ -16,7 +16,7 @@ QString kindWord(const Record &record)
     case kTypeFile: return QStringLiteral("file");
     case kTypeUrl: return QStringLiteral("url");
     case kTypeScript:
-        return checkPHPCodeFlag_strType(record.data(), ScriptRole::Body) & kFlagShell
+        return scriptFlagsOf(record.data(), ScriptRole::Body) & kFlagShell
                    ? QStringLiteral("sh") : QStringLiteral("php");
     case kTypeShell: return QStringLiteral("shell");
     case kTypeMultipleDocuments: return QStringLiteral("documents");
@@ -70,7 +70,7 @@ int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     const std::optional<Record> root = library.loadMenu(name, err);
     if (!root)
         return 1;
-    out << oneLine(root->title()) << "  [" << (root->bandleID().isEmpty() ? name : root->bandleID())
+    out << oneLine(root->title()) << "  [" << (root->bundleId().isEmpty() ? name : root->bundleId())
         << "]  " << root->itemCount() << (root->itemCount() == 1 ? " item" : " items") << "\n";
     printItems(*root, QString(), 0, out);
     return 0;

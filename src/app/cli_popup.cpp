@@ -4,7 +4,7 @@
 #include "app/cli_popup.h"
 
 #include "app/command_line.h"
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "app/single_instance.h"
 
 namespace vorozo {

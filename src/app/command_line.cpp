@@ -47,7 +47,7 @@ CommandLineLibrary::CommandLineLibrary()
 
 bool CommandLineLibrary::requireDataFolder(QTextStream &err) const
 {
-    if (dataFolder.isExistsDataFolder())
+    if (dataFolder.exists())
         return true;
     err << "vorozo: the data folder " << dataFolder.path() << " does not exist\n";
     return false;
@@ -57,7 +57,7 @@ std::optional<Record> CommandLineLibrary::loadMenu(const QString &name, QTextStr
 {
     if (!requireDataFolder(err))
         return std::nullopt;
-    std::optional<Record> root = store.plistLoadRootDic_bandleID(name);
+    std::optional<Record> root = store.loadMenuFile(name);
     if (!root) {
         if (!QFileInfo::exists(store.menuFilePath(name)))
             err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";

@@ -1,7 +1,7 @@
 #pragma once
 // The vorozo command line: verbs that work on the menu files directly.
 #include "app/data_folder.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "library/menu_file_store.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "app/data_folder.h"
 
-#include "app/app_resources.h"
+#include "library/bundled_resources.h"
 #include "library/plist.h"
 #include "platform/desktop_entries.h"
 
@@ -30,7 +30,7 @@ void DataFolder::refreshButton() const
         showButtonTitle(buttonTitle());
 }
 
-bool DataFolder::isExistsDataFolder() const
+bool DataFolder::exists() const
 {
     refreshButton();
     return QFileInfo(path()).isDir();
@@ -70,7 +70,7 @@ bool DataFolder::settingInitCreateDataFolderCopyDefaultPlist()
     return copied;
 }
 
-void DataFolder::settingChangeDataDir(FolderChooser &chooser)
+void DataFolder::chooseDataFolder(FolderChooser &chooser)
 {
     if (activateApp)
         activateApp();

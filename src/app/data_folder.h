@@ -2,7 +2,7 @@
 // The data folder "ZedovaDaze": whether it exists, creating it with the
 // default menu files, and moving it or finding it again after the user moved
 // it by hand.
-#include "app/settings.h"
+#include "core/settings.h"
 #include "library/menu_file_store.h"
 
 #include <functional>
@@ -31,12 +31,12 @@ public:
     // The text of the data folder button: the location, or a request to find it.
     QString buttonTitle() const;
 
-    bool isExistsDataFolder() const;
+    bool exists() const;
     // Creates the folder with `common` and the default files of installed
     // applications; false when the folder already existed or nothing was copied.
     bool settingInitCreateDataFolderCopyDefaultPlist();
     // Lets the user move the folder (when it exists) or point to where it now is.
-    void settingChangeDataDir(FolderChooser &chooser);
+    void chooseDataFolder(FolderChooser &chooser);
     // Acts on the chosen folder; true when the location changed.
     bool applyChosenFolder(bool existed, const QString &currentPath, const QString &chosen);
 

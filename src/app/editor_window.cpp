@@ -2,7 +2,7 @@
 
 #include "app/data_folder.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "editor/application_selector.h"
 #include "editor/editor_view.h"
 #include "editor/ob_table_view.h"
@@ -43,22 +43,22 @@ EditorWindow::~EditorWindow() = default;
 void EditorWindow::lockToolbar(bool locked)
 {
     // While an item is being edited the window keeps showing the editor.
-    m_parts.window->ToolbarEditor->setEnabled(!locked);
-    m_parts.window->ToolbarSettings->setEnabled(!locked);
-    m_parts.window->PopupBtn->setEnabled(!locked);
+    m_parts.window->editorAction->setEnabled(!locked);
+    m_parts.window->settingsAction->setEnabled(!locked);
+    m_parts.window->selector->setEnabled(!locked);
 }
 
-void EditorWindow::showMenuFile(const QString &bandleID, const std::vector<int> &path, bool orderFront)
+void EditorWindow::showMenuFile(const QString &bundleId, const std::vector<int> &path, bool orderFront)
 {
-    qCInfo(lcEditor).noquote() << "editor shows" << bandleID;
-    m_columns->tableViewSetRoot_bandleID_orderFront(bandleID, orderFront);
+    qCInfo(lcEditor).noquote() << "editor shows" << bundleId;
+    m_columns->setMenuFile(bundleId, orderFront);
     if (path.empty())
         return;
     ColumnPath rows{-1, -1, -1};
     for (std::size_t i = 0; i < path.size() && i < rows.size(); ++i)
         rows[i] = path[i];
-    m_columns->column(0).selectionTablesRow(rows);
-    m_columns->tableViewDoCheckTableReload();
+    m_columns->column(0).selectPath(rows);
+    m_columns->reloadColumns();
 }
 
 bool EditorWindow::popoverIsShown() const
@@ -66,12 +66,12 @@ bool EditorWindow::popoverIsShown() const
     return m_popover->popoverIsShown();
 }
 
-void EditorWindow::popoverEditor(EditorColumn &column, int row)
+void EditorWindow::openPopover(EditorColumn &column, int row)
 {
     showEditorView();
     OBTableView *table = m_view->tableView(column.getIndex());
     // Laid out first, so that the row's place on the screen is known.
-    m_columns->tableViewDoCheckTableReload();
+    m_columns->reloadColumns();
     table->scrollTo(table->model()->index(row, 0));
     const QRect cell = table->visualRect(table->model()->index(row, 2));
     PopoverTarget target;
@@ -85,26 +85,26 @@ void EditorWindow::popoverEditor(EditorColumn &column, int row)
         (*array)[row] = record;
         edited->setTableDicArray(*array);
         edited->overwriteOwnerDicArray(*array);
-        edited->chain().tableViewDoCheckTableReload();
+        edited->chain().reloadColumns();
         return true;
     };
-    if (m_popover->popoverEditor(std::move(target)))
+    if (m_popover->openPopover(std::move(target)))
         qCInfo(lcEditor) << "item editor opened on row" << row << "of column" << column.getIndex();
 }
 
 QList<SelectorMenuItem> EditorWindow::selectorEntries() const
 {
-    return m_parts.window->PopupBtn->getPopupBtnMenu();
+    return m_parts.window->selector->menuEntries();
 }
 
 void EditorWindow::selectSelectorEntry(int index)
 {
     const QList<SelectorMenuItem> entries = selectorEntries();
     if (index >= 0 && index < entries.size())
-        m_parts.window->PopupBtn->selectItemWithBandleID(entries[index].record.bandleID());
+        m_parts.window->selector->selectItemWithBundleId(entries[index].record.bundleId());
 }
 
-void EditorWindow::toolbarBuildPopupBtnMenu()
+void EditorWindow::rebuildSelectorMenu()
 {
     if (m_parts.rebuildSelector)
         m_parts.rebuildSelector();
@@ -112,7 +112,7 @@ void EditorWindow::toolbarBuildPopupBtnMenu()
 
 void EditorWindow::showEditorView()
 {
-    m_parts.window->toolbarSelectItemChangeView_Item(MainWindow::EditorView);
+    m_parts.window->showPane(MainWindow::EditorView);
 }
 
 void EditorWindow::bringToFront()
@@ -131,7 +131,7 @@ void EditorWindow::setRepresentedFile(const QString &path)
 
 void EditorWindow::footer(const QString &text, double seconds)
 {
-    m_parts.window->setFooterTextFieldTimerClear(text, seconds);
+    m_parts.window->showFooter(text, seconds);
 }
 
 void EditorWindow::beep()
@@ -154,9 +154,9 @@ void EditorWindow::askDeleteConfirmation(std::function<void(bool)> answer)
     box->open();
 }
 
-bool EditorWindow::isExistsDataFolder() const
+bool EditorWindow::dataFolderExists() const
 {
-    return m_parts.dataFolder->isExistsDataFolder();
+    return m_parts.dataFolder->exists();
 }
 
 std::uint64_t EditorWindow::settingsWord() const

@@ -51,21 +51,21 @@ public:
 
     // Shows a menu file with a path of rows (0-based, up to three levels)
     // selected; the item editor opens on the deepest row of the path.
-    void showMenuFile(const QString &bandleID, const std::vector<int> &path, bool orderFront);
+    void showMenuFile(const QString &bundleId, const std::vector<int> &path, bool orderFront);
 
     // --- EditorHost ---
     bool popoverIsShown() const override;
-    void popoverEditor(EditorColumn &column, int row) override;
+    void openPopover(EditorColumn &column, int row) override;
     QList<SelectorMenuItem> selectorEntries() const override;
     void selectSelectorEntry(int index) override;
-    void toolbarBuildPopupBtnMenu() override;
+    void rebuildSelectorMenu() override;
     void showEditorView() override;
     void bringToFront() override;
     void setRepresentedFile(const QString &path) override;
     void footer(const QString &text, double seconds) override;
     void beep() override;
     void askDeleteConfirmation(std::function<void(bool)> answer) override;
-    bool isExistsDataFolder() const override;
+    bool dataFolderExists() const override;
     std::uint64_t settingsWord() const override;
     Record frontAppRootRecord() const override;
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/data_folder.h"
-#include "app/settings.h"
+#include "core/settings.h"
 
 namespace vorozo {
 

@@ -55,23 +55,23 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);  // no customising
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto *group = new QActionGroup(this);
-    ToolbarEditor = m_toolbar->addAction(themeIcon("accessories-text-editor", QStyle::SP_FileDialogContentsView, this),
+    editorAction = m_toolbar->addAction(themeIcon("accessories-text-editor", QStyle::SP_FileDialogContentsView, this),
                                          QStringLiteral("エディタ"));
-    ToolbarEditor->setObjectName(QStringLiteral("ToolbarEditor"));
-    ToolbarEditor->setData(QStringLiteral("EditorPopupBtn"));
-    PopupBtn = new ApplicationSelector(m_toolbar);
-    m_toolbar->addWidget(PopupBtn);
-    ToolbarSettings = m_toolbar->addAction(themeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, this),
+    editorAction->setObjectName(QStringLiteral("ToolbarEditor"));
+    editorAction->setData(QStringLiteral("EditorPopupBtn"));
+    selector = new ApplicationSelector(m_toolbar);
+    m_toolbar->addWidget(selector);
+    settingsAction = m_toolbar->addAction(themeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, this),
                                            QStringLiteral("設定"));
-    ToolbarSettings->setObjectName(QStringLiteral("ToolbarSettings"));
-    ToolbarSettings->setData(QStringLiteral("Preferences"));
-    for (QAction *action : {ToolbarEditor, ToolbarSettings}) {
+    settingsAction->setObjectName(QStringLiteral("ToolbarSettings"));
+    settingsAction->setData(QStringLiteral("Preferences"));
+    for (QAction *action : {editorAction, settingsAction}) {
         action->setCheckable(true);
         group->addAction(action);
     }
-    ToolbarEditor->setChecked(true);
-    connect(ToolbarEditor, &QAction::triggered, this, [this] { toolbarSelectItemChangeView_Item(EditorView); });
-    connect(ToolbarSettings, &QAction::triggered, this, [this] { toolbarSelectItemChangeView_Item(SettingsView); });
+    editorAction->setChecked(true);
+    connect(editorAction, &QAction::triggered, this, [this] { showPane(EditorView); });
+    connect(settingsAction, &QAction::triggered, this, [this] { showPane(SettingsView); });
 
     m_footer = new QLabel(this);
     m_footer->setObjectName(QStringLiteral("FooterTextField"));
@@ -86,7 +86,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(m_footerClearTimer, &QTimer::timeout, m_footer, &QLabel::clear);
 }
 
-void MainWindow::setFooterTextFieldTimerClear(const QString &text, double seconds)
+void MainWindow::showFooter(const QString &text, double seconds)
 {
     if (m_footerClearTimer->isActive())
         return;
@@ -139,18 +139,18 @@ int MainWindow::currentView() const
     return m_views->currentIndex();
 }
 
-void MainWindow::toolbarSelectItemChangeView_Item(int item)
+void MainWindow::showPane(int item)
 {
     if (item == SettingsView) {
         if (currentView() == EditorView)
             m_editorSize = size();
-        ToolbarSettings->setChecked(true);
+        settingsAction->setChecked(true);
         m_views->setCurrentIndex(SettingsView);
         setMaximumSize(kSettingsWindowSize);
         resize(kSettingsWindowSize);
         return;
     }
-    ToolbarEditor->setChecked(true);
+    editorAction->setChecked(true);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (currentView() == SettingsView)
         resize(m_editorSize);

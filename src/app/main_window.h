@@ -26,7 +26,7 @@ public:
 
     // Shows a one-line message for the given time. While one is showing, a
     // new one is dropped, so that the first stays readable to its end.
-    void setFooterTextFieldTimerClear(const QString &text, double seconds);
+    void showFooter(const QString &text, double seconds);
     QString footerText() const;
 
     // Puts the views in place of the placeholders; the window owns them.
@@ -37,7 +37,7 @@ public:
 
     // 0 shows the editor (at the size it had), 1 the settings (at their
     // fixed size, remembering the editor's size first).
-    void toolbarSelectItemChangeView_Item(int item);
+    void showPane(int item);
     int currentView() const;
 
     QSize editorWindowSize() const { return m_editorSize; }
@@ -49,9 +49,9 @@ public:
     QToolBar *toolbar() const { return m_toolbar; }
     // The editor item ("EditorPopupBtn") is the editor action with the
     // application selector beside it; the settings item is "Preferences".
-    QAction *ToolbarEditor = nullptr;
-    ApplicationSelector *PopupBtn = nullptr;
-    QAction *ToolbarSettings = nullptr;
+    QAction *editorAction = nullptr;
+    ApplicationSelector *selector = nullptr;
+    QAction *settingsAction = nullptr;
 
 private:
     void replaceView(int index, QWidget *view);

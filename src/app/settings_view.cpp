@@ -1,7 +1,7 @@
 #include "app/settings_view.h"
 
-#include "app/setting_tables.h"
-#include "app/settings.h"
+#include "core/setting_tables.h"
+#include "core/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -383,7 +383,7 @@ void SettingsView::settingInterfaceUpdate()
 {
     for (const char *outlet : kTriggerOutlets) {
         QComboBox *button = triggerButton(QString::fromLatin1(outlet));
-        const int row = selPopupBtn_type(m_settings.triggerCode(outlet));
+        const int row = triggerChoiceRow(m_settings.triggerCode(outlet));
         // An unknown code, or the separator's, leaves the selection alone.
         if (row >= 0 && kTriggerChoices[std::size_t(row)].code != kSeparatorCode)
             button->setCurrentIndex(row);
@@ -392,7 +392,7 @@ void SettingsView::settingInterfaceUpdate()
 
 void SettingsView::popupMenuSelect(QComboBox *sender)
 {
-    const int code = getCodePopupBtn(sender->currentText());
+    const int code = triggerCodeOf(sender->currentText());
     if (code == kSeparatorCode)
         return;
     m_settings.setTriggerCode(sender->objectName().toLatin1().constData(), code);

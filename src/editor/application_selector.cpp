@@ -68,7 +68,7 @@ QIcon ApplicationSelector::selectorIcon(const SelectorIcon &icon, const QWidget 
 
 void ApplicationSelector::setMenuEntries(const QList<SelectorEntry> &entries)
 {
-    const QString shown = toolbarPopupBtnSelectBandle();
+    const QString shown = selectedBundleId();
     // Later, not now: the rebuild may come from one of these actions' own
     // triggered signal.
     for (QAction *action : std::as_const(m_actions)) {
@@ -96,20 +96,20 @@ void ApplicationSelector::setMenuEntries(const QList<SelectorEntry> &entries)
             const int index = int(m_items.size());
             connect(action, &QAction::triggered, this, [this, index] {
                 select(index);
-                Q_EMIT toolbarPopupBtnMenuSelect(m_items[index].record);
+                Q_EMIT entrySelected(m_items[index].record);
             });
         }
         m_items.append(item);
         m_actions.append(action);
     }
 
-    if (shown.isEmpty() || !selectItemWithBandleID(shown)) {
+    if (shown.isEmpty() || !selectItemWithBundleId(shown)) {
         const auto first = std::find_if(m_items.cbegin(), m_items.cend(), [](const SelectorMenuItem &i) { return !i.separator; });
         select(first == m_items.cend() ? -1 : int(first - m_items.cbegin()));
     }
 }
 
-QList<SelectorMenuItem> ApplicationSelector::getPopupBtnMenu() const
+QList<SelectorMenuItem> ApplicationSelector::menuEntries() const
 {
     QList<SelectorMenuItem> items = m_items;
     for (qsizetype i = 0; i < items.size(); ++i)
@@ -117,15 +117,15 @@ QList<SelectorMenuItem> ApplicationSelector::getPopupBtnMenu() const
     return items;
 }
 
-QString ApplicationSelector::toolbarPopupBtnSelectBandle() const
+QString ApplicationSelector::selectedBundleId() const
 {
-    return m_selected >= 0 ? m_items[m_selected].record.bandleID() : QString();
+    return m_selected >= 0 ? m_items[m_selected].record.bundleId() : QString();
 }
 
-bool ApplicationSelector::selectItemWithBandleID(const QString &id)
+bool ApplicationSelector::selectItemWithBundleId(const QString &id)
 {
     for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
-        if (!m_items[i].separator && m_items[i].record.bandleID() == id) {
+        if (!m_items[i].separator && m_items[i].record.bundleId() == id) {
             select(int(i));
             return true;
         }

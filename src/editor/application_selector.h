@@ -24,20 +24,20 @@ public:
     // the first entry is.
     void setMenuEntries(const QList<SelectorEntry> &entries);
 
-    QList<SelectorMenuItem> getPopupBtnMenu() const;
-    // The BandleID of the selected entry; "" when none is.
-    QString toolbarPopupBtnSelectBandle() const;
+    QList<SelectorMenuItem> menuEntries() const;
+    // The bundle id of the selected entry; "" when none is.
+    QString selectedBundleId() const;
     int selectedIndex() const { return m_selected; }
-    // Selects the last entry whose BandleID is id; false, leaving the
+    // Selects the last entry whose bundle id is id; false, leaving the
     // selection as it was, when no entry has it.
-    bool selectItemWithBandleID(const QString &id);
+    bool selectItemWithBundleId(const QString &id);
 
     // The 16 × 16 icon of an icon source.
     static QIcon selectorIcon(const SelectorIcon &icon, const QWidget *widget);
 
 Q_SIGNALS:
     // The user chose an entry; record is what it represents.
-    void toolbarPopupBtnMenuSelect(const vorozo::Record &record);
+    void entrySelected(const vorozo::Record &record);
 
 private:
     void select(int index);

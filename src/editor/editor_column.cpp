@@ -51,7 +51,7 @@ std::optional<Record> EditorColumn::objectAtIndex(int row) const
     return m_rows.at(row);
 }
 
-QVariant EditorColumn::objectAtIndex_objectForKey(int row, const QString &key) const
+QVariant EditorColumn::valueAt(int row, const QString &key) const
 {
     const std::optional<Record> record = objectAtIndex(row);
     return record ? record->value(key) : QVariant();
@@ -69,13 +69,13 @@ void EditorColumn::overwriteOwnerDicArray(const QList<Record> &array)
     Record folder = ownerRows->at(row);
     folder.setItems(array);
     (*ownerRows)[row] = folder;
-    if (!folder.bandleID().isEmpty())
-        m_chain.tableViewPListSave_BandleID_dicArray(folder.bandleID(), array);
+    if (!folder.bundleId().isEmpty())
+        m_chain.saveItemsOfMenuFile(folder.bundleId(), array);
     m_owner->setTableDicArray(ownerRows);
     m_owner->overwriteOwnerDicArray(*ownerRows);
 }
 
-void EditorColumn::insertObject_atIndex_dropOperation(const Record &record, int row, DropOperation operation)
+void EditorColumn::insertRecord(const Record &record, int row, DropOperation operation)
 {
     std::optional<QList<Record>> rows = getTableDicArray();
     if (!rows)
@@ -140,7 +140,7 @@ void EditorColumn::cascadeNextColumns(int row)
     }
 }
 
-void EditorColumn::selectionTableRow(int row)
+void EditorColumn::selectRow(int row)
 {
     if (row == -1) {
         deselectAll();
@@ -150,7 +150,7 @@ void EditorColumn::selectionTableRow(int row)
     setSelectedRow(row);
 }
 
-void EditorColumn::selectionTablesRow(const ColumnPath &path)
+void EditorColumn::selectPath(const ColumnPath &path)
 {
     EditorColumn *column = this;
     EditorColumn *deepest = nullptr;
@@ -158,14 +158,14 @@ void EditorColumn::selectionTablesRow(const ColumnPath &path)
     for (int level = 0; level < int(path.size()) && column; ++level, column = column->getNext()) {
         if (path[level] == -1)
             continue;
-        column->selectionTableRow(path[level]);
+        column->selectRow(path[level]);
         Q_EMIT column->scrollRowToVisible(path[level]);
         deepest = column;
         deepestRow = path[level];
     }
-    m_chain.tableViewDoCheckTableReload();
+    m_chain.reloadColumns();
     if (deepest)
-        m_chain.host().popoverEditor(*deepest, deepestRow);
+        m_chain.host().openPopover(*deepest, deepestRow);
 }
 
 void EditorColumn::deselectAll()

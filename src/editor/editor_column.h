@@ -47,12 +47,12 @@ public:
     void setTableDicArray(const std::optional<QList<Record>> &array);
     int rowCount() const { return int(m_rows.size()); }
     std::optional<Record> objectAtIndex(int row) const;
-    QVariant objectAtIndex_objectForKey(int row, const QString &key) const;
+    QVariant valueAt(int row, const QString &key) const;
 
     // Writes this column's rows into the owner's selected row, and on up to
     // the leftmost column.
     void overwriteOwnerDicArray(const QList<Record> &array);
-    void insertObject_atIndex_dropOperation(const Record &record, int row, DropOperation operation);
+    void insertRecord(const Record &record, int row, DropOperation operation);
     void removeObjectAtIndex(int row);
     // Whether items may be placed here: the leftmost column always, the
     // others while a folder is selected to their left.
@@ -61,13 +61,13 @@ public:
     int selectedRow() const { return m_selectedRow; }
     // Selects one row (-1: none) and shows the selected folder's items in
     // the next column, emptying the columns further right otherwise.
-    void selectionTableRow(int row);
+    void selectRow(int row);
     // What a selection of the row means to the columns further right: the
     // next lists the row's folder, or both are emptied. Selects nothing.
     void cascadeNextColumns(int row);
     // Selects a row per column starting here, then opens the item editor on
     // the deepest one selected.
-    void selectionTablesRow(const ColumnPath &path);
+    void selectPath(const ColumnPath &path);
     // Clears the selection without touching the other columns.
     void deselectAll();
 

@@ -28,11 +28,11 @@ QIcon rowIcon(const Record &record)
 {
     const RecordIconKind kind = recordIconKind(record);
     if (kind == RecordIconKind::FileIcon)
-        return getImage_dic(record);
+        return recordIcon(record);
     static QHash<int, QIcon> byKind;
     auto it = byKind.constFind(int(kind));
     if (it == byKind.constEnd())
-        it = byKind.insert(int(kind), getImage_dic(record));
+        it = byKind.insert(int(kind), recordIcon(record));
     return *it;
 }
 
@@ -76,9 +76,9 @@ QVariant EditorColumnModel::data(const QModelIndex &index, int role) const
     case SeparatorRole:
         return record->type() == kTypeSeparator;
     case RowHeightRole:
-        return m_chain.tableView_heightOfRow(m_column, index.row());
+        return m_chain.heightOfRow(m_column, index.row());
     case Qt::SizeHintRole:
-        return QSize(-1, qCeil(m_chain.tableView_heightOfRow(m_column, index.row())));
+        return QSize(-1, qCeil(m_chain.heightOfRow(m_column, index.row())));
     default:
         break;
     }
@@ -118,7 +118,7 @@ bool EditorColumnModel::setData(const QModelIndex &index, const QVariant &value,
 {
     if (role != Qt::EditRole || index.column() != TextColumn)
         return false;
-    return m_chain.control_textShouldEndEditing(m_column, index.row(), value.toString());
+    return m_chain.commitTitleEdit(m_column, index.row(), value.toString());
 }
 
 } // namespace vorozo

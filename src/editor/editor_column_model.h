@@ -12,7 +12,7 @@ class EditorColumnModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum TableColumn { IconColumn = 0, TextColumn = 1, SubColumn = 2, TableColumnCount = 3 };
-    // True for a separator row, which SeparetorCell draws.
+    // True for a separator row, which SeparatorCell draws.
     static constexpr int SeparatorRole = Qt::UserRole + 1;
     // The row's height as a double, before rounding to pixels.
     static constexpr int RowHeightRole = Qt::UserRole + 2;

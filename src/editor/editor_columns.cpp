@@ -38,23 +38,23 @@ bool EditorColumns::isOn(SettingSwitch bit) const
     return (m_host.settingsWord() & bit) != 0;
 }
 
-void EditorColumns::tableViewSetRoot_bandleID_orderFront(const QString &bandleID, bool front)
+void EditorColumns::setMenuFile(const QString &bundleId, bool front)
 {
     m_host.showEditorView();
     if (front)
         m_host.bringToFront();
 
-    std::optional<Record> root = m_store.plistLoadRootDic_bandleID(bandleID);
+    std::optional<Record> root = m_store.loadMenuFile(bundleId);
     if (!root) {
-        const QString path = m_store.menuFilePath(bandleID);
+        const QString path = m_store.menuFilePath(bundleId);
         if (!path.isEmpty() && QFileInfo::exists(path)) {
             // A file that exists but cannot be read is shown as nothing, so
             // that no edit can replace what it holds.
             m_host.footer(kFooterUnreadableFile.arg(m_store.lastError()), kFooterUnreadableSeconds);
-        } else if (bandleID != kCommonName) {
+        } else if (bundleId != kCommonName) {
             root = m_host.frontAppRootRecord();
             m_host.footer(kFooterAddItemHint, kFooterAddItemHintSeconds);
-            m_host.toolbarBuildPopupBtnMenu();
+            m_host.rebuildSelectorMenu();
         }
     }
 
@@ -63,31 +63,31 @@ void EditorColumns::tableViewSetRoot_bandleID_orderFront(const QString &bandleID
     column(0).setTableDic(root);
     column(1).setTableDic(std::nullopt);
     column(2).setTableDic(std::nullopt);
-    tableViewDoCheckTableReload();
+    reloadColumns();
 
     const QList<SelectorMenuItem> entries = m_host.selectorEntries();
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        if (!entries[i].separator && entries[i].record.bandleID() == bandleID) {
+        if (!entries[i].separator && entries[i].record.bundleId() == bundleId) {
             m_host.selectSelectorEntry(int(i));
-            m_host.setRepresentedFile(QDir(m_store.dataFolderPath()).filePath(bandleID + QStringLiteral(".plist")));
+            m_host.setRepresentedFile(QDir(m_store.dataFolderPath()).filePath(bundleId + QStringLiteral(".plist")));
             return;
         }
     }
 }
 
-bool EditorColumns::tableViewPListSave_BandleID_dicArray(const QString &bandleID, const QList<Record> &array)
+bool EditorColumns::saveItemsOfMenuFile(const QString &bundleId, const QList<Record> &array)
 {
-    if (!isPlainFileName(bandleID) || m_store.menuFilePath(bandleID).isEmpty())
+    if (!isPlainFileName(bundleId) || m_store.menuFilePath(bundleId).isEmpty())
         return false;
     // The file's own root keeps its title and other keys; only its items change.
-    Record root = m_store.plistLoadRootDic_bandleID(bandleID).value_or(
-        dictionaryMakeRootTitle_bandle(bandleID, bandleID));
-    root.set(kKeyBandleID, bandleID);
+    Record root = m_store.loadMenuFile(bundleId).value_or(
+        makeRootRecord(bundleId, bundleId));
+    root.set(kKeyBundleId, bundleId);
     root.setItems(array);
     return m_store.plistSaveRootDic(root);
 }
 
-void EditorColumns::tableViewDoCheckTableReload()
+void EditorColumns::reloadColumns()
 {
     for (EditorColumn *c = &column(0); c; c = c->getNext()) {
         if (!c->getNeedReload())
@@ -97,12 +97,12 @@ void EditorColumns::tableViewDoCheckTableReload()
     }
 }
 
-double EditorColumns::tableView_heightOfRow(const EditorColumn &column, int row) const
+double EditorColumns::heightOfRow(const EditorColumn &column, int row) const
 {
     return tableRowHeight(column.rowCount() == 0 ? std::nullopt : column.objectAtIndex(row), *m_measurer);
 }
 
-bool EditorColumns::tableView_shouldEditTableColumn_row(const EditorColumn &column, int row) const
+bool EditorColumns::mayEditTitle(const EditorColumn &column, int row) const
 {
     const std::optional<Record> record = column.objectAtIndex(row);
     if (!record)
@@ -114,7 +114,7 @@ bool EditorColumns::tableView_shouldEditTableColumn_row(const EditorColumn &colu
     return true;
 }
 
-bool EditorColumns::control_textShouldEndEditing(EditorColumn &column, int row, const QString &text)
+bool EditorColumns::commitTitleEdit(EditorColumn &column, int row, const QString &text)
 {
     std::optional<QList<Record>> rows = column.getTableDicArray();
     if (!rows || row < 0 || row >= rows->size() || rows->at(row).title() == text)
@@ -127,17 +127,17 @@ bool EditorColumns::control_textShouldEndEditing(EditorColumn &column, int row, 
     return true;
 }
 
-bool EditorColumns::tableView_selectionIndexesForProposedSelection(EditorColumn &column, int row)
+bool EditorColumns::proposeSelection(EditorColumn &column, int row)
 {
     if (m_host.popoverIsShown())
         return false;
     if (column.objectAtIndex(row)) {
-        column.selectionTableRow(row);
+        column.selectRow(row);
     } else {
         column.cascadeNextColumns(-1);
         column.deselectAll();
     }
-    tableViewDoCheckTableReload();
+    reloadColumns();
     return true;
 }
 

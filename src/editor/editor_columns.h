@@ -2,9 +2,9 @@
 // The editor's three chained columns and what they share: the menu-file
 // store they save through, the host (popover, selector, window), the
 // clipboard, the window's undo stack and the text measurer of row heights.
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "editor/editor_column.h"
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <array>
 #include <memory>
@@ -44,21 +44,21 @@ public:
     bool isOn(SettingSwitch bit) const;
 
     // Points the editor at the menu file of a bundle identifier.
-    void tableViewSetRoot_bandleID_orderFront(const QString &bandleID, bool front);
+    void setMenuFile(const QString &bundleId, bool front);
     // Replaces the items of another menu file, keeping its root's other keys.
-    bool tableViewPListSave_BandleID_dicArray(const QString &bandleID, const QList<Record> &array);
+    bool saveItemsOfMenuFile(const QString &bundleId, const QList<Record> &array);
     // Reloads every column marked for it, left to right.
-    void tableViewDoCheckTableReload();
+    void reloadColumns();
 
     int numberOfRowsInTableView(const EditorColumn &column) const { return column.rowCount(); }
-    double tableView_heightOfRow(const EditorColumn &column, int row) const;
+    double heightOfRow(const EditorColumn &column, int row) const;
     // Whether a row's title may be edited in place; says why not in the footer.
-    bool tableView_shouldEditTableColumn_row(const EditorColumn &column, int row) const;
+    bool mayEditTitle(const EditorColumn &column, int row) const;
     // Stores an in-place title edit. Always accepted.
-    bool control_textShouldEndEditing(EditorColumn &column, int row, const QString &text);
+    bool commitTitleEdit(EditorColumn &column, int row, const QString &text);
     // A selection the user proposes (-1: none). Refused while the popover is
     // shown; answers whether it was applied.
-    bool tableView_selectionIndexesForProposedSelection(EditorColumn &column, int row);
+    bool proposeSelection(EditorColumn &column, int row);
 
 private:
     MenuFileStore &m_store;

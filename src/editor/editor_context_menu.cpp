@@ -1,6 +1,6 @@
 #include "editor/editor_context_menu.h"
 
-#include "app/app_resources.h"
+#include "library/bundled_resources.h"
 #include "editor/editor_clipboard.h"
 #include "editor/editor_columns.h"
 #include "editor/editor_host.h"
@@ -77,12 +77,12 @@ EditorMenu menuForEvent(EditorColumns &chain, EditorColumn &column, int clickedR
 {
     EditorMenu menu;
     EditorHost &host = chain.host();
-    if (!host.isExistsDataFolder() || host.popoverIsShown())
+    if (!host.dataFolderExists() || host.popoverIsShown())
         return menu;
     if (chain.isOn(settingSelectItemDefMenu) && column.objectAtIndex(clickedRow)
         && column.selectedRow() != clickedRow) {
-        column.selectionTableRow(clickedRow);
-        chain.tableViewDoCheckTableReload();
+        column.selectRow(clickedRow);
+        chain.reloadColumns();
     }
     if (!column.isPutOnItemEnable()) {
         host.beep();

@@ -23,14 +23,14 @@ public:
 
     // The popover item editor.
     virtual bool popoverIsShown() const = 0;
-    virtual void popoverEditor(EditorColumn &column, int row) = 0;
+    virtual void openPopover(EditorColumn &column, int row) = 0;
 
     // The application selector.
     virtual QList<SelectorMenuItem> selectorEntries() const = 0;
     virtual void selectSelectorEntry(int index) = 0;
     // Rebuilds the selector's menu (which also saves an empty menu file for
     // the application in front).
-    virtual void toolbarBuildPopupBtnMenu() = 0;
+    virtual void rebuildSelectorMenu() = 0;
 
     // The main window.
     virtual void showEditorView() = 0;
@@ -42,9 +42,9 @@ public:
     // when the user chose "削除".
     virtual void askDeleteConfirmation(std::function<void(bool)> answer) = 0;
 
-    virtual bool isExistsDataFolder() const = 0;
+    virtual bool dataFolderExists() const = 0;
     virtual std::uint64_t settingsWord() const = 0;
-    // dictionaryMakeRootNowApp for the application in front.
+    // makeAppRootRecord for the application in front.
     virtual Record frontAppRootRecord() const = 0;
 };
 

@@ -44,7 +44,7 @@ bool EditorItemCommands::keyDown(EditorColumn &column, int key, Qt::KeyboardModi
         pasteItem(column);
         break;
     case EditorKeyCommand::InsertText:
-        insItem(column, *dictionaryMakeType_title_data(kTypeText, kNewTextTitle));
+        insItem(column, *makeRecord(kTypeText, kNewTextTitle));
         break;
     case EditorKeyCommand::Undo:
         m_chain.undoStack().undo();
@@ -69,10 +69,10 @@ void EditorItemCommands::menuSel(EditorColumn &column, const Record &record)
         pasteItem(column);
         break;
     case kCommandMoveToFile:
-        movItem_duplicate(column, record.bandleID(), false);
+        moveItemToMenuFile(column, record.bundleId(), false);
         break;
     case kCommandDuplicateToFile:
-        movItem_duplicate(column, record.bandleID(), true);
+        moveItemToMenuFile(column, record.bundleId(), true);
         break;
     default:
         insItem(column, record);
@@ -83,7 +83,7 @@ void EditorItemCommands::menuSel(EditorColumn &column, const Record &record)
 void EditorItemCommands::insItem(EditorColumn &column, const Record &record)
 {
     EditorHost &host = m_chain.host();
-    if (!host.isExistsDataFolder())
+    if (!host.dataFolderExists())
         return;
     const int row = column.isPutOnItemEnable() ? insertItem(column, record) : -1;
     if (row < 0) {
@@ -91,10 +91,10 @@ void EditorItemCommands::insItem(EditorColumn &column, const Record &record)
         return;
     }
     if (m_chain.isOn(settingAddAndEdit)) {
-        column.selectionTableRow(row);
-        m_chain.tableViewDoCheckTableReload();
+        column.selectRow(row);
+        m_chain.reloadColumns();
         if (record.type() != kTypeSeparator)
-            host.popoverEditor(column, row);
+            host.openPopover(column, row);
     }
 }
 
@@ -164,12 +164,12 @@ void EditorItemCommands::pasteItem(EditorColumn &column)
             return;
         }
         insertItem(column, *record);
-        m_chain.tableViewDoCheckTableReload();
+        m_chain.reloadColumns();
         return;
     }
     ImportOptions options;
     options.plistDragDrop = m_chain.isOn(settingPlistDragDrop);
-    const QList<Record> records = MakeDicfromPasteboard(*data, options);
+    const QList<Record> records = recordsFromMimeData(*data, options);
     if (records.isEmpty()) {
         host.beep();
         return;
@@ -178,7 +178,7 @@ void EditorItemCommands::pasteItem(EditorColumn &column)
         insertItem(column, record);
 }
 
-void EditorItemCommands::movItem_duplicate(EditorColumn &column, const QString &bandleID, bool duplicate)
+void EditorItemCommands::moveItemToMenuFile(EditorColumn &column, const QString &bundleId, bool duplicate)
 {
     const std::optional<Record> record = column.objectAtIndex(column.selectedRow());
     if (!record)
@@ -188,11 +188,11 @@ void EditorItemCommands::movItem_duplicate(EditorColumn &column, const QString &
     // The file being edited is written from the columns; loading and saving
     // it behind them would be overwritten by the next edit.
     const std::optional<Record> &shown = m_chain.column(0).getTableDic();
-    if (shown && shown->bandleID() == bandleID) {
+    if (shown && shown->bundleId() == bundleId) {
         host.beep();
         return;
     }
-    std::optional<Record> root = store.plistLoadRootDic_bandleID(bandleID);
+    std::optional<Record> root = store.loadMenuFile(bundleId);
     if (!root)
         return;
     QVariantList items = root->value(kKeyMenuItems).toList();
@@ -246,7 +246,7 @@ void EditorItemCommands::deleteItem(EditorColumn &column, bool skipConfirmation)
     }
     if (column.rowCount() == 0 && column.getOwner())
         column.getOwner()->setNeedReload(true);
-    m_chain.tableViewDoCheckTableReload();
+    m_chain.reloadColumns();
 }
 
 } // namespace vorozo

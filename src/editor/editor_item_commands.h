@@ -50,7 +50,7 @@ public:
     void copyItem(EditorColumn &column);
     void cutItem(EditorColumn &column);
     void pasteItem(EditorColumn &column);
-    void movItem_duplicate(EditorColumn &column, const QString &bandleID, bool duplicate);
+    void moveItemToMenuFile(EditorColumn &column, const QString &bundleId, bool duplicate);
     void deleteItem(EditorColumn &column, bool skipConfirmation);
 
 private:

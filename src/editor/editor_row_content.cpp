@@ -13,7 +13,7 @@ QString firstLine(const QString &text)
 // A script title shows and measures its first line only: the rest is code.
 bool isScriptTitle(const Record &record)
 {
-    const qint64 flag = checkPHPCodeFlag_strType(record.title(), ScriptRole::Title);
+    const qint64 flag = scriptFlagsOf(record.title(), ScriptRole::Title);
     switch (record.type()) {
     case kTypeScript:
         return flag & kFlagPrints;

@@ -1,7 +1,7 @@
 #pragma once
 // What an editor row shows and how tall it is.
 #include "library/record.h"
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "editor/editor_host.h"
 #include "editor/editor_item_commands.h"
 #include "editor/editor_row_content.h"
-#include "editor/separetor_cell.h"
+#include "editor/separator_cell.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -21,7 +21,7 @@ OBTableView::OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemC
 {
     setObjectName(QStringLiteral("TableView%1").arg(column.getIndex()));
     setModel(m_model);
-    setItemDelegate(new SeparetorCell(this));
+    setItemDelegate(new SeparatorCell(this));
     setFont(menuFont());
     setShowGrid(false);
     setAlternatingRowColors(false);
@@ -69,7 +69,7 @@ void OBTableView::applyRowHeights()
 {
     QHeaderView *rows = verticalHeader();
     for (int row = 0, count = m_model->rowCount(); row < count; ++row)
-        rows->resizeSection(row, qCeil(m_chain.tableView_heightOfRow(m_column, row)));
+        rows->resizeSection(row, qCeil(m_chain.heightOfRow(m_column, row)));
 }
 
 void OBTableView::mirrorSelection()
@@ -98,7 +98,7 @@ QItemSelectionModel::SelectionFlags OBTableView::selectionCommand(const QModelIn
     const int row = index.isValid() ? index.row() : -1;
     if (type == QEvent::MouseMove && row == m_column.selectedRow())
         return QItemSelectionModel::NoUpdate;
-    m_chain.tableView_selectionIndexesForProposedSelection(m_column, row);
+    m_chain.proposeSelection(m_column, row);
     return QItemSelectionModel::NoUpdate;
 }
 
@@ -106,7 +106,7 @@ bool OBTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *ev
 {
     if (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger)) {
         if (index.column() != EditorColumnModel::TextColumn || popoverIsShown()
-            || !m_chain.tableView_shouldEditTableColumn_row(m_column, index.row()))
+            || !m_chain.mayEditTitle(m_column, index.row()))
             return false;
     }
     return QTableView::edit(index, trigger, event);
@@ -145,7 +145,7 @@ void OBTableView::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid())
-        m_chain.host().popoverEditor(m_column, index.row());
+        m_chain.host().openPopover(m_column, index.row());
 }
 
 void OBTableView::contextMenuEvent(QContextMenuEvent *event)

@@ -2,7 +2,7 @@
 
 namespace vorozo {
 
-bool popoverIsEditting(bool shown, const QString &title, const QString &data, const QString &initTitle,
+bool popoverIsEditing(bool shown, const QString &title, const QString &data, const QString &initTitle,
                        const QString &initData)
 {
     return shown && (title != initTitle || data != initData);

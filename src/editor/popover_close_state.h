@@ -24,11 +24,11 @@ struct PopoverSwitches {
 struct PopoverCloseQuery {
     bool pasteBusy = false;  // a paste from the popup is under way
     bool alertUp = false;    // a script check's result is on screen
-    bool editing = false;    // popoverIsEditting
+    bool editing = false;    // popoverIsEditing
 };
 
 // Shown, and the title or the text differs from what it was at opening.
-bool popoverIsEditting(bool shown, const QString &title, const QString &data, const QString &initTitle,
+bool popoverIsEditing(bool shown, const QString &title, const QString &data, const QString &initTitle,
                        const QString &initData);
 
 class PopoverCloseState {

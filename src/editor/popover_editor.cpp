@@ -1,6 +1,6 @@
 #include "editor/popover_editor.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "editor/popover_layout.h"
 #include "editor/popover_text.h"
 #include "popup/popup_context.h"
@@ -74,7 +74,7 @@ PopoverEditor::PopoverEditor(PopoverHost host, QWidget *parent)
     setFrameShape(QFrame::StyledPanel);
 
     const QFont font = popoverFont();
-    TitleTextView = makeTextView(QStringLiteral("TitleTextView"), font, this);
+    titleTextView = makeTextView(QStringLiteral("TitleTextView"), font, this);
     dataTextView = makeTextView(QStringLiteral("dataTextView"), font, this);
     popoverTitleBtn = makeCheckButton(QStringLiteral("popoverTitleBtn"), this);
     popoverDataBtn = makeCheckButton(QStringLiteral("popoverDataBtn"), this);
@@ -82,7 +82,7 @@ PopoverEditor::PopoverEditor(PopoverHost host, QWidget *parent)
     popoverSplitView = new QSplitter(Qt::Vertical, this);
     popoverSplitView->setObjectName(QStringLiteral("popoverSplitView"));
     popoverSplitView->setChildrenCollapsible(false);
-    popoverSplitView->addWidget(makeArea(TitleTextView, popoverTitleBtn, popoverSplitView));
+    popoverSplitView->addWidget(makeArea(titleTextView, popoverTitleBtn, popoverSplitView));
     popoverSplitView->addWidget(makeArea(dataTextView, popoverDataBtn, popoverSplitView));
 
     popoverCloseLockBtn = new QToolButton(this);
@@ -123,7 +123,7 @@ bool PopoverEditor::switchOn(std::uint64_t bit) const
 
 QString PopoverEditor::titleText() const
 {
-    return TitleTextView->toPlainText();
+    return titleTextView->toPlainText();
 }
 
 QString PopoverEditor::dataText() const
@@ -131,7 +131,7 @@ QString PopoverEditor::dataText() const
     return dataTextView->toPlainText();
 }
 
-bool PopoverEditor::popoverEditor(PopoverTarget target)
+bool PopoverEditor::openPopover(PopoverTarget target)
 {
     // One row at a time: the row open now is finished by the usual rules.
     if (m_shown && !close())
@@ -145,7 +145,7 @@ bool PopoverEditor::popoverEditor(PopoverTarget target)
     m_closeFinished = false;
     Q_EMIT popoverWillOpen();
 
-    TitleTextView->setPlainText(record->title());
+    titleTextView->setPlainText(record->title());
     dataTextView->setPlainText(record->data());
     // The initial values are read back from the views: a text view keeps
     // line breaks its own way, and that alone is not an edit.
@@ -180,15 +180,15 @@ void PopoverEditor::applyLayout()
     popoverSplitView->setSizes({first, int(kSplitScale) - first});
 }
 
-bool PopoverEditor::popoverIsEditting() const
+bool PopoverEditor::popoverIsEditing() const
 {
-    return vorozo::popoverIsEditting(m_shown, titleText(), dataText(), m_InitAtTitleString, m_InitPasteString);
+    return vorozo::popoverIsEditing(m_shown, titleText(), dataText(), m_InitAtTitleString, m_InitPasteString);
 }
 
 void PopoverEditor::normaliseViews()
 {
     const bool fixYen = switchOn(settingCorrectReplaceCRLF);
-    for (QPlainTextEdit *view : {TitleTextView, dataTextView}) {
+    for (QPlainTextEdit *view : {titleTextView, dataTextView}) {
         const QString text = view->toPlainText();
         const QString normal = strEscapeCRLFJPYEN(text, fixYen);
         if (normal != text)
@@ -232,7 +232,7 @@ std::optional<QString> PopoverEditor::popoverCheckAnswer(PopoverCheckSource sour
     if (!check || !m_host.scripts)
         return std::nullopt;
     const std::optional<QString> selection = m_host.context ? m_host.context->popupSelectedText : std::nullopt;
-    return popoverDoCheckPHP_flag(*m_host.scripts, check->script, check->flags, clipboard, selection);
+    return checkScript(*m_host.scripts, check->script, check->flags, clipboard, selection);
 }
 
 void PopoverEditor::popoverTitleDataBtn(PopoverCheckSource source)
@@ -302,7 +302,7 @@ bool PopoverEditor::finishClose()
 {
     if (m_closeFinished)
         return true;
-    if (m_close.popoverWillClose(popoverIsEditting()) && !popoverSaveText())
+    if (m_close.popoverWillClose(popoverIsEditing()) && !popoverSaveText())
         return false;
     m_closeFinished = true;
     Q_EMIT popoverWillClose();
@@ -318,7 +318,7 @@ void PopoverEditor::closeEvent(QCloseEvent *event)
     // OK and Cancel close directly; any other close (a click outside,
     // Escape, a close asked for by the program) is a request.
     const bool byButton = (m_close.m_popoverOKCancelState() & kPopoverClosedMask) != kPopoverClosedByNone;
-    const PopoverCloseQuery query{m_host.pasteBusy && m_host.pasteBusy(), m_alertUp, popoverIsEditting()};
+    const PopoverCloseQuery query{m_host.pasteBusy && m_host.pasteBusy(), m_alertUp, popoverIsEditing()};
     if (!byButton && !m_close.popoverShouldClose(query)) {
         event->ignore();
         return;

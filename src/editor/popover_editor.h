@@ -5,7 +5,7 @@
 #include "editor/popover_close_state.h"
 #include "editor/popover_script_check.h"
 #include "editor/popover_target.h"
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <QFrame>
 #include <QString>
@@ -50,9 +50,9 @@ public:
 
     // Opens on the row; false when the row no longer exists, or when an
     // open popover refuses to close first.
-    bool popoverEditor(PopoverTarget target);
+    bool openPopover(PopoverTarget target);
     bool popoverIsShown() const { return m_shown; }
-    bool popoverIsEditting() const;
+    bool popoverIsEditing() const;
     // Normalises both texts and writes them into the row; false, with
     // popoverMessage, when the row is gone, holds another record, or could
     // not be stored.
@@ -71,7 +71,7 @@ public:
 
     // The controls, named as their object names.
     QSplitter *popoverSplitView = nullptr;
-    QPlainTextEdit *TitleTextView = nullptr;
+    QPlainTextEdit *titleTextView = nullptr;
     QPlainTextEdit *dataTextView = nullptr;
     QPushButton *popoverTitleBtn = nullptr;
     QPushButton *popoverDataBtn = nullptr;

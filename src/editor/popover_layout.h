@@ -1,7 +1,7 @@
 #pragma once
 // The popover's size and the split between its title and text areas, from
 // the sizes of the two texts in the popover's font.
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <QFont>
 #include <QRect>

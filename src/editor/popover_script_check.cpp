@@ -17,10 +17,10 @@ std::optional<PopoverCheck> popoverCheckScript(PopoverCheckSource source, const 
     PopoverCheck check;
     if (source == PopoverCheckSource::Title) {
         check.script = title;
-        check.flags = checkPHPCodeFlag_strType(title, ScriptRole::Title);
+        check.flags = scriptFlagsOf(title, ScriptRole::Title);
     } else {
         check.script = data;
-        check.flags = checkPHPCodeFlag_strType(data, ScriptRole::Body);
+        check.flags = scriptFlagsOf(data, ScriptRole::Body);
         if (check.flags & kFlagSelectedItems)
             check.script.replace(kSelectedItemsMarker, kPopoverCheckSelectedItems);
     }
@@ -29,7 +29,7 @@ std::optional<PopoverCheck> popoverCheckScript(PopoverCheckSource source, const 
     return check;
 }
 
-QString popoverDoCheckPHP_flag(ScriptRunner &runner, const QString &script, qint64 flags,
+QString checkScript(ScriptRunner &runner, const QString &script, qint64 flags,
                                const std::optional<QString> &clipboard, const std::optional<QString> &selection)
 {
     if (!(flags & kFlagPrints))
@@ -44,7 +44,7 @@ QString popoverDoCheckPHP_flag(ScriptRunner &runner, const QString &script, qint
         record.set(kKeyData, script);
     }
     const QString sample = clipboard && !clipboard->isEmpty() ? *clipboard : kPopoverCheckSample;
-    const QString output = runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record, selection, sample, false);
+    const QString output = runner.runPhpScript(record, selection, sample, false);
     const QString listing = phpErrorLineNumber(output, script);
     return listing.isEmpty() ? output : listing;
 }

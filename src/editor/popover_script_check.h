@@ -20,7 +20,7 @@ enum class PopoverCheckSource { Title, Data };
 
 struct PopoverCheck {
     QString script;
-    qint64 flags = 0;  // checkPHPCodeFlag_strType of the script
+    qint64 flags = 0;  // scriptFlagsOf of the script
 };
 
 // What a check of the title or of the text runs; none when the text is
@@ -31,7 +31,7 @@ std::optional<PopoverCheck> popoverCheckScript(PopoverCheckSource source, const 
 // the runner's bound for synchronous runs. The script sees the selection as
 // argv[1] and the clipboard text, or the sample when there is none, as
 // argv[2]. Anything else runs nothing and gives "".
-QString popoverDoCheckPHP_flag(ScriptRunner &runner, const QString &script, qint64 flags,
+QString checkScript(ScriptRunner &runner, const QString &script, qint64 flags,
                                const std::optional<QString> &clipboard, const std::optional<QString> &selection);
 
 } // namespace vorozo

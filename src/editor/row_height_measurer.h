@@ -7,7 +7,7 @@
 // font lacks; the reduced text is measured once and remembered. A thousand
 // titles with the same emoji then cost one measurement, not a thousand
 // (shaping a colour emoji decodes its bitmap every time).
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <QRawFont>
 

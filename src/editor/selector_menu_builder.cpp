@@ -16,11 +16,11 @@ namespace {
 const QString kPlistSuffix = QStringLiteral(".plist");
 
 // What an entry stands for: the menu file of that name.
-Record entryRecord(const QString &bandleID)
+Record entryRecord(const QString &bundleId)
 {
     Record record;
     record.set(kKeyType, qlonglong(kTypeRoot));
-    record.set(kKeyBandleID, bandleID);
+    record.set(kKeyBundleId, bundleId);
     return record;
 }
 
@@ -35,12 +35,12 @@ bool hasNoItems(const Record &root)
     return items.typeId() == QMetaType::QVariantList && items.toList().isEmpty();
 }
 
-SelectorIcon applicationIcon(const QString &bandleID, const QString &fallbackFile = QString())
+SelectorIcon applicationIcon(const QString &bundleId, const QString &fallbackFile = QString())
 {
-    if (!isApplicationInstalled(bandleID))
+    if (!isApplicationInstalled(bundleId))
         return fallbackFile.isEmpty() ? SelectorIcon{SelectorIconKind::NotFound, {}}
                                       : SelectorIcon{SelectorIconKind::File, fallbackFile};
-    const std::optional<DesktopEntry> entry = findDesktopEntry(bandleID);
+    const std::optional<DesktopEntry> entry = findDesktopEntry(bundleId);
     return {SelectorIconKind::DesktopEntry, entry ? entry->icon : QString()};
 }
 
@@ -51,7 +51,7 @@ SelectorMenuBuilder::SelectorMenuBuilder(MenuFileStore &store, std::function<boo
 {
 }
 
-QList<SelectorEntry> SelectorMenuBuilder::toolbarBuildPopupBtnMenu(const FrontAppState &front)
+QList<SelectorEntry> SelectorMenuBuilder::rebuildSelectorMenu(const FrontAppState &front)
 {
     QList<SelectorEntry> menu;
     const bool autoDelete = m_autoDelete && m_autoDelete();
@@ -64,19 +64,19 @@ QList<SelectorEntry> SelectorMenuBuilder::toolbarBuildPopupBtnMenu(const FrontAp
     for (const QString &name : names) {
         if (!name.endsWith(kPlistSuffix) || name.size() == kPlistSuffix.size())
             continue;
-        const QString bandleID = name.chopped(kPlistSuffix.size());
-        if (bandleID == front.frontBundleID)
+        const QString bundleId = name.chopped(kPlistSuffix.size());
+        if (bundleId == front.frontBundleId)
             frontHasFile = true;
-        if (isReservedMenuName(bandleID))
+        if (isReservedMenuName(bundleId))
             continue;
 
         // A file that cannot be read is listed under its name and never
         // deleted: it may hold the user's menus in a form we do not read.
-        const std::optional<Record> root = m_store.plistLoadRootDic_bandleID(bandleID);
-        QString title = root && !root->title().isEmpty() ? root->title() : bandleID;
+        const std::optional<Record> root = m_store.loadMenuFile(bundleId);
+        QString title = root && !root->title().isEmpty() ? root->title() : bundleId;
         // The application in front keeps its file even when empty: the
         // build would otherwise delete it and make it again on the next one.
-        if (root && autoDelete && hasNoItems(*root) && bandleID != front.frontBundleID) {
+        if (root && autoDelete && hasNoItems(*root) && bundleId != front.frontBundleId) {
             const QString path = QDir(folder).filePath(name);
             if (QFile::remove(path)) {
                 qCInfo(lcSelector).noquote() << "deleted the empty menu file" << path;
@@ -86,20 +86,20 @@ QList<SelectorEntry> SelectorMenuBuilder::toolbarBuildPopupBtnMenu(const FrontAp
         }
 
         SelectorEntry entry;
-        entry.record = entryRecord(bandleID);
-        entry.icon = applicationIcon(bandleID);
+        entry.record = entryRecord(bundleId);
+        entry.icon = applicationIcon(bundleId);
         if (entry.icon.kind == SelectorIconKind::NotFound)
             title = kAppNotFoundFormat.arg(title);
         entry.title = title;
         menu.append(entry);
     }
 
-    if (!front.frontBundleID.isEmpty() && !isReservedMenuName(front.frontBundleID) && !frontHasFile) {
-        const Record root = dictionaryMakeRootNowApp(front.frontName, front.frontAppPath, front.frontBundleID);
+    if (!front.frontBundleId.isEmpty() && !isReservedMenuName(front.frontBundleId) && !frontHasFile) {
+        const Record root = makeAppRootRecord(front.frontName, front.frontAppPath, front.frontBundleId);
         SelectorEntry entry;
-        entry.title = front.frontName.isEmpty() ? front.frontBundleID : front.frontName;
+        entry.title = front.frontName.isEmpty() ? front.frontBundleId : front.frontName;
         entry.record = root;
-        entry.icon = applicationIcon(front.frontBundleID, front.frontAppPath);
+        entry.icon = applicationIcon(front.frontBundleId, front.frontAppPath);
         if (entry.icon.kind == SelectorIconKind::NotFound)
             entry.icon = {};
         menu.append(entry);
@@ -108,13 +108,13 @@ QList<SelectorEntry> SelectorMenuBuilder::toolbarBuildPopupBtnMenu(const FrontAp
 
     menu.append(SelectorEntry::separatorLine());
     for (const QString &name : {kCommonName, kRecentlyName, kHistoryName}) {
-        if (std::optional<SelectorEntry> entry = popupBtnMenuItemRootBandleFullPath(name))
+        if (std::optional<SelectorEntry> entry = reservedFileEntry(name))
             menu.append(*entry);
     }
     return menu;
 }
 
-std::optional<SelectorEntry> SelectorMenuBuilder::popupBtnMenuItemRootBandleFullPath(const QString &name)
+std::optional<SelectorEntry> SelectorMenuBuilder::reservedFileEntry(const QString &name)
 {
     const QString path = m_store.menuFilePath(name);
     if (path.isEmpty())
@@ -125,7 +125,7 @@ std::optional<SelectorEntry> SelectorMenuBuilder::popupBtnMenuItemRootBandleFull
             m_store.plistSaveRootDic(list);
         return std::nullopt;
     }
-    const std::optional<Record> root = m_store.plistLoadRootDic_bandleID(name);
+    const std::optional<Record> root = m_store.loadMenuFile(name);
     SelectorEntry entry;
     entry.record = entryRecord(name);
     if (!root)

@@ -36,12 +36,12 @@ struct SelectorEntry {
     bool separator = false;
     QString title;
     SelectorIcon icon;
-    // Type 100 and BandleID; for the application in front without a file,
+    // Type 100 and bundle id; for the application in front without a file,
     // its whole new root.
     Record record;
 
     static SelectorEntry separatorLine() { return {true, {}, {}, {}}; }
-    QString bandleID() const { return record.bandleID(); }
+    QString bundleId() const { return record.bundleId(); }
 };
 
 class SelectorMenuBuilder {
@@ -53,11 +53,11 @@ public:
     // when auto-delete is on, saves a root for the application in front when
     // it has no file, and creates `recently` and `history` when missing
     // (those are listed from the next build on).
-    QList<SelectorEntry> toolbarBuildPopupBtnMenu(const FrontAppState &front);
+    QList<SelectorEntry> rebuildSelectorMenu(const FrontAppState &front);
 
     // The entry of one reserved menu file; none when the file is missing or
     // its root has no title.
-    std::optional<SelectorEntry> popupBtnMenuItemRootBandleFullPath(const QString &name);
+    std::optional<SelectorEntry> reservedFileEntry(const QString &name);
 
 private:
     MenuFileStore &m_store;

@@ -12,7 +12,7 @@ struct SelectorMenuItem {
     bool separator = false;
     QString title;
     QIcon icon;
-    Record record;         // Type 100 and BandleID; empty for a separator
+    Record record;         // Type 100 and bundle id; empty for a separator
     bool checked = false;  // the menu file the editor shows
 };
 

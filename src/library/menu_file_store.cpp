@@ -21,9 +21,9 @@ bool isReservedMenuName(const QString &name)
 std::optional<Record> defaultListRoot(const QString &name)
 {
     if (name == kRecentlyName)
-        return dictionaryMakeRootTitle_bandle(kRecentlyTitle, kRecentlyName);
+        return makeRootRecord(kRecentlyTitle, kRecentlyName);
     if (name == kHistoryName)
-        return dictionaryMakeRootTitle_bandle(kHistoryTitle, kHistoryName);
+        return makeRootRecord(kHistoryTitle, kHistoryName);
     return std::nullopt;
 }
 
@@ -69,7 +69,7 @@ void MenuFileStore::remember(const QString &path, const Stamp &stamp, const Reco
     m_parsedBytes += stamp.size;
 }
 
-std::optional<Record> MenuFileStore::plistLoadRootDic_bandleID(const QString &name)
+std::optional<Record> MenuFileStore::loadMenuFile(const QString &name)
 {
     const QString path = menuFilePath(name);
     if (path.isEmpty()) {
@@ -122,7 +122,7 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
 {
     if (!root)
         return false;
-    const QString name = root->bandleID();
+    const QString name = root->bundleId();
     if (name.isEmpty()) {
         m_lastError = QStringLiteral("a menu without a name cannot be saved");
         qCWarning(lcStore).noquote() << m_lastError;
@@ -154,13 +154,13 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
     return true;
 }
 
-void MenuFileStore::addDicBandleID_dic(const QString &listName, const Record &record)
+void MenuFileStore::addToListFile(const QString &listName, const Record &record)
 {
     Record item = record;
     if (getDicType(item) == kTypeNone)
         return;
 
-    std::optional<Record> root = plistLoadRootDic_bandleID(listName);
+    std::optional<Record> root = loadMenuFile(listName);
     if (!root)
         root = defaultListRoot(listName);
     if (!root)

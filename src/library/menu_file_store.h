@@ -44,12 +44,12 @@ public:
     // The root record of a menu file; none when the folder or the file is
     // missing or the file is not a property list with a dictionary on top.
     // The reason of the last failure is kept in lastError().
-    std::optional<Record> plistLoadRootDic_bandleID(const QString &name);
-    // Writes the root atomically to the file of its `BandleID`. Nothing is
+    std::optional<Record> loadMenuFile(const QString &name);
+    // Writes the root atomically to the file its bundle id names. Nothing is
     // written for a root without a name or when the folder is missing.
     bool plistSaveRootDic(const std::optional<Record> &root);
     // Puts a record at the front of a bounded list file.
-    void addDicBandleID_dic(const QString &listName, const Record &record);
+    void addToListFile(const QString &listName, const Record &record);
 
     QString lastError() const { return m_lastError; }
 

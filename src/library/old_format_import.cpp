@@ -80,7 +80,7 @@ std::optional<Record> convertEntry(const QVariantMap &entry)
             return separator;
         }
         if (type == kOldSurround && !script.isEmpty() && title) {
-            return dictionaryMakeType_title_data(
+            return makeRecord(
                 kTypeScript, kSurroundPrefix + title->trimmed(),
                 surroundTemplateScript(script.value(0).trimmed(), script.value(1).trimmed()));
         }
@@ -90,7 +90,7 @@ std::optional<Record> convertEntry(const QVariantMap &entry)
         return std::nullopt;
     const QString text = title->trimmed();
     const QString data = script[0].trimmed();
-    return dictionaryMakeType_title_data(kTypeText, text,
+    return makeRecord(kTypeText, text,
                                          data == text ? std::nullopt : std::optional<QString>(data));
 }
 
@@ -124,7 +124,7 @@ QList<Record> convertSubmenu(const QVariantList &entries, bool grid, qlonglong c
             records.append(*record);
     }
     if (grid)
-        records.append(*dictionaryMakeType_title_data(kTypeText, QStringLiteral("\t") + cells));
+        records.append(*makeRecord(kTypeText, QStringLiteral("\t") + cells));
     return records;
 }
 
@@ -137,7 +137,7 @@ QString surroundTemplateScript(const QString &left, const QString &right)
            + QStringLiteral("\nEOD;\necho str_replace('_HIGHLIGHT_', $argv[1], trim($text));");
 }
 
-QList<Record> MakeDicFromOldConvert(const QVariantMap &oldRoot)
+QList<Record> recordsFromOldFormat(const QVariantMap &oldRoot)
 {
     QList<Record> result;
     for (const QVariant &value : oldRoot.value(kOldMenuItems).toList()) {
@@ -156,7 +156,7 @@ QList<Record> MakeDicFromOldConvert(const QVariantMap &oldRoot)
         const QList<Record> records = convertSubmenu(subItems, grid, columns);
         const std::optional<QString> title = stringValue(entry.value(kOldTitle));
         if (!records.isEmpty() && title)
-            result.append(dictionaryMakeFolder_dicArray(*title, records));
+            result.append(makeFolderRecord(*title, records));
     }
     return result;
 }

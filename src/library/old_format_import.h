@@ -22,6 +22,6 @@ QString surroundTemplateScript(const QString &left, const QString &right);
 
 // The records of an old file's root dictionary; entries that cannot be
 // converted are skipped, so odd files give fewer records, never a failure.
-QList<Record> MakeDicFromOldConvert(const QVariantMap &oldRoot);
+QList<Record> recordsFromOldFormat(const QVariantMap &oldRoot);
 
 } // namespace vorozo

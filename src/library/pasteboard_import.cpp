@@ -132,7 +132,7 @@ QList<Record> fromDesktopEntry(const QString &path, const ImportOptions &options
         setError(error, QStringLiteral("%1: not a desktop entry with a Name").arg(path));
         return {};
     }
-    return {*dictionaryMakeType_title_data(kTypeFile, name, path)};
+    return {*makeRecord(kTypeFile, name, path)};
 }
 
 QList<Record> fromOldFormatFile(const QString &path, QString *error)
@@ -146,7 +146,7 @@ QList<Record> fromOldFormatFile(const QString &path, QString *error)
         setError(error, QStringLiteral("%1: not an old menu file (the top level is not a dictionary)").arg(path));
         return {};
     }
-    QList<Record> records = MakeDicFromOldConvert(read.value.toMap());
+    QList<Record> records = recordsFromOldFormat(read.value.toMap());
     if (records.isEmpty())
         setError(error, QStringLiteral("%1: holds no menu entries that can be converted").arg(path));
     return records;
@@ -196,7 +196,7 @@ QList<Record> fromFile(const QString &localFile, const ImportOptions &options, Q
             return fromPropertyListFile(path, options, error);
     }
     const QString name = info.fileName().isEmpty() ? path : info.fileName();
-    return {*dictionaryMakeType_title_data(kTypeFile, name, path)};
+    return {*makeRecord(kTypeFile, name, path)};
 }
 
 // Characters as the reader sees them: "が" written as two code points and
@@ -224,19 +224,19 @@ QList<Record> fromText(const QString &raw, const ImportOptions &options, QString
         }
         QList<Record> records;
         if (trimmed.startsWith(QLatin1String("https://")) || trimmed.startsWith(QLatin1String("http://")))
-            records << *dictionaryMakeType_title_data(kTypeUrl, trimmed, trimmed);
-        records << *dictionaryMakeType_title_data(kTypeText, trimmed);
+            records << *makeRecord(kTypeUrl, trimmed, trimmed);
+        records << *makeRecord(kTypeText, trimmed);
         return records;
     }
     if (!options.shiftAlone)
-        return {*dictionaryMakeType_title_data(kTypeText, text)};
+        return {*makeRecord(kTypeText, text)};
     QStringList lines = text.split(u'\n');
     // A final line break ends the last line rather than starting an empty one.
     if (text.endsWith(u'\n'))
         lines.removeLast();
     QList<Record> records;
     for (const QString &line : lines)
-        records << *dictionaryMakeType_title_data(kTypeText, line);
+        records << *makeRecord(kTypeText, line);
     return records;
 }
 
@@ -253,7 +253,7 @@ bool isContainSupportPBType(const QMimeData &data)
     return false;
 }
 
-QList<Record> MakeDicfromPasteboard(const QMimeData &data, const ImportOptions &options, QString *error)
+QList<Record> recordsFromMimeData(const QMimeData &data, const ImportOptions &options, QString *error)
 {
     setError(error, QString());
     if (!isContainSupportPBType(data)) {
@@ -263,7 +263,7 @@ QList<Record> MakeDicfromPasteboard(const QMimeData &data, const ImportOptions &
     if (const std::optional<WebAddress> web = webAddressOf(data)) {
         // Deliberately, an address without a title is its own title: every
         // record needs one, and the address is what the user recognises.
-        return {*dictionaryMakeType_title_data(kTypeUrl, web->title.isEmpty() ? web->shown : web->title, web->url)};
+        return {*makeRecord(kTypeUrl, web->title.isEmpty() ? web->shown : web->title, web->url)};
     }
     if (const std::optional<QString> file = firstLocalFile(data))
         return fromFile(*file, options, error);

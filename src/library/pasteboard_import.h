@@ -34,12 +34,12 @@ struct ImportOptions {
     std::function<QString(const QString &desktopFile, const QString &locale)> applicationName;
 };
 
-// True when the contents hold anything MakeDicfromPasteboard looks at.
+// True when the contents hold anything recordsFromMimeData looks at.
 bool isContainSupportPBType(const QMimeData &data);
 
 // The records the contents give; empty when they give none, and then
 // *error (when given) says why.
-QList<Record> MakeDicfromPasteboard(const QMimeData &data, const ImportOptions &options,
+QList<Record> recordsFromMimeData(const QMimeData &data, const ImportOptions &options,
                                     QString *error = nullptr);
 
 // The Name of a desktop entry in the given locale (see ImportOptions);

@@ -92,7 +92,7 @@ int getDicType(const Record &record)
     return record.type();
 }
 
-qint64 checkPHPCodeFlag_strType(const QString &text, ScriptRole role)
+qint64 scriptFlagsOf(const QString &text, ScriptRole role)
 {
     if (text.isEmpty())
         return 0;
@@ -128,11 +128,11 @@ std::optional<qint64> recordScriptFlag(const Record &record)
 {
     switch (record.type()) {
     case kTypeText:
-        return checkPHPCodeFlag_strType(record.data(), ScriptRole::Body);
+        return scriptFlagsOf(record.data(), ScriptRole::Body);
     case kTypeScript:
     case kTypeShell:
-        return checkPHPCodeFlag_strType(record.title(), ScriptRole::Title)
-               | checkPHPCodeFlag_strType(record.data(), ScriptRole::Body);
+        return scriptFlagsOf(record.title(), ScriptRole::Title)
+               | scriptFlagsOf(record.data(), ScriptRole::Body);
     default:
         return std::nullopt;
     }
@@ -159,7 +159,7 @@ bool isAllowDropPlistType(int)
     return true;
 }
 
-std::optional<Record> dictionaryMakeType_title_data(int type, const QString &title,
+std::optional<Record> makeRecord(int type, const QString &title,
                                                     const std::optional<QString> &data)
 {
     if (title.isNull())
@@ -172,7 +172,7 @@ std::optional<Record> dictionaryMakeType_title_data(int type, const QString &tit
     return r;
 }
 
-Record dictionaryMakeFolder_dicArray(const QString &title, const QList<Record> &items)
+Record makeFolderRecord(const QString &title, const QList<Record> &items)
 {
     Record r;
     r.set(kKeyType, qlonglong(kTypeFolder));
@@ -181,23 +181,23 @@ Record dictionaryMakeFolder_dicArray(const QString &title, const QList<Record> &
     return r;
 }
 
-Record dictionaryMakeRootTitle_bandle(const QString &title, const QString &name)
+Record makeRootRecord(const QString &title, const QString &name)
 {
     Record r;
     r.set(kKeyTitle, title);
     r.set(kKeyData, QStringLiteral("/"));
     r.set(kKeyType, qlonglong(kTypeRoot));
-    r.set(kKeyBandleID, name);
+    r.set(kKeyBundleId, name);
     return r;
 }
 
-Record dictionaryMakeRootNowApp(const QString &name, const QString &appPath, const QString &bandleID)
+Record makeAppRootRecord(const QString &name, const QString &appPath, const QString &bundleId)
 {
     Record r;
     r.set(kKeyTitle, name);
     r.set(kKeyData, appPath);
     r.set(kKeyType, qlonglong(kTypeRoot));
-    r.set(kKeyBandleID, bandleID);
+    r.set(kKeyBundleId, bundleId);
     return r;
 }
 

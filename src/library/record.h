@@ -19,7 +19,8 @@ inline const QString kKeyType = QStringLiteral("Type");
 inline const QString kKeyTitle = QStringLiteral("Title");
 inline const QString kKeyData = QStringLiteral("Data");
 inline const QString kKeyMenuItems = QStringLiteral("MenuItems");
-inline const QString kKeyBandleID = QStringLiteral("BandleID");
+// The application a menu file belongs to, under the key its files have always used.
+inline const QString kKeyBundleId = QStringLiteral("BandleID");
 // Run-time keys that the popup adds to its own copies.
 inline const QString kKeyFlag = QStringLiteral("Flag");
 inline const QString kKeyDataMultiSel = QStringLiteral("DataMultiSel");
@@ -56,7 +57,7 @@ inline constexpr qint64 kFlagBodyArg1 = 0x2000;
 inline constexpr qint64 kFlagBodyArg2 = 0x4000;
 inline constexpr qint64 kFlagSelectedItems = 0x10000;  // holds "${TITLE_SEL_ITEMS}"
 
-// How a text is examined by checkPHPCodeFlag_strType.
+// How a text is examined by scriptFlagsOf.
 enum class ScriptRole : int { Title = 1, Body = 2 };
 
 // Whole-value equality of property-list values: the same kinds holding the
@@ -79,7 +80,7 @@ public:
     int type() const;
     QString title() const { return m_map.value(kKeyTitle).toString(); }
     QString data() const { return m_map.value(kKeyData).toString(); }
-    QString bandleID() const { return m_map.value(kKeyBandleID).toString(); }
+    QString bundleId() const { return m_map.value(kKeyBundleId).toString(); }
     qint64 flag() const { return m_map.value(kKeyFlag).toLongLong(); }
     bool has(const QString &key) const { return m_map.contains(key); }
     QVariant value(const QString &key) const { return m_map.value(key); }
@@ -103,7 +104,7 @@ int getDicType(const Record &record);
 
 // Flag bits for a text examined as a title or as a body. Plain,
 // case-sensitive substring tests; an empty text gives 0.
-qint64 checkPHPCodeFlag_strType(const QString &text, ScriptRole role);
+qint64 scriptFlagsOf(const QString &text, ScriptRole role);
 // The `Flag` a record's popup copy gets: from `Data` for text, from `Title`
 // and `Data` for scripts; none for every other type.
 std::optional<qint64> recordScriptFlag(const Record &record);
@@ -114,11 +115,11 @@ bool isAllowDropPlistDicType(int type); // an export file of this type may be dr
 bool isAllowDropPlistType(int type);    // a dragged row may be offered as an export file
 
 // Constructors. A null title means "no title" and gives no record.
-std::optional<Record> dictionaryMakeType_title_data(int type, const QString &title,
+std::optional<Record> makeRecord(int type, const QString &title,
                                                     const std::optional<QString> &data = std::nullopt);
-Record dictionaryMakeFolder_dicArray(const QString &title, const QList<Record> &items);
-Record dictionaryMakeRootTitle_bandle(const QString &title, const QString &name);
+Record makeFolderRecord(const QString &title, const QList<Record> &items);
+Record makeRootRecord(const QString &title, const QString &name);
 // The root that stands for an application without a menu file.
-Record dictionaryMakeRootNowApp(const QString &name, const QString &appPath, const QString &bandleID);
+Record makeAppRootRecord(const QString &name, const QString &appPath, const QString &bundleId);
 
 } // namespace vorozo

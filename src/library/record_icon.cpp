@@ -32,7 +32,7 @@ static QIcon themed(const char *name, QStyle::StandardPixmap fallback)
     return QApplication::style() ? QApplication::style()->standardIcon(fallback) : QIcon();
 }
 
-QIcon getImage_dic(const Record &record)
+QIcon recordIcon(const Record &record)
 {
     switch (recordIconKind(record)) {
     case RecordIconKind::TextItem: return QIcon(QStringLiteral(":/icons/texItem.png"));

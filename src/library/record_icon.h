@@ -21,7 +21,7 @@ enum class RecordIconKind {
 // checked without a display.
 RecordIconKind recordIconKind(const Record &record);
 
-// getImage_dic: the icon itself.
-QIcon getImage_dic(const Record &record);
+// recordIcon: the icon itself.
+QIcon recordIcon(const Record &record);
 
 } // namespace vorozo

@@ -1,6 +1,6 @@
 #include "paste/paste_dispatcher.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "library/menu_file_store.h"
 #include "paste/paste_sender.h"
 #include "paste/script_runner.h"
@@ -40,14 +40,14 @@ void PasteDispatcher::maPaste(QAction *entry)
 
     // A modifier held while choosing opens the editor at the entry instead.
     if (m_host.settings->isOn(settingModClickEdit) && m_host.trigger->heldFlags != 0 && !popoverEditing) {
-        openEditor_MenuItemTag_orderFront(tag, true);
+        openEditorAtTag(tag, true);
         pasteBusy = false;
         return;
     }
 
     const Record record(entry->data().toMap());
     const int type = record.type();
-    m_host.store->addDicBandleID_dic(kRecentlyName, record);
+    m_host.store->addToListFile(kRecentlyName, record);
     const qint64 flag = record.flag();
 
     if (type == kTypeFile || type == kTypeRoot || type == kTypeUrl) {
@@ -63,9 +63,9 @@ void PasteDispatcher::maPaste(QAction *entry)
         const QMenu *menu = qobject_cast<QMenu *>(entry->parent());
         while (menu && qobject_cast<QMenu *>(menu->parent()))
             menu = qobject_cast<QMenu *>(menu->parent());
-        const QString joined = maPasteBuildTextItems(menu, m_host.settings->isOn(settingTextAutoCR));
+        const QString joined = joinMarkedTexts(menu, m_host.settings->isOn(settingTextAutoCR));
         if (!joined.isEmpty()) {
-            maPasteText(joined);
+            pasteText(joined);
             return;
         }
     }
@@ -79,11 +79,11 @@ void PasteDispatcher::paste(const Record &record, qint64 flag, int type)
         QString data = record.data();
         if (flag & kFlagSelectedItems)
             data.replace(kSelectedItemsMarker, record.title());
-        maPasteText(!data.isEmpty() ? data : record.title());
+        pasteText(!data.isEmpty() ? data : record.title());
         return;
     }
     case kTypeFolder:
-        maPasteText(!record.data().isEmpty() ? record.data() : record.title());
+        pasteText(!record.data().isEmpty() ? record.data() : record.title());
         return;
     case kTypeScript:
     case kTypeShell:
@@ -93,9 +93,9 @@ void PasteDispatcher::paste(const Record &record, qint64 flag, int type)
             Record copy = record;
             copy.set(kKeyPBCount, -1);
             SelectionFetch *fetch = m_host.selectionFetch;
-            QTimer::singleShot(kSelectionFetchDelayMs, [fetch, copy] { fetch->maPastePHPAction(copy); });
+            QTimer::singleShot(kSelectionFetchDelayMs, [fetch, copy] { fetch->fetchSelectionAndRun(copy); });
         } else {
-            m_host.scripts->maPastePHPExec_selectionStr_onStartPBStr_paste(
+            m_host.scripts->runPhpScript(
                 record, m_host.context->popupSelectedText, m_host.context->popupClipboardText, true);
         }
         return;
@@ -105,7 +105,7 @@ void PasteDispatcher::paste(const Record &record, qint64 flag, int type)
     }
 }
 
-void PasteDispatcher::maPasteText(const QString &text)
+void PasteDispatcher::pasteText(const QString &text)
 {
     if (m_host.activateApp)
         m_host.activateApp();
@@ -115,7 +115,7 @@ void PasteDispatcher::maPasteText(const QString &text)
     pasteBusy = false;
 }
 
-QString PasteDispatcher::maPasteBuildTextItems(const QMenu *menu, bool autoLineBreak)
+QString PasteDispatcher::joinMarkedTexts(const QMenu *menu, bool autoLineBreak)
 {
     QString text;
     if (!menu)
@@ -123,7 +123,7 @@ QString PasteDispatcher::maPasteBuildTextItems(const QMenu *menu, bool autoLineB
     int count = 0;
     for (const QAction *action : menu->actions()) {
         if (action->menu()) {
-            text += maPasteBuildTextItems(action->menu(), autoLineBreak);
+            text += joinMarkedTexts(action->menu(), autoLineBreak);
             continue;
         }
         const QString item = action->data().toMap().value(kKeyDataMultiSel).toString();
@@ -143,7 +143,7 @@ QString PasteDispatcher::maPasteBuildTextItems(const QMenu *menu, bool autoLineB
     return text;
 }
 
-int PasteDispatcher::maPasteParseLevel(qint64 tag, std::vector<int> *positions)
+int PasteDispatcher::resolveTag(qint64 tag, std::vector<int> *positions)
 {
     const TagPath path = parseTag(tag);
     positions->clear();
@@ -151,13 +151,13 @@ int PasteDispatcher::maPasteParseLevel(qint64 tag, std::vector<int> *positions)
         positions->push_back(position - 1);
     switch (path.source) {
     case kSourceCommon:
-        parsedBundleID = kCommonName;
+        parsedBundleId = kCommonName;
         break;
     case kSourceRecently:
-        parsedBundleID = kRecentlyName;
+        parsedBundleId = kRecentlyName;
         break;
     case kSourceHistory:
-        parsedBundleID = kHistoryName;
+        parsedBundleId = kHistoryName;
         break;
     case kSourceApp: {
         // The application's menu file is the last one loaded that is not reserved.
@@ -166,7 +166,7 @@ int PasteDispatcher::maPasteParseLevel(qint64 tag, std::vector<int> *positions)
             if (!isReservedMenuName(name))
                 found = name;
         }
-        parsedBundleID = found;
+        parsedBundleId = found;
         break;
     }
     default:
@@ -175,30 +175,30 @@ int PasteDispatcher::maPasteParseLevel(qint64 tag, std::vector<int> *positions)
     return path.source == 0 ? 0 : int(path.positions.size()) + 1;
 }
 
-void PasteDispatcher::openEditor_MenuItemTag_orderFront(qint64 tag, bool orderFront)
+void PasteDispatcher::openEditorAtTag(qint64 tag, bool orderFront)
 {
     if (m_host.activateApp)
         m_host.activateApp();
     if (tag == 0)
         return;
     std::vector<int> positions;
-    if (maPasteParseLevel(tag, &positions) > 0 && !parsedBundleID.isEmpty() && m_host.showInEditor)
-        m_host.showInEditor(parsedBundleID, positions, orderFront);
+    if (resolveTag(tag, &positions) > 0 && !parsedBundleId.isEmpty() && m_host.showInEditor)
+        m_host.showInEditor(parsedBundleId, positions, orderFront);
 }
 
 void PasteDispatcher::StartEditor(qint64 rightClickedItemTag)
 {
     if (m_host.cancelPopup)
         m_host.cancelPopup();
-    openEditor_MenuItemTag_orderFront(rightClickedItemTag, true);
+    openEditorAtTag(rightClickedItemTag, true);
 }
 
-void PasteDispatcher::maPasteClickEditBtn_Dic(const Record &header)
+void PasteDispatcher::openHeaderInEditor(const Record &header)
 {
     if (m_host.activateApp)
         m_host.activateApp();
     if (m_host.showInEditor)
-        m_host.showInEditor(header.bandleID(), {}, true);
+        m_host.showInEditor(header.bundleId(), {}, true);
     ++maPasteAllDidCallCount;
 }
 

@@ -51,25 +51,25 @@ public:
     // The action of every entry: the action's "tag" property and its record
     // (QAction::data()).
     void maPaste(QAction *entry);
-    void maPasteText(const QString &text);
+    void pasteText(const QString &text);
     // The joined texts of the marked entries of a menu and its submenus;
     // empty when none is marked.
-    static QString maPasteBuildTextItems(const QMenu *menu, bool autoLineBreak);
+    static QString joinMarkedTexts(const QMenu *menu, bool autoLineBreak);
     // The menu file and the 0-based positions a tag stands for; the number
-    // of tag bytes read (0 for tag 0). Sets parsedBundleID when it resolves.
-    int maPasteParseLevel(qint64 tag, std::vector<int> *positions);
-    void openEditor_MenuItemTag_orderFront(qint64 tag, bool orderFront);
+    // of tag bytes read (0 for tag 0). Sets parsedBundleId when it resolves.
+    int resolveTag(qint64 tag, std::vector<int> *positions);
+    void openEditorAtTag(qint64 tag, bool orderFront);
     // A right double click on an entry while the popup shows.
     void StartEditor(qint64 rightClickedItemTag);
     // A double click on a menu file's header row.
-    void maPasteClickEditBtn_Dic(const Record &header);
+    void openHeaderInEditor(const Record &header);
 
     // Called when a popup is about to show: one paste per popup.
     void popupWillShow() { maPasteAllDidCallCount = 0; }
 
     int maPasteAllDidCallCount = 0;
     bool pasteBusy = false;
-    QString parsedBundleID;
+    QString parsedBundleId;
 
 private:
     void paste(const Record &record, qint64 flag, int type);

@@ -122,7 +122,7 @@ std::optional<QString> ScriptRunner::shScriptText(const Record &record)
     return record.title();
 }
 
-QString ScriptRunner::maPastePHPExec_selectionStr_onStartPBStr_paste(const std::optional<Record> &record,
+QString ScriptRunner::runPhpScript(const std::optional<Record> &record,
                                                                      const std::optional<QString> &selection,
                                                                      const std::optional<QString> &clipboard,
                                                                      bool paste)
@@ -138,7 +138,7 @@ QString ScriptRunner::maPastePHPExec_selectionStr_onStartPBStr_paste(const std::
     return run(m_phpPath, phpArguments(*script, selection, clipboard), *script, paste);
 }
 
-QString ScriptRunner::SHExec_selectionStr_onStartPBStr_paste(const std::optional<Record> &record,
+QString ScriptRunner::runShellScript(const std::optional<Record> &record,
                                                             const std::optional<QString> &selection,
                                                             const std::optional<QString> &clipboard, bool paste)
 {
@@ -176,7 +176,7 @@ QString ScriptRunner::run(const QString &program, const QStringList &arguments, 
         m_lastScript = script;
         runScriptAsync(program, arguments, pasteTimeoutMs, &m_runs,
                        [this, script, bound = pasteTimeoutMs](const ScriptOutcome &outcome) {
-                           maPastePHPExec_DidTerm_Paste(outcome, script, bound);
+                           finishScriptRun(outcome, script, bound);
                        });
         return {};
     }
@@ -189,7 +189,7 @@ QString ScriptRunner::run(const QString &program, const QStringList &arguments, 
     return problemText(outcome, titleTimeoutMs);
 }
 
-void ScriptRunner::maPastePHPExec_DidTerm_Paste(const ScriptOutcome &outcome, const QString &script, int boundMs)
+void ScriptRunner::finishScriptRun(const ScriptOutcome &outcome, const QString &script, int boundMs)
 {
     const QString output = visibleOutput(outcome);
     // Only a run that ended on its own is pasted: a partial output must not

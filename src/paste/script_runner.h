@@ -9,7 +9,7 @@
 // logged; interpreter messages in it that name a line ("on line ") are
 // appended to the output, so that a PHP error reaches the user (and the error
 // listing) whichever way php.ini sends its messages.
-#include "app/php_version.h"
+#include "core/php_version.h"
 #include "library/record.h"
 #include "paste/script_process.h"
 
@@ -53,11 +53,11 @@ public:
     // why there is none). paste = true: starts the run and returns "";
     // onPasteOutput or onError follows. "no script" without a script text,
     // "" without a record.
-    QString maPastePHPExec_selectionStr_onStartPBStr_paste(const std::optional<Record> &record,
+    QString runPhpScript(const std::optional<Record> &record,
                                                           const std::optional<QString> &selection,
                                                           const std::optional<QString> &clipboard, bool paste);
     // The same with /bin/sh and the selection and clipboard as $1 and $2.
-    QString SHExec_selectionStr_onStartPBStr_paste(const std::optional<Record> &record,
+    QString runShellScript(const std::optional<Record> &record,
                                                    const std::optional<QString> &selection,
                                                    const std::optional<QString> &clipboard, bool paste);
 
@@ -79,7 +79,7 @@ private:
     QString run(const QString &program, const QStringList &arguments, const QString &script, bool paste);
     // Why the program cannot run; empty when it can.
     QString refusal(const QString &program) const;
-    void maPastePHPExec_DidTerm_Paste(const ScriptOutcome &outcome, const QString &script, int boundMs);
+    void finishScriptRun(const ScriptOutcome &outcome, const QString &script, int boundMs);
 
     QString m_phpPath;
     QString m_shPath;

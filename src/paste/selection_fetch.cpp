@@ -9,24 +9,24 @@ SelectionFetch::SelectionFetch(Hooks hooks, std::optional<QString> &popupClipboa
 {
 }
 
-void SelectionFetch::maPastePHPAction(Record copy)
+void SelectionFetch::fetchSelectionAndRun(Record copy)
 {
     const qint64 before = copy.value(kKeyPBCount).toLongLong();
     if (before == -1) {
         copy.set(kKeyPBCount, m_hooks.changeCount());
         m_hooks.postCopy();
-        QTimer::singleShot(kSelectionRecheckMs, &m_timers, [this, copy] { maPastePHPAction(copy); });
+        QTimer::singleShot(kSelectionRecheckMs, &m_timers, [this, copy] { fetchSelectionAndRun(copy); });
         return;
     }
     // One look only: an application slower than the re-check is not waited for.
     const qint64 now = m_hooks.changeCount();
     if (now > before)
-        maPastePHPActionCmdCVProc(copy);
+        runWithFetchedSelection(copy);
     else if (now == before && m_popupClipboardText && !m_popupClipboardText->isEmpty())
         runPasting(copy, *m_popupClipboardText);
 }
 
-void SelectionFetch::maPastePHPActionCmdCVProc(const Record &copy)
+void SelectionFetch::runWithFetchedSelection(const Record &copy)
 {
     m_popupClipboardText = m_hooks.clipboardText();
     if (m_popupClipboardText && !m_popupClipboardText->isEmpty())
@@ -35,7 +35,7 @@ void SelectionFetch::maPastePHPActionCmdCVProc(const Record &copy)
 
 void SelectionFetch::runPasting(const Record &copy, const QString &text)
 {
-    m_runner.maPastePHPExec_selectionStr_onStartPBStr_paste(copy, text, text, true);
+    m_runner.runPhpScript(copy, text, text, true);
 }
 
 } // namespace vorozo

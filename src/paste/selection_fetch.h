@@ -32,10 +32,10 @@ public:
     // kSelectionRecheckMs. Otherwise: a raised count runs the script with the
     // copied selection; an unchanged one runs it with the popup's clipboard
     // text as both texts, when there is one; a lower one does nothing.
-    void maPastePHPAction(Record copy);
+    void fetchSelectionAndRun(Record copy);
     // Takes the clipboard text as the selection and runs the pasting script
     // with it as both selection and clipboard, when it is not empty.
-    void maPastePHPActionCmdCVProc(const Record &copy);
+    void runWithFetchedSelection(const Record &copy);
 
 private:
     void runPasting(const Record &copy, const QString &text);

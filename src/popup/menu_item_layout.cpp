@@ -1,6 +1,6 @@
 #include "popup/menu_item_layout.h"
 
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "library/record.h"
 #include "popup/popup_entry.h"
 
@@ -259,7 +259,7 @@ bool isTabItemMenuString(const QString &title)
     return !lines.isEmpty() && fieldsOf(lines.front()).size() >= 3;
 }
 
-QSizeF buildMenuItemCalcRectTitle_orderHeight(const QString &title, double orderHeight, std::uint64_t switches,
+QSizeF entryFrameSize(const QString &title, double orderHeight, std::uint64_t switches,
                                               const TextMeasurer &measurer)
 {
     bool tab = isTabItemMenuString(title);

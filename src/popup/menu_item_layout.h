@@ -4,7 +4,7 @@
 // TextMeasurer; OBMenuView only draws what they compute.
 //
 // All rectangles are in the view's own coordinates, origin top left, y down.
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <QColor>
 #include <QList>
@@ -30,7 +30,7 @@ bool isTabItemMenuString(const QString &title);
 
 // The view size of an entry: from the title and the order height that the
 // assembly passes (0 for records).
-QSizeF buildMenuItemCalcRectTitle_orderHeight(const QString &title, double orderHeight, std::uint64_t switches,
+QSizeF entryFrameSize(const QString &title, double orderHeight, std::uint64_t switches,
                                               const TextMeasurer &measurer);
 
 // True when the text starts with an emoji: a variation selector as second

@@ -1,6 +1,6 @@
 #include "popup/ob_menu_view.h"
 
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "library/record.h"
 #include "popup/popup_entry.h"
 

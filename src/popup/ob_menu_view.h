@@ -29,7 +29,7 @@ struct MenuViewSharedState {
 class OBMenuView : public QWidget {
     Q_OBJECT
 public:
-    // initWithFrame: the size from buildMenuItemCalcRectTitle_orderHeight and
+    // initWithFrame: the size from entryFrameSize and
     // the type code (item type | kSubmenuMark).
     // The measurer must measure with `font`; by default the view makes one.
     OBMenuView(int typeCode, QSizeF frameSize, std::uint64_t switches, const QFont &font = menuFont(),

@@ -1,6 +1,6 @@
 #include "popup/popup_assembly.h"
 
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "library/menu_file_store.h"
 #include "popup/popup_tags.h"
 
@@ -53,16 +53,16 @@ bool takesEntry(int type)
 
 } // namespace
 
-bool isDisabledBundle(const QString &bandleID, const QStringList &prefixes)
+bool isDisabledBundle(const QString &bundleId, const QStringList &prefixes)
 {
     for (const QString &prefix : prefixes) {
-        if (!prefix.isEmpty() && bandleID.startsWith(prefix))
+        if (!prefix.isEmpty() && bundleId.startsWith(prefix))
             return true;
     }
     return false;
 }
 
-PopupEntry buildMenuItem_image_dic_height_flag_nest(const QString &title, EntryIcon icon,
+PopupEntry makePopupEntry(const QString &title, EntryIcon icon,
                                                     const Record &record, double height, qint64 flag,
                                                     int *nest, const PopupBuildEnv &env)
 {
@@ -93,7 +93,7 @@ PopupEntry buildMenuItem_image_dic_height_flag_nest(const QString &title, EntryI
             entry.hasAction = false;
         if (nest && *nest < kMaxSubmenuDepth) {
             ++*nest;
-            std::optional<PopupLevel> child = buildMenuRoot_addMenu_flag_nest(record, std::nullopt, flag, nest, env);
+            std::optional<PopupLevel> child = appendMenuFileEntries(record, std::nullopt, flag, nest, env);
             --*nest;
             if (child) {
                 entry.children = std::move(*child);
@@ -106,12 +106,12 @@ PopupEntry buildMenuItem_image_dic_height_flag_nest(const QString &title, EntryI
     return entry;
 }
 
-std::optional<PopupLevel> buildMenuRoot_addMenu_flag_nest(const Record &root, std::optional<PopupLevel> menu,
+std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optional<PopupLevel> menu,
                                                           qint64 flag, int *nest, const PopupBuildEnv &env)
 {
-    if (isDisabledBundle(root.bandleID(), env.disable))
+    if (isDisabledBundle(root.bundleId(), env.disable))
         return menu;
-    const bool recently = root.bandleID() == kRecentlyName;
+    const bool recently = root.bundleId() == kRecentlyName;
     const qint64 base = levelBase(flag);
     qint64 number = base;
     const bool firstBlock = !menu.has_value();
@@ -139,7 +139,7 @@ std::optional<PopupLevel> buildMenuRoot_addMenu_flag_nest(const Record &root, st
             const int type = getDicType(*record);
             if (takesEntry(type)) {
                 ++number;
-                PopupEntry e = buildMenuItem_image_dic_height_flag_nest(record->title(), EntryIcon::Record, *record,
+                PopupEntry e = makePopupEntry(record->title(), EntryIcon::Record, *record,
                                                                         0, number, nest, env);
                 e.tag = number;
                 level.push_back(std::move(e));
@@ -149,7 +149,7 @@ std::optional<PopupLevel> buildMenuRoot_addMenu_flag_nest(const Record &root, st
             } else if (type == kTypeFile || type == kTypeRoot) {
                 ++number;
                 const QString title = fileExistsAt(env, record->data()) ? record->title() : record->data();
-                PopupEntry e = buildMenuItem_image_dic_height_flag_nest(title, EntryIcon::Record, *record, 0, number,
+                PopupEntry e = makePopupEntry(title, EntryIcon::Record, *record, 0, number,
                                                                         nest, env);
                 e.tag = number;
                 level.push_back(std::move(e));
@@ -177,10 +177,10 @@ PopupEntry buildMenuItemRootHeader(const Record &root, const PopupBuildEnv &env)
     header.set(kKeyTitle, root.title());
     header.set(kKeyData, root.data());
     header.set(kKeyType, qlonglong(kTypeHeaderRow));
-    header.set(kKeyBandleID, root.bandleID());
+    header.set(kKeyBundleId, root.bundleId());
     const double height = env.systemFontSize * kHeaderHeightFactor + 2.0;
     const EntryIcon icon = root.data() == QLatin1String("/") ? EntryIcon::None : EntryIcon::AppFile;
-    PopupEntry e = buildMenuItem_image_dic_height_flag_nest(root.title(), icon, header, height, 0, nullptr, env);
+    PopupEntry e = makePopupEntry(root.title(), icon, header, height, 0, nullptr, env);
     e.kind = PopupEntryKind::Header;
     e.enabled = true;
     return e;
@@ -191,21 +191,21 @@ PopupEntry buildMenuItemRootFooter(const std::optional<QString> &text, const Pop
     Record footer;
     footer.set(kKeyType, qlonglong(kTypeFooterRow));
     const double height = !text ? 0.0 : text->isEmpty() ? 1.0 : env.labelFontSize + 6.0;
-    PopupEntry e = buildMenuItem_image_dic_height_flag_nest(text.value_or(QString()), EntryIcon::None, footer, height,
+    PopupEntry e = makePopupEntry(text.value_or(QString()), EntryIcon::None, footer, height,
                                                             0, nullptr, env);
     e.kind = PopupEntryKind::Footer;
     e.enabled = true;
     return e;
 }
 
-PopupBuildResult popupMenuBuild(const PopupRequest &request, PopupContext &context)
+PopupBuildResult assemblePopup(const PopupRequest &request, PopupContext &context)
 {
     PopupBuildResult result;
     context.loadedMenuFiles.clear();
 
-    const bool selfInFront = request.frontBundleID == request.ownBundleID;
+    const bool selfInFront = request.frontBundleId == request.ownBundleId;
     result.activateAppFirst = selfInFront;
-    if (isDisabledBundle(request.frontBundleID, request.env.disable))
+    if (isDisabledBundle(request.frontBundleId, request.env.disable))
         return result;
     if (!request.dataFolderExists) {
         result.outcome = PopupOutcome::MissingDataFolder;
@@ -225,7 +225,7 @@ PopupBuildResult popupMenuBuild(const PopupRequest &request, PopupContext &conte
         result.outcome = PopupOutcome::Editor;
         result.editor.close = selfInFront;
         if (!selfInFront)
-            result.editor.bandleID = request.frontBundleID;
+            result.editor.bundleId = request.frontBundleId;
         return result;
     }
     if ((request.action & (kActionCommon | kActionApp | kActionRecently | kActionHistory)) == 0)
@@ -233,7 +233,7 @@ PopupBuildResult popupMenuBuild(const PopupRequest &request, PopupContext &conte
 
     // While Vorozo is in front, the menu file its editor shows stands in for
     // the application's.
-    const std::optional<QString> editorChoice = selfInFront ? request.editorBandleID : std::nullopt;
+    const std::optional<QString> editorChoice = selfInFront ? request.editorBundleId : std::nullopt;
     const auto load = [&](const QString &name) -> std::optional<Record> {
         context.loadedMenuFiles.append(name);
         return request.loadMenuFile ? request.loadMenuFile(name) : std::nullopt;
@@ -242,7 +242,7 @@ PopupBuildResult popupMenuBuild(const PopupRequest &request, PopupContext &conte
     std::optional<PopupLevel> menu;
     int depth = 0;
     const auto addBlock = [&](const Record &root, qint64 code) {
-        menu = buildMenuRoot_addMenu_flag_nest(root, std::move(menu), code, &depth, request.env);
+        menu = appendMenuFileEntries(root, std::move(menu), code, &depth, request.env);
     };
 
     if ((request.action & kActionRecently) || editorChoice == kRecentlyName)
@@ -254,9 +254,9 @@ PopupBuildResult popupMenuBuild(const PopupRequest &request, PopupContext &conte
             if (*editorChoice != kRecentlyName && *editorChoice != kCommonName)
                 addBlock(load(*editorChoice).value_or(Record()), kSourceApp);
         } else {
-            const std::optional<Record> root = load(request.frontBundleID);
-            addBlock(root.value_or(dictionaryMakeRootNowApp(request.frontName, request.frontAppPath,
-                                                            request.frontBundleID)),
+            const std::optional<Record> root = load(request.frontBundleId);
+            addBlock(root.value_or(makeAppRootRecord(request.frontName, request.frontAppPath,
+                                                            request.frontBundleId)),
                      kSourceApp);
         }
     }

@@ -37,18 +37,18 @@ struct PopupBuildEnv {
 
 // True when the identifier begins with one of the prefixes. An empty prefix
 // matches nothing.
-bool isDisabledBundle(const QString &bandleID, const QStringList &prefixes);
+bool isDisabledBundle(const QString &bundleId, const QStringList &prefixes);
 
 // One entry for one record. `flag` is the entry's number (0: no action);
 // `nest` is the shared depth, none for no submenus.
-PopupEntry buildMenuItem_image_dic_height_flag_nest(const QString &title, EntryIcon icon,
+PopupEntry makePopupEntry(const QString &title, EntryIcon icon,
                                                     const Record &record, double height, qint64 flag,
                                                     int *nest, const PopupBuildEnv &env);
 
 // Appends one menu file (or one folder's records) to `menu`, or to a new
 // level when none is given, and returns it; none when the root's
 // identifier is disabled and no menu was given.
-std::optional<PopupLevel> buildMenuRoot_addMenu_flag_nest(const Record &root, std::optional<PopupLevel> menu,
+std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optional<PopupLevel> menu,
                                                           qint64 flag, int *nest, const PopupBuildEnv &env);
 
 PopupEntry buildMenuItemRootHeader(const Record &root, const PopupBuildEnv &env);
@@ -58,13 +58,13 @@ PopupEntry buildMenuItemRootFooter(const std::optional<QString> &text, const Pop
 // One popup request as the controller sees it.
 struct PopupRequest {
     std::uint64_t action = 0;               // the trigger's action bits
-    QString frontBundleID;
+    QString frontBundleId;
     QString frontName;
     QString frontAppPath;
-    QString ownBundleID;
+    QString ownBundleId;
     bool dataFolderExists = true;
     // The menu file the editor shows; counts only while Vorozo is in front.
-    std::optional<QString> editorBandleID;
+    std::optional<QString> editorBundleId;
     std::function<std::optional<Record>(const QString &name)> loadMenuFile;
     std::function<std::optional<QString>()> readPasteboardText;
     PopupBuildEnv env;
@@ -79,12 +79,12 @@ enum class PopupOutcome {
 
 struct EditorRequest {
     bool close = false;   // Vorozo was in front: give the front back and close the editor
-    QString bandleID;     // otherwise open the editor on this menu file
+    QString bundleId;     // otherwise open the editor on this menu file
 };
 
 struct PopupBuildResult {
     PopupOutcome outcome = PopupOutcome::Nothing;
-    bool activateAppFirst = false;    // Vorozo was in front: ActivateApp before anything else
+    bool activateAppFirst = false;    // Vorozo was in front: reactivateVorozoIfLastActive before anything else
     bool contextReset = false;        // the per-popup state was reset (rightClickedItemTag = 0)
     EditorRequest editor;
     QString alertMessage;
@@ -92,8 +92,8 @@ struct PopupBuildResult {
     PopupLevel menu;
 };
 
-// popupMenuBuild without its effects: decides, loads and assembles.
+// The popup request without its effects: decides, loads and assembles.
 // `context` is reset and filled as the request goes.
-PopupBuildResult popupMenuBuild(const PopupRequest &request, PopupContext &context);
+PopupBuildResult assemblePopup(const PopupRequest &request, PopupContext &context);
 
 } // namespace vorozo

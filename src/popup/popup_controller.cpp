@@ -1,9 +1,9 @@
 #include "popup/popup_controller.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "library/menu_file_store.h"
 #include "popup/popup_tags.h"
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
 
@@ -30,15 +30,15 @@ PopupOutcome PopupController::buildMenu()
 
     PopupRequest request;
     request.action = m_host.trigger ? m_host.trigger->popupAction : 0;
-    request.frontBundleID = front.frontBundleID;
+    request.frontBundleId = front.frontBundleId;
     request.frontName = front.frontName;
     request.frontAppPath = front.frontAppPath;
-    request.ownBundleID = m_host.ownBundleID;
+    request.ownBundleId = m_host.ownBundleId;
     request.dataFolderExists = !m_host.dataFolderExists || m_host.dataFolderExists();
-    if (m_host.editorBandleID)
-        request.editorBandleID = m_host.editorBandleID();
+    if (m_host.editorBundleId)
+        request.editorBundleId = m_host.editorBundleId();
     request.loadMenuFile = [this](const QString &name) -> std::optional<Record> {
-        return m_host.store ? m_host.store->plistLoadRootDic_bandleID(name) : std::nullopt;
+        return m_host.store ? m_host.store->loadMenuFile(name) : std::nullopt;
     };
     request.readPasteboardText = m_host.readPasteboardText;
     request.env.disable = m_host.settings ? m_host.settings->disable : QStringList();
@@ -48,7 +48,7 @@ PopupOutcome PopupController::buildMenu()
     request.env.systemFontSize = font.pixelSize();
     request.env.labelFontSize = font.pixelSize();
 
-    PopupBuildResult result = vorozo::popupMenuBuild(request, m_context);
+    PopupBuildResult result = vorozo::assemblePopup(request, m_context);
     if (result.activateAppFirst && m_host.activateApp)
         m_host.activateApp();
     if (result.contextReset && m_host.trigger)
@@ -84,7 +84,7 @@ void PopupController::warmUp()
 {
     if (!m_host.store || (m_host.trigger && m_host.trigger->popupShowing))
         return;
-    const std::optional<Record> common = m_host.store->plistLoadRootDic_bandleID(kCommonName);
+    const std::optional<Record> common = m_host.store->loadMenuFile(kCommonName);
     if (!common)
         return;
     const std::uint64_t switches = m_host.settings ? m_host.settings->settings : 0;
@@ -94,7 +94,7 @@ void PopupController::warmUp()
     env.systemFontSize = font.pixelSize();
     env.labelFontSize = font.pixelSize();
     int depth = 0;
-    const std::optional<PopupLevel> level = buildMenuRoot_addMenu_flag_nest(*common, std::nullopt, kSourceCommon, &depth, env);
+    const std::optional<PopupLevel> level = appendMenuFileEntries(*common, std::nullopt, kSourceCommon, &depth, env);
     if (!level)
         return;
     const std::unique_ptr<QMenu> menu(buildPopupQMenu(*level, defaultPopupMenuOptions(switches), {}));
@@ -102,13 +102,13 @@ void PopupController::warmUp()
     menu->sizeHint();
 }
 
-void PopupController::popupMenuBuild()
+void PopupController::showPopup()
 {
     if (buildMenu() == PopupOutcome::Popup)
-        popupMenuStart();
+        showAtPointer();
 }
 
-bool PopupController::popupMenuStart()
+bool PopupController::showAtPointer()
 {
     if (!m_host.trigger)
         return false;
@@ -117,12 +117,12 @@ bool PopupController::popupMenuStart()
     if (m_host.activateApp)
         m_host.activateApp();
     const bool shiftLeft = m_host.settings && m_host.settings->isOn(settingPopupPos);
-    return m_menu.popupMenuStart(*m_host.trigger, shiftLeft, m_host.onWillShow);
+    return m_menu.showAtPointer(*m_host.trigger, shiftLeft, m_host.onWillShow);
 }
 
-void PopupController::menuCancelTracking()
+void PopupController::closePopup()
 {
-    m_menu.menuCancelTracking();
+    m_menu.closePopup();
 }
 
 } // namespace vorozo

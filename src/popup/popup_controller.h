@@ -1,6 +1,6 @@
 #pragma once
 // The popup request from start to end: decides and assembles with
-// popupMenuBuild(), shows the menu, and hands the chosen entry, the alert and
+// showPopup(), shows the menu, and hands the chosen entry, the alert and
 // the editor requests to the application through callbacks.
 #include "popup/popup_assembly.h"
 #include "popup/popup_context.h"
@@ -25,11 +25,11 @@ struct PopupHost {
     MenuFileStore *store = nullptr;
     TriggerState *trigger = nullptr;
     std::function<FrontAppState()> frontApp;
-    QString ownBundleID;
+    QString ownBundleId;
     std::function<bool()> dataFolderExists;
     std::function<std::optional<QString>()> readPasteboardText;
     // The menu file the editor shows; none when there is no editor.
-    std::function<std::optional<QString>()> editorBandleID;
+    std::function<std::optional<QString>()> editorBundleId;
     TitleScriptRunner runTitleScript;
 
     std::function<void()> activateApp;
@@ -49,12 +49,12 @@ public:
     explicit PopupController(PopupHost host, QObject *parent = nullptr);
 
     // The whole request: returns once the popup (if any) has closed.
-    void popupMenuBuild();
+    void showPopup();
     // Only decides and builds the menu; the outcome says what else is due.
     PopupOutcome buildMenu();
     // Shows the built menu at the pointer; false when refused.
-    bool popupMenuStart();
-    void menuCancelTracking();
+    bool showAtPointer();
+    void closePopup();
     // Builds the menu of `common` and drops it unseen, running no scripts:
     // the fonts, the menu's style and the sizes of its titles are then
     // ready, so that the first popup after start is as quick as the rest.

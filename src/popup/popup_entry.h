@@ -25,7 +25,7 @@ enum class PopupEntryKind { Item, Separator, Header, Footer, Placeholder };
 // Where the entry's 16-pixel icon comes from.
 enum class EntryIcon {
     None,
-    Record,    // getImage_dic of the record
+    Record,    // recordIcon of the record
     AppFile,   // the icon of the file at the record's `Data` (a menu file's application)
 };
 

@@ -62,7 +62,7 @@ QIcon entryIcon(const PopupEntry &entry)
         // Icons chosen by type alone are the same for every entry: load each once.
         const RecordIconKind kind = recordIconKind(entry.record);
         if (kind == RecordIconKind::FileIcon)
-            return getImage_dic(entry.record);
+            return recordIcon(entry.record);
         static QHash<int, QIcon> *byKind = [] {
             // Released with the application, while it can still free pixmaps.
             qAddPostRoutine([] { byKind->clear(); });
@@ -70,7 +70,7 @@ QIcon entryIcon(const PopupEntry &entry)
         }();
         auto it = byKind->find(int(kind));
         if (it == byKind->end())
-            it = byKind->insert(int(kind), getImage_dic(entry.record));
+            it = byKind->insert(int(kind), recordIcon(entry.record));
         return *it;
     }
     case EntryIcon::AppFile: return menuFileIcon(entry.record.data());

@@ -1,12 +1,12 @@
 #include "popup/popup_menu.h"
 
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "library/record.h"
 #include "popup/menu_item_layout.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_icons.h"
 #include "popup/popup_position.h"
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -106,7 +106,7 @@ void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &opti
     }
 
     auto *action = new QWidgetAction(menu);
-    const QSizeF frame = buildMenuItemCalcRectTitle_orderHeight(entry.title, entry.orderHeight, options.switches,
+    const QSizeF frame = entryFrameSize(entry.title, entry.orderHeight, options.switches,
                                                                 *measurer);
     auto *view = new OBMenuView(entry.typeCode, frame, options.switches, options.font, measurer);
     view->setMaximumRowWidth(options.maxRowWidth);
@@ -192,7 +192,7 @@ bool PopupMenu::isOpen() const
     return m_menu && m_menu->isVisible();
 }
 
-bool PopupMenu::popupMenuStart(TriggerState &trigger, bool shiftLeft, const std::function<void()> &beforeShow)
+bool PopupMenu::showAtPointer(TriggerState &trigger, bool shiftLeft, const std::function<void()> &beforeShow)
 {
     if (trigger.popupShowing || !m_menu || m_menu->isEmpty())
         return false;
@@ -211,7 +211,7 @@ bool PopupMenu::popupMenuStart(TriggerState &trigger, bool shiftLeft, const std:
     return true;
 }
 
-void PopupMenu::menuCancelTracking()
+void PopupMenu::closePopup()
 {
     if (!isOpen())
         return;

@@ -53,12 +53,12 @@ public:
     QMenu *menu() const { return m_menu; }
     bool isOpen() const;
 
-    // popupMenuStart: shows the menu at the pointer and returns when it has
+    // showAtPointer: shows the menu at the pointer and returns when it has
     // closed. Refused (false) while a popup shows or when there is no menu.
     // `beforeShow` runs just before the menu opens.
-    bool popupMenuStart(TriggerState &trigger, bool shiftLeft, const std::function<void()> &beforeShow = {});
+    bool showAtPointer(TriggerState &trigger, bool shiftLeft, const std::function<void()> &beforeShow = {});
     // Closes the open menu and its open submenus; nothing when none is open.
-    void menuCancelTracking();
+    void closePopup();
 
 Q_SIGNALS:
     void chosen(QAction *action);

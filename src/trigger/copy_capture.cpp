@@ -27,7 +27,7 @@ QList<Record> recordsToCapture(const QMimeData &contents, const ImportOptions &o
         return {};
     if (contents.hasText() && !holdsFiles(contents) && contents.text().size() > kHistoryTextLimit)
         return {};
-    return MakeDicfromPasteboard(contents, options);
+    return recordsFromMimeData(contents, options);
 }
 
 CopyCapture::CopyCapture(Pasteboard &pasteboard, MenuFileStore &store, std::function<ImportOptions()> options)
@@ -35,7 +35,7 @@ CopyCapture::CopyCapture(Pasteboard &pasteboard, MenuFileStore &store, std::func
 {
 }
 
-void CopyCapture::StartCmdCX()
+void CopyCapture::captureCopy()
 {
     const ImportOptions options = m_options();
     m_pasteboard.readContents(kCaptureReadTimeoutMs, [this, options](std::shared_ptr<const QMimeData> contents) {
@@ -45,7 +45,7 @@ void CopyCapture::StartCmdCX()
         else
             qCInfo(lcCapture) << "the clipboard's owner did not answer; nothing captured";
         for (const Record &record : records)
-            m_store.addDicBandleID_dic(kHistoryName, record);
+            m_store.addToListFile(kHistoryName, record);
         if (onCaptured)
             onCaptured(records);
     });

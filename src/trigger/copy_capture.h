@@ -25,7 +25,7 @@ public:
     CopyCapture(Pasteboard &pasteboard, MenuFileStore &store, std::function<ImportOptions()> options);
 
     // Reads the clipboard (without blocking) and adds what it holds to `history`.
-    void StartCmdCX();
+    void captureCopy();
 
     // Called after each capture with the records added (possibly none).
     std::function<void(const QList<Record> &)> onCaptured;

@@ -10,12 +10,12 @@ FrontAppTracker::FrontAppTracker(Workspace &workspace, QString ownBundleId, qint
 void FrontAppTracker::startWithSelf(const QString &ownName, const QString &ownPath)
 {
     state.frontPid = m_ownPid;
-    state.frontBundleID = m_ownBundleId;
+    state.frontBundleId = m_ownBundleId;
     state.frontName = ownName;
     state.frontAppPath = ownPath.trimmed();
 }
 
-void FrontAppTracker::didActive(const RunningApp &app)
+void FrontAppTracker::applicationActivated(const RunningApp &app)
 {
     // Windows that belong to no application are never recorded.
     if (!app.isValid())
@@ -23,25 +23,25 @@ void FrontAppTracker::didActive(const RunningApp &app)
     state.previousPid = state.frontPid;
     state.frontPid = app.pid;
     // Vorozo's own windows are Vorozo, whether or not its desktop entry is installed.
-    state.frontBundleID = app.pid == m_ownPid ? m_ownBundleId : app.bundleId;
+    state.frontBundleId = app.pid == m_ownPid ? m_ownBundleId : app.bundleId;
     state.frontAppPath = app.path.trimmed();
     state.frontName = app.name;
-    if (state.frontBundleID != m_ownBundleId)
+    if (state.frontBundleId != m_ownBundleId)
         state.targetPid = state.frontPid;
 }
 
-void FrontAppTracker::ActivateVorozoApp()
+void FrontAppTracker::activateVorozo()
 {
     m_workspace.activate(m_ownPid, kActivateIgnoringOtherApps);
 }
 
-void FrontAppTracker::ActivatePrevApp()
+void FrontAppTracker::activatePreviousApp()
 {
     if (state.previousPid > 0)
         m_workspace.activate(state.previousPid, kActivateAllWindows);
 }
 
-void FrontAppTracker::ActivateApp()
+void FrontAppTracker::reactivateVorozoIfLastActive()
 {
     if (state.frontPid == state.targetPid)
         return;

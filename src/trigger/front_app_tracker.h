@@ -6,7 +6,7 @@
 namespace vorozo {
 
 struct FrontAppState {
-    QString frontBundleID;
+    QString frontBundleId;
     QString frontName;
     QString frontAppPath;
     qint64 frontPid = 0;
@@ -21,18 +21,18 @@ public:
     // Fills the record with Vorozo itself, as at launch.
     void startWithSelf(const QString &ownName, const QString &ownPath);
     // An application came to the front.
-    void didActive(const RunningApp &app);
+    void applicationActivated(const RunningApp &app);
 
     // Vorozo comes to the front.
-    void ActivateVorozoApp();
+    void activateVorozo();
     // The application in front before the last activation comes back.
-    void ActivatePrevApp();
+    void activatePreviousApp();
     // When Vorozo was activated last, activate it again; otherwise nothing.
-    void ActivateApp();
+    void reactivateVorozoIfLastActive();
     // Gives the keyboard back to the application in front.
     void activateFrontApp();
 
-    bool isSelfInFront() const { return state.frontBundleID == m_ownBundleId; }
+    bool isSelfInFront() const { return state.frontBundleId == m_ownBundleId; }
 
     FrontAppState state;
 

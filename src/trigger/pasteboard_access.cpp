@@ -4,14 +4,14 @@
 
 namespace vorozo {
 
-bool PasteboardAccess::WriteToPasteBoard(const std::optional<QString> &text)
+bool PasteboardAccess::writeText(const std::optional<QString> &text)
 {
     if (!text)
         return false;
     return m_pasteboard.writeText(*text);
 }
 
-void PasteboardAccess::DelayWriteToPasteBoard(const QString &text)
+void PasteboardAccess::writeTextLater(const QString &text)
 {
     Pasteboard *pasteboard = &m_pasteboard;
     QTimer::singleShot(kDelayWriteMs, [pasteboard, text] { pasteboard->writeText(text); });

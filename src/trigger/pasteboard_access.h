@@ -15,13 +15,13 @@ public:
     explicit PasteboardAccess(Pasteboard &pasteboard) : m_pasteboard(pasteboard) {}
 
     // Raised on every change, own writes included.
-    qint64 getCounterPasteBoard() const { return m_pasteboard.changeCount(); }
+    qint64 changeCount() const { return m_pasteboard.changeCount(); }
     // The clipboard's text; none when it holds no text.
-    std::optional<QString> ReadfromPasteBoard() const { return m_pasteboard.text(); }
+    std::optional<QString> readText() const { return m_pasteboard.text(); }
     // Replaces the whole clipboard with the text; none is refused.
-    bool WriteToPasteBoard(const std::optional<QString> &text);
+    bool writeText(const std::optional<QString> &text);
     // The same, 0.618 seconds later.
-    void DelayWriteToPasteBoard(const QString &text);
+    void writeTextLater(const QString &text);
 
     Pasteboard &pasteboard() { return m_pasteboard; }
 

@@ -1,6 +1,6 @@
 #include "trigger/trigger_detector.h"
 
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "platform/key_injector.h"
 
 namespace vorozo {
@@ -104,11 +104,11 @@ void TriggerDetector::onFlagsChanged(const InputEvent &event)
             schedulePopup(released);
         } else if (isOn(settingPopCancel)) {
             if (state.triggerKey == released) {
-                m_requests.menuCancelTracking();
+                m_requests.closePopup();
                 m_requests.activateApp();
             } else {
                 state.triggerKey = released;
-                m_requests.menuCancelTracking();
+                m_requests.closePopup();
                 m_requests.activateApp();
                 schedulePopup(released);
             }

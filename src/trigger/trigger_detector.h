@@ -47,7 +47,7 @@ public:
     virtual void schedulePopup() = 0;             // at once; popupAction holds the bits
     virtual void scheduleCopyCapture() = 0;       // one second later
     virtual void scheduleEditorOpen() = 0;        // at once
-    virtual void menuCancelTracking() = 0;
+    virtual void closePopup() = 0;
     virtual void activateApp() = 0;               // Vorozo again, when it was in front
     virtual void activateFrontApp() = 0;          // give the keyboard back to the target
     virtual void postKeystroke(std::uint64_t downFlags, std::uint16_t keyCode, std::uint64_t upFlags) = 0;

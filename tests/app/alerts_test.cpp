@@ -3,7 +3,7 @@
 #include "app/alerts.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/settings_view.h"
 #include "library/menu_file_store.h"
 #include "support/temp_home.h"
@@ -158,7 +158,7 @@ TEST_F(AlertsTest, MissingFolderAlertOffersItsThreeChoicesOnTheSettingsView)
 {
     loseDataFolder();
     view->tabView()->setCurrentIndex(2);
-    alerts.MyAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
+    alerts.showAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
 
     ASSERT_NE(box(), nullptr);
     EXPECT_TRUE(window.isVisible());
@@ -181,7 +181,7 @@ TEST_F(AlertsTest, MissingFolderAlertOffersItsThreeChoicesOnTheSettingsView)
 TEST_F(AlertsTest, CreateInHomeMakesTheFolderThereAndSaves)
 {
     loseDataFolder();
-    alerts.MyAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
+    alerts.showAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
     press(kCreateInHomeButton);
 
     EXPECT_EQ(settings.dataDir, QDir::homePath());
@@ -195,7 +195,7 @@ TEST_F(AlertsTest, ChooseMovedFolderLocatesIt)
     loseDataFolder();
     QDir().mkpath(home.file(QStringLiteral("moved/ZedovaDaze")));
     chooser.answer = home.file(QStringLiteral("moved/ZedovaDaze"));  // the folder itself is as good as its parent
-    alerts.MyAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
+    alerts.showAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
     press(kChooseMovedFolderButton);
 
     EXPECT_EQ(chooser.titles, QStringList{kLocateChooserTitle});
@@ -206,8 +206,8 @@ TEST_F(AlertsTest, ChooseMovedFolderLocatesIt)
 
 TEST_F(AlertsTest, AlertsComeOneAtATime)
 {
-    alerts.MyAlert(QStringLiteral("一つ目"), QString(), 1);
-    alerts.MyAlert(QStringLiteral("二つ目"), QStringLiteral("詳しく"), 1);
+    alerts.showAlert(QStringLiteral("一つ目"), QString(), 1);
+    alerts.showAlert(QStringLiteral("二つ目"), QStringLiteral("詳しく"), 1);
     ASSERT_NE(box(), nullptr);
     EXPECT_EQ(box()->text(), QStringLiteral("一つ目"));
     EXPECT_TRUE(box()->informativeText().isEmpty());

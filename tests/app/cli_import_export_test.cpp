@@ -1,5 +1,5 @@
 // `vorozo import` and `vorozo export`, run as the real program in a fresh home.
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "library/export_file.h"
 #include "library/plist.h"
 #include "library/record.h"

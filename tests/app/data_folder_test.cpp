@@ -1,4 +1,4 @@
-#include "app/app_resources.h"
+#include "library/bundled_resources.h"
 #include "app/data_folder.h"
 #include "app/launch_settings.h"
 #include "library/plist.h"
@@ -58,22 +58,22 @@ protected:
 
 TEST_F(DataFolderTest, CreatesWithCommonAndTheMenusOfInstalledApplications)
 {
-    EXPECT_FALSE(m_folder.isExistsDataFolder());
+    EXPECT_FALSE(m_folder.exists());
     EXPECT_EQ(m_button, kDataFolderMissingButtonTitle);
 
     install(QStringLiteral("firefox-esr"));
     install(kOwnBundleId);
     install(QStringLiteral("org.example.NoDefaultMenu"));
     ASSERT_TRUE(m_folder.settingInitCreateDataFolderCopyDefaultPlist());
-    EXPECT_TRUE(m_folder.isExistsDataFolder());
+    EXPECT_TRUE(m_folder.exists());
     EXPECT_EQ(m_button, m_settings.dataDir);
     EXPECT_EQ(menuFiles(), (QStringList{"common.plist", "firefox-esr.plist", "org.vorozo.Vorozo.plist"}));
 
     // Each seeded file is a root that saves back to itself.
     for (const QString &name : {kCommonName, QStringLiteral("firefox-esr"), kOwnBundleId}) {
-        const auto root = m_store.plistLoadRootDic_bandleID(name);
+        const auto root = m_store.loadMenuFile(name);
         ASSERT_TRUE(root) << name.toStdString();
-        EXPECT_EQ(root->bandleID(), name);
+        EXPECT_EQ(root->bundleId(), name);
         EXPECT_EQ(root->type(), kTypeRoot);
         EXPECT_GT(root->itemCount(), 0);
     }
@@ -98,7 +98,7 @@ TEST_F(DataFolderTest, FirstLaunchSeedsLaterLaunchesDoNot)
     DataFolder laterFolder(later, m_store);
     loadSettingsAtLaunch(later, laterFolder);
     EXPECT_FALSE(later.firstRun);
-    EXPECT_FALSE(laterFolder.isExistsDataFolder());  // the user is asked instead
+    EXPECT_FALSE(laterFolder.exists());  // the user is asked instead
 }
 
 TEST_F(DataFolderTest, MovesTheFolder)
@@ -109,7 +109,7 @@ TEST_F(DataFolderTest, MovesTheFolder)
     QDir().mkpath(target);
 
     ScriptedChooser chooser(target);
-    m_folder.settingChangeDataDir(chooser);
+    m_folder.chooseDataFolder(chooser);
     EXPECT_EQ(chooser.askedTitle, kMoveChooserTitle);
     EXPECT_EQ(m_settings.dataDir, target);
     EXPECT_FALSE(QFileInfo::exists(oldPath));
@@ -122,7 +122,7 @@ TEST_F(DataFolderTest, MovesTheFolder)
 
     // Choosing the data folder itself means its parent: here, where it already is.
     ScriptedChooser same(QDir(target).filePath(kDataFolderName));
-    m_folder.settingChangeDataDir(same);
+    m_folder.chooseDataFolder(same);
     EXPECT_EQ(m_settings.dataDir, target);
     EXPECT_TRUE(QFileInfo::exists(m_folder.path()));
     EXPECT_EQ(m_backToCommon, 2);  // the editor still goes back to common
@@ -131,13 +131,13 @@ TEST_F(DataFolderTest, MovesTheFolder)
     const QString occupied = m_home.file(QStringLiteral("Occupied"));
     QDir().mkpath(QDir(occupied).filePath(kDataFolderName));
     ScriptedChooser onto(occupied);
-    m_folder.settingChangeDataDir(onto);
+    m_folder.chooseDataFolder(onto);
     EXPECT_EQ(m_settings.dataDir, target);
     EXPECT_TRUE(QFileInfo::exists(QDir(target).filePath(QStringLiteral("ZedovaDaze/common.plist"))));
 
     // Cancel: nothing happens at all.
     ScriptedChooser cancel{QString()};
-    m_folder.settingChangeDataDir(cancel);
+    m_folder.chooseDataFolder(cancel);
     EXPECT_EQ(m_backToCommon, 3);
 }
 
@@ -161,14 +161,14 @@ TEST_F(DataFolderTest, LocatesAFolderMovedByHand)
     QDir().mkpath(QDir(moved).filePath(kDataFolderName));
 
     ScriptedChooser wrong(m_home.file(QStringLiteral("system")));
-    m_folder.settingChangeDataDir(wrong);
+    m_folder.chooseDataFolder(wrong);
     EXPECT_EQ(wrong.askedTitle, kLocateChooserTitle);
     EXPECT_EQ(m_settings.dataDir, QDir::homePath());  // no ZedovaDaze there
 
     ScriptedChooser right(QDir(moved).filePath(kDataFolderName));
-    m_folder.settingChangeDataDir(right);
+    m_folder.chooseDataFolder(right);
     EXPECT_EQ(m_settings.dataDir, moved);
-    EXPECT_TRUE(m_folder.isExistsDataFolder());
+    EXPECT_TRUE(m_folder.exists());
     EXPECT_EQ(m_button, moved);
 }
 
@@ -179,7 +179,7 @@ TEST(AppResources, DefaultMenusAndTemplatesAreUsable)
     for (const QString &name : names) {
         const auto root = defaultMenuResource(name);
         ASSERT_TRUE(root) << name.toStdString();
-        EXPECT_EQ(root->bandleID(), name);
+        EXPECT_EQ(root->bundleId(), name);
         EXPECT_EQ(root->type(), kTypeRoot);
         EXPECT_FALSE(root->title().isEmpty());
         EXPECT_TRUE(root->has(kKeyData));
@@ -190,7 +190,7 @@ TEST(AppResources, DefaultMenusAndTemplatesAreUsable)
         ASSERT_TRUE(record) << i;
         EXPECT_EQ(record->type(), kTypeScript);
         EXPECT_FALSE(record->title().isEmpty());
-        EXPECT_NE(checkPHPCodeFlag_strType(record->data(), ScriptRole::Body) & kFlagBodyScript, 0) << i;
+        EXPECT_NE(scriptFlagsOf(record->data(), ScriptRole::Body) & kFlagBodyScript, 0) << i;
     }
     EXPECT_EQ(defaultMenuResource(QStringLiteral("com.example.none")), std::nullopt);
 }

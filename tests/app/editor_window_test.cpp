@@ -6,7 +6,7 @@
 #include "app/data_folder.h"
 #include "app/editor_window.h"
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "editor/application_selector.h"
 #include "editor/editor_view.h"
 #include "editor/ob_table_view.h"
@@ -31,10 +31,10 @@ protected:
     {
         settings.dataDir = home.path();
         ASSERT_TRUE(QDir(home.path()).mkpath(kDataFolderName));
-        Record folder = dictionaryMakeFolder_dicArray(QStringLiteral("フォルダ"),
-                                                      {*dictionaryMakeType_title_data(kTypeText, QStringLiteral("中身"))});
-        Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
-        common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("一つ目")), folder});
+        Record folder = makeFolderRecord(QStringLiteral("フォルダ"),
+                                                      {*makeRecord(kTypeText, QStringLiteral("中身"))});
+        Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
+        common.setItems({*makeRecord(kTypeText, QStringLiteral("一つ目")), folder});
         ASSERT_TRUE(store.plistSaveRootDic(common));
 
         EditorWindowParts parts;
@@ -48,8 +48,8 @@ protected:
         parts.rebuildSelector = [this] {
             SelectorEntry entry;
             entry.title = QStringLiteral("共通");
-            entry.record = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
-            window.PopupBtn->setMenuEntries({entry});
+            entry.record = makeRootRecord(QStringLiteral("共通"), kCommonName);
+            window.selector->setMenuEntries({entry});
         };
         parts.rebuildSelector();
         editor = std::make_unique<EditorWindow>(std::move(parts));
@@ -58,7 +58,7 @@ protected:
     QStringList titles()
     {
         QStringList list;
-        if (const auto root = store.plistLoadRootDic_bandleID(kCommonName))
+        if (const auto root = store.loadMenuFile(kCommonName))
             for (const Record &r : root->items())
                 list << r.title();
         return list;
@@ -77,25 +77,25 @@ TEST_F(EditorWindowTest, APathOpensTheItemEditorAndLocksTheToolbarUntilItCloses)
 {
     editor->showMenuFile(kCommonName, {1, 0}, true);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("common.plist — Vorozo"));
-    EXPECT_EQ(window.PopupBtn->toolbarPopupBtnSelectBandle(), kCommonName);
+    EXPECT_EQ(window.selector->selectedBundleId(), kCommonName);
     EXPECT_EQ(editor->columns().column(0).selectedRow(), 1);
     EXPECT_EQ(editor->columns().column(1).selectedRow(), 0);
     ASSERT_TRUE(editor->popoverIsShown());
-    EXPECT_FALSE(window.ToolbarEditor->isEnabled());
-    EXPECT_FALSE(window.ToolbarSettings->isEnabled());
-    EXPECT_FALSE(window.PopupBtn->isEnabled());
+    EXPECT_FALSE(window.editorAction->isEnabled());
+    EXPECT_FALSE(window.settingsAction->isEnabled());
+    EXPECT_FALSE(window.selector->isEnabled());
 
     editor->popover().close();
     EXPECT_TRUE(test::waitUntil([&] { return !editor->popoverIsShown(); }, 2000));
-    EXPECT_TRUE(window.ToolbarEditor->isEnabled());
-    EXPECT_TRUE(window.ToolbarSettings->isEnabled());
-    EXPECT_TRUE(window.PopupBtn->isEnabled());
+    EXPECT_TRUE(window.editorAction->isEnabled());
+    EXPECT_TRUE(window.settingsAction->isEnabled());
+    EXPECT_TRUE(window.selector->isEnabled());
 }
 
 TEST_F(EditorWindowTest, AFolderIsDeletedOnlyWhenTheSheetSaysSo)
 {
     editor->showMenuFile(kCommonName, {}, false);
-    editor->columns().column(0).selectionTableRow(1);
+    editor->columns().column(0).selectRow(1);
     for (const bool confirm : {false, true}) {
         SCOPED_TRACE(confirm);
         // The Delete key on a folder asks first.

@@ -16,13 +16,13 @@ namespace {
 TEST(MainWindowFooter, SecondMessageWithinTheFirstsTimeIsDropped)
 {
     MainWindow window;
-    window.setFooterTextFieldTimerClear(QStringLiteral("一つ目"), 0.3);
-    window.setFooterTextFieldTimerClear(QStringLiteral("二つ目"), 8.0);
+    window.showFooter(QStringLiteral("一つ目"), 0.3);
+    window.showFooter(QStringLiteral("二つ目"), 8.0);
     EXPECT_EQ(window.footerText(), QStringLiteral("一つ目"));
 
     // The line empties when the first one's time is up, not the second's.
     EXPECT_TRUE(test::waitUntil([&] { return window.footerText().isEmpty(); }, 5000));
-    window.setFooterTextFieldTimerClear(QStringLiteral("三つ目"), 8.0);
+    window.showFooter(QStringLiteral("三つ目"), 8.0);
     EXPECT_EQ(window.footerText(), QStringLiteral("三つ目"));
 }
 
@@ -37,7 +37,7 @@ TEST(MainWindowFooter, LineBreaksBecomeBlanks)
     };
     for (const Case &c : cases) {
         MainWindow window;
-        window.setFooterTextFieldTimerClear(QString::fromUtf8(c.text), 1.0);
+        window.showFooter(QString::fromUtf8(c.text), 1.0);
         EXPECT_EQ(window.footerText(), QString::fromUtf8(c.shown)) << c.text;
         EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("FooterTextField"))->text(), QString::fromUtf8(c.shown));
     }
@@ -52,30 +52,30 @@ TEST(MainWindowViews, SettingsHaveTheirSizeAndTheEditorGetsItsOwnBack)
     ASSERT_EQ(window.size(), QSize(1100, 700));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Vorozo"));
     EXPECT_FALSE(window.windowIcon().isNull());
-    EXPECT_EQ(window.ToolbarEditor->text(), QStringLiteral("エディタ"));
-    EXPECT_EQ(window.ToolbarSettings->text(), QStringLiteral("設定"));
+    EXPECT_EQ(window.editorAction->text(), QStringLiteral("エディタ"));
+    EXPECT_EQ(window.settingsAction->text(), QStringLiteral("設定"));
 
-    window.ToolbarSettings->trigger();
+    window.settingsAction->trigger();
     QApplication::processEvents();
     EXPECT_EQ(window.currentView(), int(MainWindow::SettingsView));
-    EXPECT_TRUE(window.ToolbarSettings->isChecked());
-    EXPECT_FALSE(window.ToolbarEditor->isChecked());
+    EXPECT_TRUE(window.settingsAction->isChecked());
+    EXPECT_FALSE(window.editorAction->isChecked());
     EXPECT_EQ(window.size(), kSettingsWindowSize);
     EXPECT_EQ(window.maximumSize(), kSettingsWindowSize);
 
     // Asking for the settings again keeps the remembered editor size.
-    window.toolbarSelectItemChangeView_Item(MainWindow::SettingsView);
-    window.ToolbarEditor->trigger();
+    window.showPane(MainWindow::SettingsView);
+    window.editorAction->trigger();
     QApplication::processEvents();
     EXPECT_EQ(window.currentView(), int(MainWindow::EditorView));
-    EXPECT_TRUE(window.ToolbarEditor->isChecked());
+    EXPECT_TRUE(window.editorAction->isChecked());
     EXPECT_EQ(window.size(), QSize(1100, 700));
     EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 
     // Showing the editor while it shows changes nothing.
     window.resize(900, 500);
     QApplication::processEvents();
-    window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
+    window.showPane(MainWindow::EditorView);
     EXPECT_EQ(window.size(), QSize(900, 500));
 }
 
@@ -84,13 +84,13 @@ TEST(MainWindowViews, ViewsCanBeReplaced)
     MainWindow window;
     auto *settings = new QWidget;
     window.setSettingView(settings);
-    window.toolbarSelectItemChangeView_Item(MainWindow::SettingsView);
+    window.showPane(MainWindow::SettingsView);
     EXPECT_EQ(window.settingView(), settings);
     auto *editor = new QWidget;
     window.setEditorView(editor);
     EXPECT_EQ(window.editorView(), editor);
     EXPECT_EQ(window.currentView(), int(MainWindow::SettingsView));
-    window.toolbarSelectItemChangeView_Item(MainWindow::EditorView);
+    window.showPane(MainWindow::EditorView);
     EXPECT_EQ(window.editorView(), editor);
 }
 

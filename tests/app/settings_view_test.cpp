@@ -1,6 +1,6 @@
 // The settings view on the offscreen platform: what the user chooses is
 // what is stored, at once, and what is stored is what the view shows.
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/settings_view.h"
 #include "support/temp_home.h"
 
@@ -130,10 +130,10 @@ TEST_F(SettingsViewTest, StoredCodeNotInTheTableLeavesTheSelection)
     view->triggerButton(QStringLiteral("settingPopupLCtrl"))->setCurrentIndex(4);
     view->triggerButton(QStringLiteral("settingPopupLShift"))->setCurrentIndex(3);
     view->triggerButton(QStringLiteral("settingPopupRDblClick"))->setCurrentIndex(8);
-    settings.modPopUp = replaceBitShift_set_val(0, 5, settings.modPopUp);
-    settings.modPopUp = replaceBitShift_set_val(8, kSeparatorCode, settings.modPopUp);
+    settings.modPopUp = withByteAt(0, 5, settings.modPopUp);
+    settings.modPopUp = withByteAt(8, kSeparatorCode, settings.modPopUp);
     settings.otherPopUp = 7;
-    settings.modPopUp = replaceBitShift_set_val(16, kActionRecently, settings.modPopUp);
+    settings.modPopUp = withByteAt(16, kActionRecently, settings.modPopUp);
 
     view->settingInterfaceUpdate();
 

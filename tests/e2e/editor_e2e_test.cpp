@@ -36,8 +36,8 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     // Left Control pops up `common` alone, left Shift opens the editor; the
     // defaults add and edit new items and edit entries on a right double click.
     writeFile(h + QStringLiteral("/.config/Vorozo/Vorozo.conf"), "[General]\nVersion=0\nModPopUp=4097\nOtherPopUp=2\n");
-    Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
-    common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("first"), QStringLiteral("first text"))});
+    Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    common.setItems({*makeRecord(kTypeText, QStringLiteral("first"), QStringLiteral("first text"))});
     QDir(h).mkpath(kDataFolderName);
     ASSERT_TRUE(plist::writeFile(h + QStringLiteral("/ZedovaDaze/common.plist"), common.toVariant()));
 

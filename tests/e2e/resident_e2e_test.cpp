@@ -185,11 +185,11 @@ TEST_F(ResidentE2E, CopiesInAnotherApplicationReachHistory)
 TEST_F(ResidentE2E, ChoosingEntriesPastesTextScriptOutputAndShellOutput)
 {
     XSession &x = *XSession::shared();
-    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("Test Target"), QStringLiteral("org.vorozo.TestTarget"));
-    root.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}")),
-                   *dictionaryMakeType_title_data(kTypeUrl, QStringLiteral("Debian"), QStringLiteral("https://www.debian.org/")),
-                   *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("php"), QStringLiteral("echo '|php:' . (6 * 7);")),
-                   *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("sh"),
+    Record root = makeRootRecord(QStringLiteral("Test Target"), QStringLiteral("org.vorozo.TestTarget"));
+    root.setItems({*makeRecord(kTypeText, QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}")),
+                   *makeRecord(kTypeUrl, QStringLiteral("Debian"), QStringLiteral("https://www.debian.org/")),
+                   *makeRecord(kTypeScript, QStringLiteral("php"), QStringLiteral("echo '|php:' . (6 * 7);")),
+                   *makeRecord(kTypeScript, QStringLiteral("sh"),
                                                   QStringLiteral("#!/bin/sh\nprintf '|shell-%s' $((6 * 7))"))});
     ASSERT_TRUE(plist::writeFile(s_home->path() + QStringLiteral("/ZedovaDaze/org.vorozo.TestTarget.plist"), root.toVariant()));
 

@@ -12,13 +12,13 @@ using namespace vorozo;
 
 namespace {
 
-SelectorEntry entry(const QString &title, const QString &bandleID, SelectorIcon icon = {})
+SelectorEntry entry(const QString &title, const QString &bundleId, SelectorIcon icon = {})
 {
     SelectorEntry e;
     e.title = title;
     e.icon = icon;
     e.record.set(kKeyType, qlonglong(kTypeRoot));
-    e.record.set(kKeyBandleID, bandleID);
+    e.record.set(kKeyBundleId, bundleId);
     return e;
 }
 
@@ -36,7 +36,7 @@ QList<SelectorEntry> sampleMenu()
 QList<bool> checks(const ApplicationSelector &selector)
 {
     QList<bool> checked;
-    for (const SelectorMenuItem &item : selector.getPopupBtnMenu())
+    for (const SelectorMenuItem &item : selector.menuEntries())
         checked << item.checked;
     return checked;
 }
@@ -45,10 +45,10 @@ TEST(ApplicationSelector, EntriesIconsAndTheCheckedOne)
 {
     ApplicationSelector selector;
     selector.setMenuEntries(sampleMenu());
-    const QList<SelectorMenuItem> items = selector.getPopupBtnMenu();
+    const QList<SelectorMenuItem> items = selector.menuEntries();
     ASSERT_EQ(items.size(), 5);
     EXPECT_TRUE(items[3].separator);
-    EXPECT_EQ(items[4].record.bandleID(), kCommonName);
+    EXPECT_EQ(items[4].record.bundleId(), kCommonName);
     for (int i : {0, 1, 2}) {
         ASSERT_FALSE(items[i].icon.isNull()) << i;  // a fallback where the source gives nothing
         EXPECT_EQ(items[i].icon.availableSizes().value(0), QSize(16, 16)) << i;
@@ -59,27 +59,27 @@ TEST(ApplicationSelector, EntriesIconsAndTheCheckedOne)
     EXPECT_EQ(selector.text(), QStringLiteral("エディタ"));
 
     // The last entry of a file is the one selected.
-    EXPECT_TRUE(selector.selectItemWithBandleID(QStringLiteral("org.a.App")));
+    EXPECT_TRUE(selector.selectItemWithBundleId(QStringLiteral("org.a.App")));
     EXPECT_EQ(selector.selectedIndex(), 2);
     EXPECT_EQ(checks(selector), (QList<bool>{false, false, true, false, false}));
-    EXPECT_EQ(selector.toolbarPopupBtnSelectBandle(), QStringLiteral("org.a.App"));
+    EXPECT_EQ(selector.selectedBundleId(), QStringLiteral("org.a.App"));
     EXPECT_EQ(selector.text(), QStringLiteral("同じ名前"));
     EXPECT_EQ(selector.menu()->actions()[2]->isChecked(), true);
 
     // An unknown file leaves the selection alone; a rebuild keeps it.
-    EXPECT_FALSE(selector.selectItemWithBandleID(QStringLiteral("org.none")));
+    EXPECT_FALSE(selector.selectItemWithBundleId(QStringLiteral("org.none")));
     EXPECT_EQ(selector.selectedIndex(), 2);
-    selector.selectItemWithBandleID(kCommonName);
+    selector.selectItemWithBundleId(kCommonName);
     QList<SelectorEntry> rebuilt = sampleMenu();
     rebuilt.prepend(entry(QStringLiteral("新しい"), QStringLiteral("org.new.App")));
     selector.setMenuEntries(rebuilt);
-    EXPECT_EQ(selector.toolbarPopupBtnSelectBandle(), kCommonName);
+    EXPECT_EQ(selector.selectedBundleId(), kCommonName);
     EXPECT_EQ(selector.selectedIndex(), 5);
     EXPECT_EQ(selector.menu()->actions().size(), 6);
 
     selector.setMenuEntries({});
-    EXPECT_EQ(selector.toolbarPopupBtnSelectBandle(), QString());
-    EXPECT_TRUE(selector.getPopupBtnMenu().isEmpty());
+    EXPECT_EQ(selector.selectedBundleId(), QString());
+    EXPECT_TRUE(selector.menuEntries().isEmpty());
 }
 
 TEST(ApplicationSelector, ChoosingAnEntrySelectsItAndTellsItsRecord)
@@ -87,23 +87,23 @@ TEST(ApplicationSelector, ChoosingAnEntrySelectsItAndTellsItsRecord)
     ApplicationSelector selector;
     selector.setMenuEntries(sampleMenu());
     QStringList chosen;
-    QObject::connect(&selector, &ApplicationSelector::toolbarPopupBtnMenuSelect,
-                     [&](const Record &record) { chosen << record.bandleID(); });
+    QObject::connect(&selector, &ApplicationSelector::entrySelected,
+                     [&](const Record &record) { chosen << record.bundleId(); });
     selector.menu()->actions()[1]->trigger();
     EXPECT_EQ(chosen, QStringList{QStringLiteral("org.b.Gone")});
-    EXPECT_EQ(selector.toolbarPopupBtnSelectBandle(), QStringLiteral("org.b.Gone"));
+    EXPECT_EQ(selector.selectedBundleId(), QStringLiteral("org.b.Gone"));
     EXPECT_EQ(checks(selector), (QList<bool>{false, true, false, false, false}));
 }
 
 TEST(ApplicationSelector, SitsInTheToolbarBetweenEditorAndSettings)
 {
     MainWindow window;
-    ASSERT_NE(window.PopupBtn, nullptr);
+    ASSERT_NE(window.selector, nullptr);
     const QList<QAction *> actions = window.toolbar()->actions();
     ASSERT_EQ(actions.size(), 3);
-    EXPECT_EQ(actions[0], window.ToolbarEditor);
-    EXPECT_EQ(window.toolbar()->widgetForAction(actions[1]), window.PopupBtn);
-    EXPECT_EQ(actions[2], window.ToolbarSettings);
+    EXPECT_EQ(actions[0], window.editorAction);
+    EXPECT_EQ(window.toolbar()->widgetForAction(actions[1]), window.selector);
+    EXPECT_EQ(actions[2], window.settingsAction);
     EXPECT_EQ(window.toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 

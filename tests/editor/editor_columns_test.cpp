@@ -40,14 +40,14 @@ TEST_F(EditorColumnsTest, SelectionCascadesToTheRight)
     EXPECT_EQ(col(1).selectedRow(), -1);
 
     // An empty proposal (a click below the rows) empties the right and selects nothing.
-    m_chain.tableView_selectionIndexesForProposedSelection(col(0), -1);
+    m_chain.proposeSelection(col(0), -1);
     EXPECT_EQ(col(0).selectedRow(), -1);
     EXPECT_EQ(columnTree(1), QStringLiteral("<none>"));
 
     // While the popover is shown, a proposal is refused.
     select({1});
     m_host.popoverShown = true;
-    EXPECT_FALSE(m_chain.tableView_selectionIndexesForProposedSelection(col(0), 3));
+    EXPECT_FALSE(m_chain.proposeSelection(col(0), 3));
     EXPECT_EQ(col(0).selectedRow(), 1);
     EXPECT_EQ(columnTree(1), QStringLiteral("F1,G[G1,H[H1]],─"));
 }
@@ -76,12 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteBackCase{"RenameThreeLevelsDeep",
                       [](EditorFixture &, EditorColumns &c, EditorItemCommands &) {
-                          c.control_textShouldEndEditing(c.column(2), 0, QStringLiteral("G1'"));
+                          c.commitTitleEdit(c.column(2), 0, QStringLiteral("G1'"));
                       },
                       "A,F[F1,G[G1',H[H1]],─],─,B"},
         WriteBackCase{"InsertBelowTheSelectedRow",
                       [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
-                          c.column(2).selectionTableRow(0);
+                          c.column(2).selectRow(0);
                           k.insertItem(c.column(2), textItem(QStringLiteral("N")));
                       },
                       "A,F[F1,G[G1,N,H[H1]],─],─,B"},
@@ -93,16 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
         WriteBackCase{"DeletingTheLastItemsRemovesMenuItems",
                       [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
                           for (int i = 0; i < 2; ++i) {
-                              c.column(2).selectionTableRow(0);
+                              c.column(2).selectRow(0);
                               k.deleteItem(c.column(2), true);
                           }
                       },
                       "A,F[F1,G,─],─,B"},
         WriteBackCase{"DropAboveAndOnAFolder",
                       [](EditorFixture &, EditorColumns &c, EditorItemCommands &) {
-                          c.column(2).insertObject_atIndex_dropOperation(
+                          c.column(2).insertRecord(
                               folderItem(QStringLiteral("E"), {}), 0, DropOperation::Above);
-                          c.column(2).insertObject_atIndex_dropOperation(textItem(QStringLiteral("X")), 2,
+                          c.column(2).insertRecord(textItem(QStringLiteral("X")), 2,
                                                                          DropOperation::On);
                       },
                       "A,F[F1,G[E,G1,H[H1,X]],─],─,B"},
@@ -120,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditorColumnsTest, NestedApplicationRootAlsoRewritesItsOwnFile)
 {
     // A root record kept as a folder: its items are its own menu file's too.
-    Record nested = dictionaryMakeRootTitle_bandle(QStringLiteral("Other"), QStringLiteral("org.example.Other"));
+    Record nested = makeRootRecord(QStringLiteral("Other"), QStringLiteral("org.example.Other"));
     nested.setItems({textItem(QStringLiteral("O1"))});
-    writeMenu(kTestBandle, {nested});
-    Record otherRoot = dictionaryMakeRootTitle_bandle(QStringLiteral("Other title"), QStringLiteral("org.example.Other"));
+    writeMenu(kTestBundleId, {nested});
+    Record otherRoot = makeRootRecord(QStringLiteral("Other title"), QStringLiteral("org.example.Other"));
     otherRoot.set(QStringLiteral("Extra"), QStringLiteral("kept"));
     ASSERT_TRUE(plist::writeFile(menuPath(QStringLiteral("org.example.Other")), otherRoot.toVariant()));
 
@@ -132,14 +132,14 @@ TEST_F(EditorColumnsTest, NestedApplicationRootAlsoRewritesItsOwnFile)
     m_commands.insertItem(col(1), textItem(QStringLiteral("O2")));
     EXPECT_EQ(fileTree(), QStringLiteral("Other[O1,O2]"));
     EXPECT_EQ(fileTree(QStringLiteral("org.example.Other")), QStringLiteral("O1,O2"));
-    const std::optional<Record> other = m_store.plistLoadRootDic_bandleID(QStringLiteral("org.example.Other"));
+    const std::optional<Record> other = m_store.loadMenuFile(QStringLiteral("org.example.Other"));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->title(), QStringLiteral("Other title"));
     EXPECT_EQ(other->value(QStringLiteral("Extra")).toString(), QStringLiteral("kept"));
     EXPECT_EQ(other->type(), int(kTypeRoot));
 
     // A bundle identifier that would lead out of the data folder is not written.
-    EXPECT_FALSE(m_chain.tableViewPListSave_BandleID_dicArray(QStringLiteral("../escape"), {textItem(QStringLiteral("x"))}));
+    EXPECT_FALSE(m_chain.saveItemsOfMenuFile(QStringLiteral("../escape"), {textItem(QStringLiteral("x"))}));
     EXPECT_FALSE(QFileInfo::exists(QDir(m_dir.path()).filePath(QStringLiteral("escape.plist"))));
 }
 
@@ -161,31 +161,31 @@ TEST_F(EditorColumnsTest, WherePlacingIsAllowed)
         select({-1});
         int index = 0;
         for (int row : c.selection)
-            m_chain.tableView_selectionIndexesForProposedSelection(col(index++), row);
+            m_chain.proposeSelection(col(index++), row);
         EXPECT_EQ(col(c.column).isPutOnItemEnable(), c.allowed) << "column " << c.column << " after " << c.selection.size();
     }
     // A column 0 that lists nothing takes nothing either.
-    m_chain.tableViewSetRoot_bandleID_orderFront(kCommonName, false);
+    m_chain.setMenuFile(kCommonName, false);
     EXPECT_FALSE(col(0).isPutOnItemEnable());
 }
 
 TEST_F(EditorColumnsTest, PointingAtMenuFiles)
 {
     m_host.selector = {
-        {false, QStringLiteral("共通"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName), false},
+        {false, QStringLiteral("共通"), {}, makeRootRecord(QStringLiteral("c"), kCommonName), false},
         {true, QString(), {}, Record(), false},
-        {false, QStringLiteral("Test"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("t"), kTestBandle), false},
+        {false, QStringLiteral("Test"), {}, makeRootRecord(QStringLiteral("t"), kTestBundleId), false},
     };
-    m_chain.tableViewSetRoot_bandleID_orderFront(kTestBandle, true);
+    m_chain.setMenuFile(kTestBundleId, true);
     EXPECT_EQ(m_host.editorViewShown, 1);
     EXPECT_EQ(m_host.broughtToFront, 1);
     EXPECT_EQ(m_host.selectedEntry, 2);
-    EXPECT_EQ(m_host.representedFile, menuPath(kTestBandle));
+    EXPECT_EQ(m_host.representedFile, menuPath(kTestBundleId));
     EXPECT_EQ(m_host.selectorRebuilds, 0);
 
     // No common file: the editor shows nothing.
     select({1});
-    m_chain.tableViewSetRoot_bandleID_orderFront(kCommonName, false);
+    m_chain.setMenuFile(kCommonName, false);
     EXPECT_EQ(m_host.broughtToFront, 1);
     EXPECT_EQ(col(0).getTableDic(), std::nullopt);
     EXPECT_EQ(col(1).getTableDic(), std::nullopt);
@@ -193,7 +193,7 @@ TEST_F(EditorColumnsTest, PointingAtMenuFiles)
     EXPECT_EQ(m_host.selectedEntry, 0);
 
     // No file for an application: the front application's new root, with a hint.
-    m_chain.tableViewSetRoot_bandleID_orderFront(QStringLiteral("org.example.Missing"), false);
+    m_chain.setMenuFile(QStringLiteral("org.example.Missing"), false);
     EXPECT_EQ(col(0).getTableDic(), m_host.frontRoot);
     EXPECT_EQ(m_host.lastFooter(), kFooterAddItemHint);
     EXPECT_EQ(m_host.footers.last().second, 8.0);
@@ -205,7 +205,7 @@ TEST_F(EditorColumnsTest, UnreadableFileIsShownAsNothingAndNeverOverwritten)
 {
     const QByteArray garbage = "<?xml version=\"1.0\"?><plist><dict><key>Type</key>";
     writeFile(menuPath(QStringLiteral("org.example.Broken")), garbage);
-    m_chain.tableViewSetRoot_bandleID_orderFront(QStringLiteral("org.example.Broken"), false);
+    m_chain.setMenuFile(QStringLiteral("org.example.Broken"), false);
     EXPECT_EQ(col(0).getTableDic(), std::nullopt);
     EXPECT_EQ(m_host.selectorRebuilds, 0);
     ASSERT_FALSE(m_host.footers.isEmpty());
@@ -240,10 +240,10 @@ TEST_F(EditorColumnsTest, RowTextsAndHeights)
         {textItem(QStringLiteral("  no line feed  ")), "  no line feed  ", line + 2},
         {textItem(QStringLiteral("\u3000wide\u3000\n")), "wide", line + 2},
         // A PHP title that prints shows and measures its first line only.
-        {*dictionaryMakeType_title_data(kTypeScript, QStringLiteral("<?php echo date('Y');\n?>")),
+        {*makeRecord(kTypeScript, QStringLiteral("<?php echo date('Y');\n?>")),
          "<?php echo date('Y');", line + 2},
-        {*dictionaryMakeType_title_data(kTypeScript, QStringLiteral("plain\ntitle")), "plain\ntitle", 2 * line + 2},
-        {*dictionaryMakeType_title_data(kTypeShell, QStringLiteral("#!/bin/sh\necho hi")), "#!/bin/sh", line + 2},
+        {*makeRecord(kTypeScript, QStringLiteral("plain\ntitle")), "plain\ntitle", 2 * line + 2},
+        {*makeRecord(kTypeShell, QStringLiteral("#!/bin/sh\necho hi")), "#!/bin/sh", line + 2},
         {Record(QVariantMap{{kKeyType, qlonglong(kTypeText)}}), "", line + 2},  // measured as "err"
     };
     const FixedMeasurer measurer;
@@ -252,24 +252,24 @@ TEST_F(EditorColumnsTest, RowTextsAndHeights)
         EXPECT_DOUBLE_EQ(tableRowHeight(c.record, measurer), c.height) << c.text;
     }
     EXPECT_DOUBLE_EQ(kSeparatorRowHeight, 11.74289245982695);
-    EXPECT_DOUBLE_EQ(m_chain.tableView_heightOfRow(col(1), 0), 19.0);
+    EXPECT_DOUBLE_EQ(m_chain.heightOfRow(col(1), 0), 19.0);
 }
 
 TEST_F(EditorColumnsTest, InPlaceTitleEdits)
 {
-    writeMenu(kTestBandle, {*dictionaryMakeType_title_data(kTypeScript, QStringLiteral("<?php echo $x;?>")),
-                            *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("plain php")),
+    writeMenu(kTestBundleId, {*makeRecord(kTypeScript, QStringLiteral("<?php echo $x;?>")),
+                            *makeRecord(kTypeScript, QStringLiteral("plain php")),
                             textItem(QStringLiteral("t"))});
     open();
-    EXPECT_FALSE(m_chain.tableView_shouldEditTableColumn_row(col(0), 0));
+    EXPECT_FALSE(m_chain.mayEditTitle(col(0), 0));
     ASSERT_EQ(m_host.footers.size(), 1);
     EXPECT_EQ(m_host.footers[0].first, kFooterNoRenameScriptTitle);
     EXPECT_EQ(m_host.footers[0].second, 4.0);
-    EXPECT_TRUE(m_chain.tableView_shouldEditTableColumn_row(col(0), 1));
-    EXPECT_TRUE(m_chain.tableView_shouldEditTableColumn_row(col(0), 2));
-    EXPECT_FALSE(m_chain.tableView_shouldEditTableColumn_row(col(1), 0));  // an empty column
+    EXPECT_TRUE(m_chain.mayEditTitle(col(0), 1));
+    EXPECT_TRUE(m_chain.mayEditTitle(col(0), 2));
+    EXPECT_FALSE(m_chain.mayEditTitle(col(1), 0));  // an empty column
 
-    EXPECT_TRUE(m_chain.control_textShouldEndEditing(col(0), 2, QStringLiteral("renamed")));
+    EXPECT_TRUE(m_chain.commitTitleEdit(col(0), 2, QStringLiteral("renamed")));
     EXPECT_EQ(fileTree(), QStringLiteral("<?php echo $x;?>,plain php,renamed"));
 }
 

@@ -19,24 +19,24 @@ namespace vorozo::test {
 class RecordingHost : public EditorHost {
 public:
     bool popoverIsShown() const override { return popoverShown; }
-    void popoverEditor(EditorColumn &column, int row) override { popovers << qMakePair(column.getIndex(), row); }
+    void openPopover(EditorColumn &column, int row) override { popovers << qMakePair(column.getIndex(), row); }
     QList<SelectorMenuItem> selectorEntries() const override { return selector; }
     void selectSelectorEntry(int index) override { selectedEntry = index; }
-    void toolbarBuildPopupBtnMenu() override { ++selectorRebuilds; }
+    void rebuildSelectorMenu() override { ++selectorRebuilds; }
     void showEditorView() override { ++editorViewShown; }
     void bringToFront() override { ++broughtToFront; }
     void setRepresentedFile(const QString &path) override { representedFile = path; }
     void footer(const QString &text, double seconds) override { footers << qMakePair(text, seconds); }
     void beep() override { ++beeps; }
     void askDeleteConfirmation(std::function<void(bool)> answer) override { pendingConfirmation = std::move(answer); }
-    bool isExistsDataFolder() const override { return dataFolderExists; }
+    bool dataFolderExists() const override { return folderExists; }
     std::uint64_t settingsWord() const override { return settings; }
     Record frontAppRootRecord() const override { return frontRoot; }
 
     QString lastFooter() const { return footers.isEmpty() ? QString() : footers.last().first; }
 
     bool popoverShown = false;
-    bool dataFolderExists = true;
+    bool folderExists = true;
     std::uint64_t settings = kDefaultSettingsWord;
     Record frontRoot;
     QList<SelectorMenuItem> selector;
@@ -64,11 +64,11 @@ public:
     std::shared_ptr<QMimeData> data;
 };
 
-inline Record textItem(const QString &title) { return *dictionaryMakeType_title_data(kTypeText, title, title); }
+inline Record textItem(const QString &title) { return *makeRecord(kTypeText, title, title); }
 inline Record separatorItem() { return Record(QVariantMap{{kKeyType, qlonglong(kTypeSeparator)}}); }
 inline Record folderItem(const QString &title, const QList<Record> &items)
 {
-    return dictionaryMakeFolder_dicArray(title, items);
+    return makeFolderRecord(title, items);
 }
 
 // A record tree in one line: titles, "─" for separators, a folder's items in
@@ -85,16 +85,16 @@ inline QString treeOf(const QList<Record> &items)
     return parts.join(QLatin1Char(','));
 }
 
-inline const QString kTestBandle = QStringLiteral("org.example.Test");
+inline const QString kTestBundleId = QStringLiteral("org.example.Test");
 
 class EditorFixture : public ::testing::Test {
 public:
     void SetUp() override
     {
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(kDataFolderName));
-        m_host.frontRoot = dictionaryMakeRootTitle_bandle(QStringLiteral("Front"), QStringLiteral("org.example.Front"));
+        m_host.frontRoot = makeRootRecord(QStringLiteral("Front"), QStringLiteral("org.example.Front"));
         // A, F[F1, G[G1, H[H1]], ─], ─, B
-        writeMenu(kTestBandle, {textItem(QStringLiteral("A")),
+        writeMenu(kTestBundleId, {textItem(QStringLiteral("A")),
                                 folderItem(QStringLiteral("F"),
                                            {textItem(QStringLiteral("F1")),
                                             folderItem(QStringLiteral("G"),
@@ -110,12 +110,12 @@ public:
     }
     void writeMenu(const QString &name, const QList<Record> &items)
     {
-        Record root = dictionaryMakeRootTitle_bandle(name, name);
+        Record root = makeRootRecord(name, name);
         root.setItems(items);
         ASSERT_TRUE(plist::writeFile(menuPath(name), root.toVariant()));
     }
     // The menu file as it is on disk now.
-    QString fileTree(const QString &name = kTestBandle) const
+    QString fileTree(const QString &name = kTestBundleId) const
     {
         const plist::ReadResult result = plist::readFile(menuPath(name));
         const std::optional<Record> root = Record::fromVariant(result.value);
@@ -126,14 +126,14 @@ public:
         const auto rows = m_chain.column(index).getTableDicArray();
         return rows ? treeOf(*rows) : QStringLiteral("<none>");
     }
-    void open(const QString &name = kTestBandle) { m_chain.tableViewSetRoot_bandleID_orderFront(name, false); }
+    void open(const QString &name = kTestBundleId) { m_chain.setMenuFile(name, false); }
     EditorColumn &col(int index) { return m_chain.column(index); }
     // The user selects rows in the columns, left to right.
     void select(std::initializer_list<int> rows)
     {
         int index = 0;
         for (int row : rows)
-            m_chain.tableView_selectionIndexesForProposedSelection(col(index++), row);
+            m_chain.proposeSelection(col(index++), row);
     }
     void setSwitch(std::uint64_t bit, bool on) { m_host.settings = on ? (m_host.settings | bit) : (m_host.settings & ~bit); }
 

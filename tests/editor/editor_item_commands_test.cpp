@@ -47,7 +47,7 @@ TEST_F(EditorItemCommandsTest, DeleteAsksOnlyForFolders)
 
     // Cutting a folder asks whatever the switch says; cutting a text never does.
     setSwitch(settingDeleteAlert, false);
-    writeMenu(kTestBandle, {folderItem(QStringLiteral("E"), {textItem(QStringLiteral("e"))}), textItem(QStringLiteral("t"))});
+    writeMenu(kTestBundleId, {folderItem(QStringLiteral("E"), {textItem(QStringLiteral("e"))}), textItem(QStringLiteral("t"))});
     open();
     select({0});
     m_commands.cutItem(col(0));
@@ -62,7 +62,7 @@ TEST_F(EditorItemCommandsTest, UndoRestoresTheColumnAndSaves)
 {
     open();
     select({1});
-    col(1).selectionTableRow(1);
+    col(1).selectRow(1);
     m_commands.deleteItem(col(1), true);
     EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,─],─,B"));
     ASSERT_TRUE(m_undo.canUndo());
@@ -77,22 +77,22 @@ TEST_F(EditorItemCommandsTest, UndoRestoresTheColumnAndSaves)
     EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,B"));
 
     // Edits made after the deletion survive its undo.
-    col(1).selectionTableRow(0);
+    col(1).selectRow(0);
     m_commands.deleteItem(col(1), true);
-    m_chain.control_textShouldEndEditing(col(1), 0, QStringLiteral("G renamed"));
+    m_chain.commitTitleEdit(col(1), 0, QStringLiteral("G renamed"));
     m_undo.undo();
     EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G renamed[G1,H[H1]],─],─,B"));
 
     // Without the switch nothing is recorded.
     setSwitch(settingDeleteUndo, false);
-    col(1).selectionTableRow(0);
+    col(1).selectRow(0);
     m_commands.deleteItem(col(1), true);
     EXPECT_FALSE(m_undo.canUndo());
 }
 
 TEST_F(EditorItemCommandsTest, UndoAfterSelectingAnotherFolderDoesNothing)
 {
-    writeMenu(kTestBandle, {folderItem(QStringLiteral("P"), {textItem(QStringLiteral("p1")), textItem(QStringLiteral("p2"))}),
+    writeMenu(kTestBundleId, {folderItem(QStringLiteral("P"), {textItem(QStringLiteral("p1")), textItem(QStringLiteral("p2"))}),
                             folderItem(QStringLiteral("Q"), {textItem(QStringLiteral("q1"))})});
     open();
     select({0, 0});
@@ -168,7 +168,7 @@ TEST_F(EditorItemCommandsTest, DuplicateAndInsert)
     // Where nothing may be placed, a beep; without a data folder, nothing at all.
     m_commands.insItem(col(1), textItem(QStringLiteral("x")));
     EXPECT_EQ(m_host.beeps, 1);
-    m_host.dataFolderExists = false;
+    m_host.folderExists = false;
     m_commands.insItem(col(1), textItem(QStringLiteral("x")));
     EXPECT_EQ(m_host.beeps, 1);
 }
@@ -179,13 +179,13 @@ TEST_F(EditorItemCommandsTest, DuplicateOrMoveIntoAnotherFile)
     writeMenu(other, {textItem(QStringLiteral("o"))});
     open();
     select({1});
-    m_commands.menuSel(col(0), Record(QVariantMap{{kKeyType, qlonglong(kCommandDuplicateToFile)}, {kKeyBandleID, other}}));
+    m_commands.menuSel(col(0), Record(QVariantMap{{kKeyType, qlonglong(kCommandDuplicateToFile)}, {kKeyBundleId, other}}));
     EXPECT_EQ(fileTree(other), QStringLiteral("o,F[F1,G[G1,H[H1]],─]"));
     EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,B"));
     EXPECT_EQ(m_host.lastFooter(), kFooterDuplicatedToFile);
 
     select({0});
-    m_commands.movItem_duplicate(col(0), other, false);
+    m_commands.moveItemToMenuFile(col(0), other, false);
     EXPECT_EQ(fileTree(other), QStringLiteral("o,F[F1,G[G1,H[H1]],─],A"));
     EXPECT_EQ(fileTree(), QStringLiteral("F[F1,G[G1,H[H1]],─],─,B"));
     EXPECT_EQ(m_host.lastFooter(), kFooterMovedToFile);
@@ -193,13 +193,13 @@ TEST_F(EditorItemCommandsTest, DuplicateOrMoveIntoAnotherFile)
     // A target that cannot be read: nothing moves.
     writeFile(menuPath(QStringLiteral("org.example.Broken")), "not a plist");
     select({2});
-    m_commands.movItem_duplicate(col(0), QStringLiteral("org.example.Broken"), false);
-    m_commands.movItem_duplicate(col(0), QStringLiteral("org.example.Missing"), false);
+    m_commands.moveItemToMenuFile(col(0), QStringLiteral("org.example.Broken"), false);
+    m_commands.moveItemToMenuFile(col(0), QStringLiteral("org.example.Missing"), false);
     EXPECT_EQ(fileTree(), QStringLiteral("F[F1,G[G1,H[H1]],─],─,B"));
     EXPECT_EQ(readFile(menuPath(QStringLiteral("org.example.Broken"))), QByteArray("not a plist"));
 
     // The file being edited is not a target: its columns would overwrite it.
-    m_commands.movItem_duplicate(col(0), kTestBandle, false);
+    m_commands.moveItemToMenuFile(col(0), kTestBundleId, false);
     EXPECT_EQ(fileTree(), QStringLiteral("F[F1,G[G1,H[H1]],─],─,B"));
     EXPECT_EQ(m_host.beeps, 1);
 }
@@ -235,8 +235,8 @@ TEST(EditorKeyTable, KeysToCommands)
 TEST_F(EditorItemCommandsTest, ContextMenuEntriesAndEnablement)
 {
     m_host.selector = {
-        {false, QStringLiteral("共通"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName), false},
-        {false, QStringLiteral("Test"), {}, dictionaryMakeRootTitle_bandle(QStringLiteral("t"), kTestBandle), true},
+        {false, QStringLiteral("共通"), {}, makeRootRecord(QStringLiteral("c"), kCommonName), false},
+        {false, QStringLiteral("Test"), {}, makeRootRecord(QStringLiteral("t"), kTestBundleId), true},
     };
     open();
     const auto titles = [](const EditorMenu &menu) {
@@ -268,7 +268,7 @@ TEST_F(EditorItemCommandsTest, ContextMenuEntriesAndEnablement)
     ASSERT_EQ(targets.size(), 2);
     EXPECT_TRUE(targets[0].enabled);
     EXPECT_EQ(targets[0].record->type(), int(kCommandDuplicateToFile));
-    EXPECT_EQ(targets[0].record->bandleID(), kCommonName);
+    EXPECT_EQ(targets[0].record->bundleId(), kCommonName);
     EXPECT_FALSE(targets[1].enabled);
     EXPECT_FALSE(targets[1].checked);
 
@@ -285,7 +285,7 @@ TEST_F(EditorItemCommandsTest, ContextMenuEntriesAndEnablement)
     m_host.popoverShown = true;
     EXPECT_TRUE(menuForEvent(m_chain, col(0), -1).entries.isEmpty());
     m_host.popoverShown = false;
-    m_host.dataFolderExists = false;
+    m_host.folderExists = false;
     EXPECT_TRUE(menuForEvent(m_chain, col(0), -1).entries.isEmpty());
     EXPECT_EQ(m_host.beeps, 1);
 }
@@ -312,7 +312,7 @@ TEST_F(EditorItemCommandsTest, KeysRunTheirCommands)
     // While the popover is shown every key is swallowed and does nothing.
     m_host.popoverShown = true;
     select({});
-    col(0).selectionTableRow(0);
+    col(0).selectRow(0);
     EXPECT_TRUE(m_commands.keyDown(col(0), Qt::Key_Backspace, Qt::NoModifier));
     EXPECT_TRUE(m_commands.keyDown(col(0), Qt::Key_Down, Qt::NoModifier));
     EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,B,新規テキスト,─"));

@@ -20,17 +20,17 @@ public:
 
     // A root with that title (none: no Title key) and that many text items
     // (-1: no MenuItems key).
-    static Record root(const QString &bandleID, const std::optional<QString> &title, int items)
+    static Record root(const QString &bundleId, const std::optional<QString> &title, int items)
     {
         Record r;
         r.set(kKeyType, qlonglong(kTypeRoot));
-        r.set(kKeyBandleID, bandleID);
+        r.set(kKeyBundleId, bundleId);
         if (title)
             r.set(kKeyTitle, *title);
         if (items >= 0) {
             QVariantList list;
             for (int i = 0; i < items; ++i)
-                list << dictionaryMakeType_title_data(kTypeText, QStringLiteral("item %1").arg(i))->toVariant();
+                list << makeRecord(kTypeText, QStringLiteral("item %1").arg(i))->toVariant();
             r.set(kKeyMenuItems, list);
         }
         return r;

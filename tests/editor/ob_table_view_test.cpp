@@ -6,7 +6,7 @@
 #include "editor/editor_column_model.h"
 #include "editor/editor_view.h"
 #include "editor/ob_table_view.h"
-#include "editor/separetor_cell.h"
+#include "editor/separator_cell.h"
 #include "support/event_loop.h"
 
 #include <QApplication>
@@ -152,7 +152,7 @@ TEST_F(OBTableViewTest, ContextMenuRunsItsEntries)
 
 TEST_F(OBTableViewTest, RowsHaveTheirHeightsIconsAndLines)
 {
-    writeMenu(kTestBandle, {textItem(QStringLiteral("one")), separatorItem(), textItem(QStringLiteral("two\nlines")),
+    writeMenu(kTestBundleId, {textItem(QStringLiteral("one")), separatorItem(), textItem(QStringLiteral("two\nlines")),
                             Record(QVariantMap{{kKeyType, qlonglong(kTypeFolder)}, {kKeyTitle, QStringLiteral("empty")},
                                                {kKeyMenuItems, QVariantList()}}),
                             folderItem(QStringLiteral("full"), {textItem(QStringLiteral("x"))})});
@@ -175,8 +175,8 @@ TEST_F(OBTableViewTest, RowsHaveTheirHeightsIconsAndLines)
     EXPECT_FALSE(cell(0, EditorColumnModel::IconColumn, Qt::DecorationRole).value<QIcon>().isNull());
 
     // The separator's line lies mid-row; selected, it is thicker.
-    EXPECT_EQ(SeparetorCell::separatorLineRect(QRectF(0, 100, 50, 12), false), QRectF(0, 105.5, 50, 1.0));
-    EXPECT_EQ(SeparetorCell::separatorLineRect(QRectF(0, 100, 50, 12), true), QRectF(0, 105.5, 50, 1.618));
+    EXPECT_EQ(SeparatorCell::separatorLineRect(QRectF(0, 100, 50, 12), false), QRectF(0, 105.5, 50, 1.0));
+    EXPECT_EQ(SeparatorCell::separatorLineRect(QRectF(0, 100, 50, 12), true), QRectF(0, 105.5, 50, 1.618));
     const QImage shot = t->viewport()->grab().toImage();
     const QRect row = t->visualRect(t->model()->index(1, EditorColumnModel::TextColumn));
     const QColor gap = shot.pixelColor(row.center().x(), row.y() + 1);
@@ -190,8 +190,8 @@ TEST_F(OBTableViewTest, RowsHaveTheirHeightsIconsAndLines)
 
 TEST_F(OBTableViewTest, InPlaceTitleEditIsSaved)
 {
-    writeMenu(kTestBandle, {textItem(QStringLiteral("old")),
-                            *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("<?php echo $t;"))});
+    writeMenu(kTestBundleId, {textItem(QStringLiteral("old")),
+                            *makeRecord(kTypeScript, QStringLiteral("<?php echo $t;"))});
     open();
     OBTableView *t = table(0);
     t->edit(t->model()->index(1, EditorColumnModel::TextColumn));

@@ -108,10 +108,10 @@ TEST(PopoverCloseState, PasteAndResultAlertKeepItOpen)
 TEST(PopoverCloseState, EditingMeansShownAndChanged)
 {
     const QString t = QStringLiteral("title"), d = QStringLiteral("data");
-    EXPECT_FALSE(popoverIsEditting(true, t, d, t, d));
-    EXPECT_TRUE(popoverIsEditting(true, t + QLatin1Char('x'), d, t, d));
-    EXPECT_TRUE(popoverIsEditting(true, t, QString(), t, d));
-    EXPECT_FALSE(popoverIsEditting(false, t + QLatin1Char('x'), d, t, d));
+    EXPECT_FALSE(popoverIsEditing(true, t, d, t, d));
+    EXPECT_TRUE(popoverIsEditing(true, t + QLatin1Char('x'), d, t, d));
+    EXPECT_TRUE(popoverIsEditing(true, t, QString(), t, d));
+    EXPECT_FALSE(popoverIsEditing(false, t + QLatin1Char('x'), d, t, d));
 }
 
 } // namespace

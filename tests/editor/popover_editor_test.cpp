@@ -2,7 +2,7 @@
 // saves on which close, the close limit, a row that went away, and the
 // script check with its result alert.
 #include "support/event_loop.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "editor/popover_editor.h"
 #include "paste/script_runner.h"
 #include "popup/popup_context.h"
@@ -91,7 +91,7 @@ protected:
     PopoverEditor &openAndEdit(int row, const QString &data)
     {
         PopoverEditor &p = make();
-        EXPECT_TRUE(p.popoverEditor(target(row)));
+        EXPECT_TRUE(p.openPopover(target(row)));
         EXPECT_TRUE(p.isVisible());
         p.dataTextView->setPlainText(data);
         return p;
@@ -111,17 +111,17 @@ protected:
 TEST_F(PopoverEditorTest, OpensWithTheRowsTextsAtItsMinimumSize)
 {
     PopoverEditor &p = make();
-    EXPECT_FALSE(p.popoverEditor(target(5)));
+    EXPECT_FALSE(p.openPopover(target(5)));
     EXPECT_FALSE(p.isVisible());
     EXPECT_FALSE(p.popoverIsShown());
 
-    ASSERT_TRUE(p.popoverEditor(target(1)));
+    ASSERT_TRUE(p.openPopover(target(1)));
     EXPECT_TRUE(p.popoverIsShown());
-    EXPECT_EQ(p.TitleTextView->toPlainText(), QStringLiteral("二つ目"));
+    EXPECT_EQ(p.titleTextView->toPlainText(), QStringLiteral("二つ目"));
     EXPECT_EQ(p.dataTextView->toPlainText(), QStringLiteral("second"));
-    EXPECT_FALSE(p.popoverIsEditting());
-    EXPECT_EQ(p.TitleTextView->font().pixelSize(), 14);
-    const QFontMetricsF metrics(p.TitleTextView->font());
+    EXPECT_FALSE(p.popoverIsEditing());
+    EXPECT_EQ(p.titleTextView->font().pixelSize(), 14);
+    const QFontMetricsF metrics(p.titleTextView->font());
     EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("MMMM")));
     EXPECT_EQ(p.size(), QSize(540, 320));
     EXPECT_EQ(p.pos(), QPoint(110, 49));  // right of the cell, centred on it
@@ -138,7 +138,7 @@ TEST_F(PopoverEditorTest, OpensWithTheRowsTextsAtItsMinimumSize)
 TEST_F(PopoverEditorTest, SaveOnCloseSavesNormalisedTextsOnAnOutsideClose)
 {
     PopoverEditor &p = openAndEdit(0, QStringLiteral("a¥r¥nb\r\nc\rd"));
-    EXPECT_TRUE(p.popoverIsEditting());
+    EXPECT_TRUE(p.popoverIsEditing());
     p.close();
     EXPECT_FALSE(p.isVisible());
     EXPECT_FALSE(p.popoverIsShown());
@@ -152,8 +152,8 @@ TEST_F(PopoverEditorTest, SaveOnCloseSavesNormalisedTextsOnAnOutsideClose)
 
     // With the yen fix off the escape stays as typed; an empty title is still written.
     setSwitch(settingCorrectReplaceCRLF, false);
-    ASSERT_TRUE(p.popoverEditor(target(1)));
-    p.TitleTextView->setPlainText(QString());
+    ASSERT_TRUE(p.openPopover(target(1)));
+    p.titleTextView->setPlainText(QString());
     p.dataTextView->setPlainText(QStringLiteral("x¥r¥n"));
     p.close();
     EXPECT_EQ(rows[1].data(), QStringLiteral("x¥r¥n"));
@@ -165,8 +165,8 @@ TEST_F(PopoverEditorTest, UntouchedPopoverClosesWithoutWriting)
 {
     rows[0].set(kKeyData, QStringLiteral("line1\r\nline2"));
     PopoverEditor &p = make();
-    ASSERT_TRUE(p.popoverEditor(target(0)));
-    EXPECT_FALSE(p.popoverIsEditting());
+    ASSERT_TRUE(p.openPopover(target(0)));
+    EXPECT_FALSE(p.popoverIsEditing());
     p.close();
     EXPECT_EQ(stores, 0);
     EXPECT_EQ(rows[0].data(), QStringLiteral("line1\r\nline2"));
@@ -182,13 +182,13 @@ TEST_F(PopoverEditorTest, SaveOnlyOnOK)
     EXPECT_EQ(stores, 0);
     EXPECT_EQ(rows[0].data(), QStringLiteral("first"));
 
-    ASSERT_TRUE(p.popoverEditor(target(0)));
+    ASSERT_TRUE(p.openPopover(target(0)));
     p.dataTextView->setPlainText(QStringLiteral("kept"));
     p.popoverCancelBtnAct();
     EXPECT_FALSE(p.isVisible());
     EXPECT_EQ(stores, 0);
 
-    ASSERT_TRUE(p.popoverEditor(target(0)));
+    ASSERT_TRUE(p.openPopover(target(0)));
     p.dataTextView->setPlainText(QStringLiteral("kept"));
     p.popoverOKBtn->click();
     EXPECT_FALSE(p.isVisible());
@@ -351,7 +351,7 @@ TEST_F(PopoverEditorTest, ScriptCheckTakesTheCachedClipboard)
     runner.titleTimeoutMs = 20000;
     PopoverEditor &p = make();
     rows[0].set(kKeyTitle, QStringLiteral("echo $argv[1], '/', $argv[2];"));
-    ASSERT_TRUE(p.popoverEditor(target(0)));
+    ASSERT_TRUE(p.openPopover(target(0)));
     context.popupSelectedText = QStringLiteral("選択");
 
     EXPECT_EQ(p.popoverCheckAnswer(PopoverCheckSource::Title), QStringLiteral("選択/ClipBoard Text Sample"));

@@ -29,7 +29,7 @@ protected:
         const std::optional<PopoverCheck> c = popoverCheckScript(source, title ? text : QString(), title ? QString() : text);
         if (!c)
             return QStringLiteral("<nothing run>");
-        return popoverDoCheckPHP_flag(runner, c->script, c->flags, clipboard, selection);
+        return checkScript(runner, c->script, c->flags, clipboard, selection);
     }
     ScriptRunner runner;
 };

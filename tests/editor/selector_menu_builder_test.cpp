@@ -11,7 +11,7 @@ namespace {
 
 class SelectorMenuBuilderTest : public test::MenuFolderTest {
 protected:
-    QList<SelectorEntry> build() { return m_builder.toolbarBuildPopupBtnMenu(m_front); }
+    QList<SelectorEntry> build() { return m_builder.rebuildSelectorMenu(m_front); }
 
     // The entries above the separator, by BandleID; the titles below it.
     static QHash<QString, SelectorEntry> appEntries(const QList<SelectorEntry> &menu)
@@ -20,8 +20,8 @@ protected:
         for (const SelectorEntry &e : menu) {
             if (e.separator)
                 break;
-            EXPECT_FALSE(entries.contains(e.bandleID())) << "listed twice: " << e.bandleID().toStdString();
-            entries.insert(e.bandleID(), e);
+            EXPECT_FALSE(entries.contains(e.bundleId())) << "listed twice: " << e.bundleId().toStdString();
+            entries.insert(e.bundleId(), e);
         }
         return entries;
     }
@@ -39,11 +39,11 @@ protected:
         EXPECT_EQ(separators, 1);
         return titles;
     }
-    static Record bare(const QString &bandleID)
+    static Record bare(const QString &bundleId)
     {
         Record r;
         r.set(kKeyType, qlonglong(kTypeRoot));
-        r.set(kKeyBandleID, bandleID);
+        r.set(kKeyBundleId, bundleId);
         return r;
     }
 
@@ -141,7 +141,7 @@ TEST_F(SelectorMenuBuilderTest, FrontApplicationWithoutAFileGetsOneAndAnEntry)
     const SelectorEntry front = apps[QStringLiteral("org.a.App")];
     EXPECT_EQ(front.title, QStringLiteral("A"));
     EXPECT_EQ(front.icon, (SelectorIcon{SelectorIconKind::DesktopEntry, QStringLiteral("a-icon")}));
-    const Record expectedRoot = dictionaryMakeRootNowApp(QStringLiteral("A"), QStringLiteral("/usr/bin/a"),
+    const Record expectedRoot = makeAppRootRecord(QStringLiteral("A"), QStringLiteral("/usr/bin/a"),
                                                          QStringLiteral("org.a.App"));
     EXPECT_EQ(front.record, expectedRoot);
     EXPECT_EQ(readMenu(QStringLiteral("org.a.App")), expectedRoot);
@@ -151,7 +151,7 @@ TEST_F(SelectorMenuBuilderTest, FrontApplicationWithoutAFileGetsOneAndAnEntry)
     apps = appEntries(build());
     ASSERT_EQ(apps.size(), 1);
     EXPECT_EQ(apps[QStringLiteral("org.a.App")].title, QStringLiteral("A"));
-    EXPECT_EQ(apps[QStringLiteral("org.a.App")].record.bandleID(), QStringLiteral("org.a.App"));
+    EXPECT_EQ(apps[QStringLiteral("org.a.App")].record.bundleId(), QStringLiteral("org.a.App"));
 
     // Auto-delete off: the empty files of earlier front applications stay.
     m_autoDelete = false;
@@ -173,8 +173,8 @@ TEST_F(SelectorMenuBuilderTest, MissingListsAreCreatedButListedFromTheNextBuild)
 {
     writeMenu(kCommonName, root(kCommonName, QStringLiteral("共通"), 1));
     EXPECT_EQ(reservedTitles(build()), QStringList{QStringLiteral("共通")});
-    EXPECT_EQ(readMenu(kHistoryName), dictionaryMakeRootTitle_bandle(kHistoryTitle, kHistoryName));
-    EXPECT_EQ(readMenu(kRecentlyName), dictionaryMakeRootTitle_bandle(kRecentlyTitle, kRecentlyName));
+    EXPECT_EQ(readMenu(kHistoryName), makeRootRecord(kHistoryTitle, kHistoryName));
+    EXPECT_EQ(readMenu(kRecentlyName), makeRootRecord(kRecentlyTitle, kRecentlyName));
     EXPECT_EQ(reservedTitles(build()), (QStringList{QStringLiteral("共通"), kRecentlyTitle, kHistoryTitle}));
 
     // A missing common is neither listed nor made up; one without a title is not listed.

@@ -15,7 +15,7 @@ namespace {
 
 Record titled(const QString &title)
 {
-    return *dictionaryMakeType_title_data(kTypeText, title, QStringLiteral("data"));
+    return *makeRecord(kTypeText, title, QStringLiteral("data"));
 }
 
 TEST(ExportFile, FileNameFilter)
@@ -62,7 +62,7 @@ protected:
     Record sample() const
     {
         Record child = titled(QStringLiteral("child"));
-        Record folder = dictionaryMakeFolder_dicArray(QStringLiteral("📁 a/b"), {child, titled(QStringLiteral("挨拶\r\n"))});
+        Record folder = makeFolderRecord(QStringLiteral("📁 a/b"), {child, titled(QStringLiteral("挨拶\r\n"))});
         folder.set(QStringLiteral("ForeignKey"), QVariantMap{{QStringLiteral("x"), 1.5}, {QStringLiteral("n"), qlonglong(7)}});
         return folder;
     }
@@ -92,7 +92,7 @@ TEST_F(ExportFileTest, WritesACopyWithTheExportKeysThatImportsBackTheSame)
     ImportOptions options;
     options.plistDragDrop = true;
     QString error;
-    EXPECT_EQ(MakeDicfromPasteboard(*mimeDataForFile(path), options, &error), QList<Record>{sample()}) << error.toStdString();
+    EXPECT_EQ(recordsFromMimeData(*mimeDataForFile(path), options, &error), QList<Record>{sample()}) << error.toStdString();
 }
 
 TEST_F(ExportFileTest, AnExistingFileIsNeverReplaced)

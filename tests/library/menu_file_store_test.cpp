@@ -25,12 +25,12 @@ protected:
     QString file(const QString &name) const { return QDir(folder()).filePath(name + QStringLiteral(".plist")); }
     Record text(const QString &title) const
     {
-        return *dictionaryMakeType_title_data(kTypeText, title, title + QStringLiteral(" data"));
+        return *makeRecord(kTypeText, title, title + QStringLiteral(" data"));
     }
     QStringList titlesOf(const QString &name)
     {
         QStringList titles;
-        if (const auto root = m_store.plistLoadRootDic_bandleID(name)) {
+        if (const auto root = m_store.loadMenuFile(name)) {
             for (const Record &r : root->items())
                 titles << r.title();
         }
@@ -51,25 +51,25 @@ TEST_F(MenuFileStoreTest, PathsNeedTheDataFolder)
     EXPECT_FALSE(QFileInfo::exists(m_store.dataFolderPath()));  // nothing is created
 
     // Every operation then does nothing, silently.
-    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(kCommonName), std::nullopt);
-    EXPECT_FALSE(m_store.plistSaveRootDic(dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName)));
-    m_store.addDicBandleID_dic(kHistoryName, text(QStringLiteral("a")));
+    EXPECT_EQ(m_store.loadMenuFile(kCommonName), std::nullopt);
+    EXPECT_FALSE(m_store.plistSaveRootDic(makeRootRecord(QStringLiteral("c"), kCommonName)));
+    m_store.addToListFile(kHistoryName, text(QStringLiteral("a")));
     EXPECT_FALSE(QFileInfo::exists(m_store.dataFolderPath()));
     EXPECT_TRUE(m_notices.isEmpty());
 }
 
 TEST_F(MenuFileStoreTest, SaveAndLoadRoundTrip)
 {
-    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
-    Record folderRecord = dictionaryMakeFolder_dicArray(QStringLiteral("📅 日付"), {text(QStringLiteral("a\tb\tc"))});
+    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    Record folderRecord = makeFolderRecord(QStringLiteral("📅 日付"), {text(QStringLiteral("a\tb\tc"))});
     folderRecord.set(QStringLiteral("ForeignKey"), QVariantMap{{QStringLiteral("x"), 1.5}});
     root.setItems({text(QStringLiteral("こんにちは\r\n")), folderRecord});
     ASSERT_TRUE(m_store.plistSaveRootDic(root));
-    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(kCommonName), root);
+    EXPECT_EQ(m_store.loadMenuFile(kCommonName), root);
 
     // A root without a name has no file to go to.
     Record nameless = root;
-    nameless.remove(kKeyBandleID);
+    nameless.remove(kKeyBundleId);
     EXPECT_FALSE(m_store.plistSaveRootDic(nameless));
     EXPECT_FALSE(m_store.plistSaveRootDic(std::nullopt));
 }
@@ -79,7 +79,7 @@ TEST_F(MenuFileStoreTest, AnEditInPlaceIsSeenEvenWithTheSameSizeAndTime)
     // Another program rewrites the file in place, keeping its size and
     // setting its modification time back: the store must not answer from
     // what it parsed before.
-    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("c"), kCommonName);
+    Record root = makeRootRecord(QStringLiteral("c"), kCommonName);
     root.setItems({text(QStringLiteral("aaaa"))});
     ASSERT_TRUE(m_store.plistSaveRootDic(root));
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
@@ -117,22 +117,22 @@ TEST_F(MenuFileStoreTest, UnusableFilesLoadAsNoneWithTheReason)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(file(QString::fromLatin1(c.name)), c.bytes);
-        EXPECT_EQ(m_store.plistLoadRootDic_bandleID(QString::fromLatin1(c.name)), std::nullopt);
+        EXPECT_EQ(m_store.loadMenuFile(QString::fromLatin1(c.name)), std::nullopt);
         EXPECT_TRUE(m_store.lastError().contains(file(QString::fromLatin1(c.name)))) << m_store.lastError().toStdString();
         EXPECT_TRUE(m_store.lastError().contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << m_store.lastError().toStdString();
     }
-    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(QStringLiteral("missing")), std::nullopt);
+    EXPECT_EQ(m_store.loadMenuFile(QStringLiteral("missing")), std::nullopt);
 }
 
 TEST_F(MenuFileStoreTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
 {
     const QByteArray broken = "<?xml version=\"1.0\"?><plist><dict><key>Title</key><string>half";
     writeFile(file(kCommonName), broken);
-    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(kCommonName), std::nullopt);
+    EXPECT_EQ(m_store.loadMenuFile(kCommonName), std::nullopt);
 
-    const Record fresh = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    const Record fresh = makeRootRecord(QStringLiteral("共通"), kCommonName);
     ASSERT_TRUE(m_store.plistSaveRootDic(fresh));
-    EXPECT_EQ(m_store.plistLoadRootDic_bandleID(kCommonName), fresh);
+    EXPECT_EQ(m_store.loadMenuFile(kCommonName), fresh);
 
     const QStringList aside = QDir(folder()).entryList({QStringLiteral("common.plist.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);
@@ -153,7 +153,7 @@ TEST_F(MenuFileStoreTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
 
 TEST_F(MenuFileStoreTest, FailedSaveKeepsTheOldFileAndSaysSo)
 {
-    const Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("old"), kCommonName);
+    const Record root = makeRootRecord(QStringLiteral("old"), kCommonName);
     ASSERT_TRUE(m_store.plistSaveRootDic(root));
     const QByteArray before = readFile(file(kCommonName));
 
@@ -176,19 +176,19 @@ TEST_F(MenuFileStoreTest, FailedSaveKeepsTheOldFileAndSaysSo)
 
 TEST_F(MenuFileStoreTest, BoundedListsKeepTenDistinctNewestFirst)
 {
-    m_store.addDicBandleID_dic(kHistoryName, text(QStringLiteral("a")));
-    const auto created = m_store.plistLoadRootDic_bandleID(kHistoryName);
+    m_store.addToListFile(kHistoryName, text(QStringLiteral("a")));
+    const auto created = m_store.loadMenuFile(kHistoryName);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->title(), kHistoryTitle);
     EXPECT_EQ(created->data(), QStringLiteral("/"));
     EXPECT_EQ(created->type(), kTypeRoot);
 
     for (int i = 1; i < 11; ++i)
-        m_store.addDicBandleID_dic(kHistoryName, text(QString(QChar(u'a' + i))));
+        m_store.addToListFile(kHistoryName, text(QString(QChar(u'a' + i))));
     EXPECT_EQ(titlesOf(kHistoryName), QString("kjihgfedcb").split(QString(), Qt::SkipEmptyParts));
 
     // Adding a listed record again moves it to the front; no copy is made.
-    m_store.addDicBandleID_dic(kHistoryName, text(QStringLiteral("e")));
+    m_store.addToListFile(kHistoryName, text(QStringLiteral("e")));
     EXPECT_EQ(titlesOf(kHistoryName), QString("ekjihgfdcb").split(QString(), Qt::SkipEmptyParts));
 }
 
@@ -202,9 +202,9 @@ TEST_F(MenuFileStoreTest, RecentlyDropsRunTimeKeysHistoryKeepsThem)
     chosen.set(kKeyAdd, 1);
     chosen.set(kKeyPBCount, -1);
 
-    m_store.addDicBandleID_dic(kRecentlyName, chosen);
-    m_store.addDicBandleID_dic(kRecentlyName, text(QStringLiteral("x")));  // the same record, plain
-    const auto recently = m_store.plistLoadRootDic_bandleID(kRecentlyName);
+    m_store.addToListFile(kRecentlyName, chosen);
+    m_store.addToListFile(kRecentlyName, text(QStringLiteral("x")));  // the same record, plain
+    const auto recently = m_store.loadMenuFile(kRecentlyName);
     ASSERT_TRUE(recently);
     EXPECT_EQ(recently->title(), kRecentlyTitle);
     ASSERT_EQ(recently->items().size(), 2);
@@ -212,8 +212,8 @@ TEST_F(MenuFileStoreTest, RecentlyDropsRunTimeKeysHistoryKeepsThem)
     expected.set(kKeyPBCount, -1);  // not a key the list removes
     EXPECT_EQ(recently->items()[1], expected);
 
-    m_store.addDicBandleID_dic(kHistoryName, chosen);
-    const auto history = m_store.plistLoadRootDic_bandleID(kHistoryName);
+    m_store.addToListFile(kHistoryName, chosen);
+    const auto history = m_store.loadMenuFile(kHistoryName);
     ASSERT_TRUE(history);
     ASSERT_EQ(history->items().size(), 1);
     EXPECT_EQ(history->items()[0].value(kKeyFlag).toLongLong(), 0x1010);
@@ -222,15 +222,15 @@ TEST_F(MenuFileStoreTest, RecentlyDropsRunTimeKeysHistoryKeepsThem)
 
 TEST_F(MenuFileStoreTest, ListsRefuseUntypedRecordsAndUnknownNames)
 {
-    m_store.addDicBandleID_dic(kHistoryName, Record(QVariantMap{{kKeyTitle, QStringLiteral("no type")}}));
+    m_store.addToListFile(kHistoryName, Record(QVariantMap{{kKeyTitle, QStringLiteral("no type")}}));
     EXPECT_FALSE(QFileInfo::exists(file(kHistoryName)));
 
-    m_store.addDicBandleID_dic(QStringLiteral("org.example.app"), text(QStringLiteral("a")));
+    m_store.addToListFile(QStringLiteral("org.example.app"), text(QStringLiteral("a")));
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("org.example.app"))));
 
     // An existing file of any name works as a list.
-    ASSERT_TRUE(m_store.plistSaveRootDic(dictionaryMakeRootTitle_bandle(QStringLiteral("App"), QStringLiteral("org.example.app"))));
-    m_store.addDicBandleID_dic(QStringLiteral("org.example.app"), text(QStringLiteral("a")));
+    ASSERT_TRUE(m_store.plistSaveRootDic(makeRootRecord(QStringLiteral("App"), QStringLiteral("org.example.app"))));
+    m_store.addToListFile(QStringLiteral("org.example.app"), text(QStringLiteral("a")));
     EXPECT_EQ(titlesOf(QStringLiteral("org.example.app")), QStringList{QStringLiteral("a")});
 }
 
@@ -240,8 +240,8 @@ TEST_F(MenuFileStoreTest, ListsKeepForeignEntries)
     root.set(kKeyMenuItems, QVariantList{QStringLiteral("a stray string"), text(QStringLiteral("old")).toVariant()});
     root.set(QStringLiteral("Comment"), QStringLiteral("kept"));
     ASSERT_TRUE(m_store.plistSaveRootDic(root));
-    m_store.addDicBandleID_dic(kHistoryName, text(QStringLiteral("new")));
-    const auto loaded = m_store.plistLoadRootDic_bandleID(kHistoryName);
+    m_store.addToListFile(kHistoryName, text(QStringLiteral("new")));
+    const auto loaded = m_store.loadMenuFile(kHistoryName);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->itemCount(), 3);
     EXPECT_EQ(loaded->value(QStringLiteral("Comment")).toString(), QStringLiteral("kept"));

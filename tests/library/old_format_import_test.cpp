@@ -11,7 +11,7 @@ namespace {
 
 Record text(const QString &title, const std::optional<QString> &data = std::nullopt)
 {
-    return *dictionaryMakeType_title_data(kTypeText, title, data);
+    return *makeRecord(kTypeText, title, data);
 }
 
 Record separator()
@@ -23,7 +23,7 @@ Record separator()
 
 Record surround(const QString &title, const QString &left, const QString &right)
 {
-    return *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("↔️ ") + title, surroundTemplateScript(left, right));
+    return *makeRecord(kTypeScript, QStringLiteral("↔️ ") + title, surroundTemplateScript(left, right));
 }
 
 // Old entries.
@@ -80,10 +80,10 @@ std::string describe(const QList<Record> &records)
 
 TEST(OldFormatImport, GridOfFiveTitlesInTwoColumns)
 {
-    const QList<Record> result = MakeDicFromOldConvert(
+    const QList<Record> result = recordsFromOldFormat(
         rootOf({oldSub(QStringLiteral(" Grid "), cells({"t1", "t2", "t3", "t4", "t5"}), gridInfo(2))}));
     const QList<Record> expected{
-        dictionaryMakeFolder_dicArray(QStringLiteral(" Grid "), {text(QStringLiteral("\tt1\tt2\nt3\tt4\nt5\t"))})};
+        makeFolderRecord(QStringLiteral(" Grid "), {text(QStringLiteral("\tt1\tt2\nt3\tt4\nt5\t"))})};
     EXPECT_EQ(result, expected) << describe(result);
 }
 
@@ -105,7 +105,7 @@ TEST(OldFormatImport, GridColumnCounts)
         {"no MenuScript", QVariant(), "a\t b \tc\td\te\t"},
     };
     for (const Case &c : cases) {
-        const QList<Record> result = MakeDicFromOldConvert(rootOf({oldSub(QStringLiteral("G"), cells(titles), gridInfo(c.columns))}));
+        const QList<Record> result = recordsFromOldFormat(rootOf({oldSub(QStringLiteral("G"), cells(titles), gridInfo(c.columns))}));
         ASSERT_EQ(result.size(), 1) << c.name;
         EXPECT_EQ(result[0].items(), QList<Record>{text(QStringLiteral("\t") + QString::fromUtf8(c.cells))}) << c.name;
     }
@@ -123,32 +123,32 @@ TEST(OldFormatImport, GridKeepsSeparatorsAndTemplatesBeforeItsCells)
         oldSub(QStringLiteral("deeper"), {item(QStringLiteral("lost"), {QStringLiteral("lost")})}),
         item(QStringLiteral("b"), {}),
     };
-    const QList<Record> result = MakeDicFromOldConvert(rootOf({oldSub(QStringLiteral("G"), entries, gridInfo(2))}));
+    const QList<Record> result = recordsFromOldFormat(rootOf({oldSub(QStringLiteral("G"), entries, gridInfo(2))}));
     ASSERT_EQ(result.size(), 1);
     EXPECT_EQ(result[0].items(), (QList<Record>{separator(), surround(QStringLiteral("q"), QStringLiteral("「"), QStringLiteral("」")),
                                                 text(QStringLiteral("\ta\t\nb\t"))}))
         << describe(result[0].items());
 
     // A grid whose cells were all dropped still gets its (empty) grid text.
-    const QList<Record> empty = MakeDicFromOldConvert(rootOf({oldSub(
+    const QList<Record> empty = recordsFromOldFormat(rootOf({oldSub(
         QStringLiteral("G"), {oldSub(QStringLiteral("deeper"), {item(QStringLiteral("x"), {QStringLiteral("x")})})}, gridInfo(2))}));
-    EXPECT_EQ(empty, QList<Record>{dictionaryMakeFolder_dicArray(QStringLiteral("G"), {text(QStringLiteral("\t"))})});
+    EXPECT_EQ(empty, QList<Record>{makeFolderRecord(QStringLiteral("G"), {text(QStringLiteral("\t"))})});
 }
 
 TEST(OldFormatImport, FixtureFileConvertsAsExpected)
 {
     const plist::ReadResult read = plist::readFile(QStringLiteral(VOROZO_FIXTURES "/import/old_menu.vorozox"));
     ASSERT_TRUE(read.ok()) << read.error.toStdString();
-    const QList<Record> result = MakeDicFromOldConvert(read.value.toMap());
+    const QList<Record> result = recordsFromOldFormat(read.value.toMap());
     const QList<Record> expected{
         // Title and script are trimmed.
         text(QStringLiteral("挨拶"), QStringLiteral("いつもお世話になっております。")),
         separator(),
-        dictionaryMakeFolder_dicArray(QStringLiteral("Arrows"), {text(QStringLiteral("\t←\t→\n↑\t↓\n↔\t"))}),
+        makeFolderRecord(QStringLiteral("Arrows"), {text(QStringLiteral("\t←\t→\n↑\t↓\n↔\t"))}),
         // The folder keeps its untrimmed title; the third level, the entries
         // without a script or a title, and the unknown kind are dropped;
         // Data equal to the title is left out.
-        dictionaryMakeFolder_dicArray(QStringLiteral(" HTML "),
+        makeFolderRecord(QStringLiteral(" HTML "),
                                       {surround(QStringLiteral("Bold"), QStringLiteral("<b>"), QStringLiteral("</b>")),
                                        separator(), text(QStringLiteral("<br>"))}),
         // "Nothing inside" converts to no records, so it gives no folder.
@@ -172,7 +172,7 @@ TEST(OldFormatImport, SurroundTemplateWrapsTheArgumentInPhp)
         QVariantList parts{c.left};
         if (c.rightGiven)
             parts << c.right;
-        const QList<Record> result = MakeDicFromOldConvert(rootOf({oldSurround(QStringLiteral(" Wrap "), parts)}));
+        const QList<Record> result = recordsFromOldFormat(rootOf({oldSurround(QStringLiteral(" Wrap "), parts)}));
         ASSERT_EQ(result.size(), 1) << c.wrapped.toStdString();
         EXPECT_EQ(result[0].type(), kTypeScript);
         EXPECT_EQ(result[0].title(), QStringLiteral("↔️ Wrap"));
@@ -219,7 +219,7 @@ TEST(OldFormatImport, OddEntriesGiveFewerRecordsNeverAFailure)
          {text(QStringLiteral("t"), QStringLiteral("d"))}},
     };
     for (const Case &c : cases) {
-        const QList<Record> result = MakeDicFromOldConvert(c.root);
+        const QList<Record> result = recordsFromOldFormat(c.root);
         EXPECT_EQ(result, c.expected) << c.name << "\n" << describe(result);
     }
 }

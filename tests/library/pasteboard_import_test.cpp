@@ -19,7 +19,7 @@ const QString kFixtures = QStringLiteral(VOROZO_FIXTURES "/import/");
 
 Record make(int type, const QString &title, const std::optional<QString> &data = std::nullopt)
 {
-    return *dictionaryMakeType_title_data(type, title, data);
+    return *makeRecord(type, title, data);
 }
 
 std::string describe(const QList<Record> &records)
@@ -85,7 +85,7 @@ protected:
             options.plistDragDrop = c.plistDragDrop;
             options.locale = QStringLiteral("en_US.UTF-8");
             QString error = QStringLiteral("stale");
-            const QList<Record> records = MakeDicfromPasteboard(*c.contents(), options, &error);
+            const QList<Record> records = recordsFromMimeData(*c.contents(), options, &error);
             EXPECT_EQ(records, c.expected) << "got:\n" << describe(records) << "\nexpected:\n" << describe(c.expected);
             if (c.expected.isEmpty()) {
                 EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
@@ -246,7 +246,7 @@ TEST_F(PasteboardImportTest, OldMenuFileGivesItsConvertedRecords)
 {
     const QString path = kFixtures + QStringLiteral("old_menu.vorozox");
     QString error;
-    const QList<Record> records = MakeDicfromPasteboard(*mimeDataForFile(path), ImportOptions{}, &error);
+    const QList<Record> records = recordsFromMimeData(*mimeDataForFile(path), ImportOptions{}, &error);
     ASSERT_EQ(records.size(), 4) << describe(records);
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(records[0], make(kTypeText, QStringLiteral("挨拶"), QStringLiteral("いつもお世話になっております。")));
@@ -273,7 +273,7 @@ TEST_F(PasteboardImportTest, DesktopEntryNameFollowsTheLocale)
 
         ImportOptions options;
         options.locale = QString::fromUtf8(c.locale);
-        EXPECT_EQ(MakeDicfromPasteboard(*mimeDataForFile(path), options),
+        EXPECT_EQ(recordsFromMimeData(*mimeDataForFile(path), options),
                   QList<Record>{make(kTypeFile, QString::fromUtf8(c.name), path)}) << c.locale;
     }
 
@@ -286,7 +286,7 @@ TEST_F(PasteboardImportTest, DesktopEntryNameFollowsTheLocale)
     // The hook replaces the built-in reader.
     ImportOptions hooked;
     hooked.applicationName = [](const QString &file, const QString &) { return QFileInfo(file).baseName().toUpper(); };
-    EXPECT_EQ(MakeDicfromPasteboard(*mimeDataForFile(path), hooked),
+    EXPECT_EQ(recordsFromMimeData(*mimeDataForFile(path), hooked),
               QList<Record>{make(kTypeFile, QStringLiteral("EDITOR"), path)});
 }
 
@@ -323,7 +323,7 @@ TEST(PasteboardSupport, MimeDataForAFile)
     QDir::setCurrent(oldCurrent);
     EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
     EXPECT_EQ(data->text(), path);
-    EXPECT_EQ(MakeDicfromPasteboard(*data, {}), QList<Record>{make(kTypeFile, QStringLiteral("a b#c.txt"), path)});
+    EXPECT_EQ(recordsFromMimeData(*data, {}), QList<Record>{make(kTypeFile, QStringLiteral("a b#c.txt"), path)});
 }
 
 } // namespace

@@ -24,7 +24,7 @@ class RecordFlag : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(RecordFlag, ChecksScriptText)
 {
     const FlagCase &c = GetParam();
-    EXPECT_EQ(checkPHPCodeFlag_strType(QString::fromUtf8(c.text), c.role), c.expected) << c.text;
+    EXPECT_EQ(scriptFlagsOf(QString::fromUtf8(c.text), c.role), c.expected) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,23 +49,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Record, ScriptFlagFollowsType)
 {
-    Record text = *dictionaryMakeType_title_data(kTypeText, QStringLiteral("echo title"), QStringLiteral("print body"));
+    Record text = *makeRecord(kTypeText, QStringLiteral("echo title"), QStringLiteral("print body"));
     EXPECT_EQ(recordScriptFlag(text), 0x1010);  // text: only the body counts
 
     Record script = text;
     script.set(kKeyType, kTypeScript);
     EXPECT_EQ(recordScriptFlag(script), 0x1110);  // script: title | body
 
-    Record noData = *dictionaryMakeType_title_data(kTypeShell, QStringLiteral("#!/bin/sh\necho x"));
+    Record noData = *makeRecord(kTypeShell, QStringLiteral("#!/bin/sh\necho x"));
     EXPECT_EQ(recordScriptFlag(noData), 0x120);
 
-    Record folder = dictionaryMakeFolder_dicArray(QStringLiteral("echo"), {});
+    Record folder = makeFolderRecord(QStringLiteral("echo"), {});
     EXPECT_EQ(recordScriptFlag(folder), std::nullopt);
 }
 
 TEST(Record, ValueSemanticsAndWholeValueEquality)
 {
-    Record a = *dictionaryMakeType_title_data(kTypeText, QStringLiteral("t"), QStringLiteral("d"));
+    Record a = *makeRecord(kTypeText, QStringLiteral("t"), QStringLiteral("d"));
     a.set(QStringLiteral("Unknown"), QVariantList{1, QStringLiteral("x")});
     Record b = a;
     EXPECT_EQ(a, b);
@@ -90,7 +90,7 @@ TEST(Record, TypeAndItems)
     EXPECT_EQ(Record().type(), kTypeNone);
     EXPECT_EQ(Record(QVariantMap{{kKeyType, QStringLiteral("junk")}}).type(), kTypeNone);
 
-    Record folder = dictionaryMakeFolder_dicArray(QStringLiteral("f"), {Record(QVariantMap{{kKeyType, 2}})});
+    Record folder = makeFolderRecord(QStringLiteral("f"), {Record(QVariantMap{{kKeyType, 2}})});
     EXPECT_EQ(folder.type(), kTypeFolder);
     ASSERT_EQ(folder.items().size(), 1);
 
@@ -102,23 +102,23 @@ TEST(Record, TypeAndItems)
     // An empty list is not stored.
     folder.setItems({});
     EXPECT_FALSE(folder.has(kKeyMenuItems));
-    EXPECT_FALSE(dictionaryMakeFolder_dicArray(QStringLiteral("f"), {}).has(kKeyMenuItems));
+    EXPECT_FALSE(makeFolderRecord(QStringLiteral("f"), {}).has(kKeyMenuItems));
 }
 
 TEST(Record, Constructors)
 {
-    EXPECT_EQ(dictionaryMakeType_title_data(kTypeText, QString(), QStringLiteral("data")), std::nullopt);
-    EXPECT_EQ(dictionaryMakeType_title_data(kTypeText, QString()), std::nullopt);
+    EXPECT_EQ(makeRecord(kTypeText, QString(), QStringLiteral("data")), std::nullopt);
+    EXPECT_EQ(makeRecord(kTypeText, QString()), std::nullopt);
 
-    const Record withData = *dictionaryMakeType_title_data(kTypeUrl, QStringLiteral("t"), QStringLiteral("https://x"));
+    const Record withData = *makeRecord(kTypeUrl, QStringLiteral("t"), QStringLiteral("https://x"));
     EXPECT_EQ(withData.map().keys(), (QStringList{kKeyData, kKeyTitle, kKeyType}));
-    const Record withoutData = *dictionaryMakeType_title_data(kTypeText, QStringLiteral(""));
+    const Record withoutData = *makeRecord(kTypeText, QStringLiteral(""));
     EXPECT_EQ(withoutData.map().keys(), (QStringList{kKeyTitle, kKeyType}));
 
-    const Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("📋 履歴"), QStringLiteral("history"));
+    const Record root = makeRootRecord(QStringLiteral("📋 履歴"), QStringLiteral("history"));
     EXPECT_EQ(root.type(), kTypeRoot);
     EXPECT_EQ(root.data(), QStringLiteral("/"));
-    EXPECT_EQ(root.bandleID(), QStringLiteral("history"));
+    EXPECT_EQ(root.bundleId(), QStringLiteral("history"));
     EXPECT_FALSE(root.has(kKeyMenuItems));
 }
 
@@ -138,7 +138,7 @@ TEST(Record, IconFollowsTypeAndFile)
     QTemporaryFile existing;
     ASSERT_TRUE(existing.open());
     auto make = [](int type, const QString &data) {
-        return *dictionaryMakeType_title_data(type, QStringLiteral("t"), data);
+        return *makeRecord(type, QStringLiteral("t"), data);
     };
     EXPECT_EQ(recordIconKind(make(1, {})), RecordIconKind::TextItem);
     EXPECT_EQ(recordIconKind(make(6, {})), RecordIconKind::Php);
@@ -153,7 +153,7 @@ TEST(Record, IconFollowsTypeAndFile)
     // Every kind yields a drawable icon, the resource ones included.
     for (const Record &r : {make(1, {}), make(6, {}), make(7, {}), make(5, {}), make(3, {}),
                             make(4, existing.fileName()), make(4, QStringLiteral("/no/such"))})
-        EXPECT_FALSE(getImage_dic(r).isNull()) << r.type();
+        EXPECT_FALSE(recordIcon(r).isNull()) << r.type();
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "support/event_loop.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "library/menu_file_store.h"
 #include "paste/paste_dispatcher.h"
 #include "paste/paste_sender.h"
 #include "paste/script_runner.h"
 #include "paste/selection_fetch.h"
-#include "platform/fake/fake_key_injector.h"
-#include "platform/fake/fake_pasteboard.h"
+#include "fakes/fake_key_injector.h"
+#include "fakes/fake_pasteboard.h"
 #include "popup/popup_context.h"
 #include "trigger/trigger_detector.h"
 
@@ -45,7 +45,7 @@ protected:
     }
     static Record text(const QString &title, const QString &data = QString())
     {
-        return *dictionaryMakeType_title_data(kTypeText, title, data.isNull() ? std::nullopt : std::optional(data));
+        return *makeRecord(kTypeText, title, data.isNull() ? std::nullopt : std::optional(data));
     }
     QString pasted() const { return m_pasteboard.text().value_or(QString()); }
     bool ctrlVSent() const
@@ -78,7 +78,7 @@ TEST_F(PasteDispatcherTest, TextEntriesPasteTheirTextAndGoToRecently)
     EXPECT_EQ(pasted(), QStringLiteral("Hello World"));
     EXPECT_TRUE(ctrlVSent());
 
-    const auto recently = m_store.plistLoadRootDic_bandleID(kRecentlyName);
+    const auto recently = m_store.loadMenuFile(kRecentlyName);
     ASSERT_TRUE(recently);
     ASSERT_EQ(recently->items().size(), 1);
     EXPECT_EQ(recently->items()[0], text(QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}")));
@@ -94,10 +94,10 @@ TEST_F(PasteDispatcherTest, TextEntriesPasteTheirTextAndGoToRecently)
 
 TEST_F(PasteDispatcherTest, FilesAndAddressesAreOpenedNotPasted)
 {
-    m_dispatcher.maPaste(entry(0x0103, *dictionaryMakeType_title_data(kTypeUrl, QStringLiteral("Debian"),
+    m_dispatcher.maPaste(entry(0x0103, *makeRecord(kTypeUrl, QStringLiteral("Debian"),
                                                                        QStringLiteral("https://www.debian.org/"))));
     m_dispatcher.popupWillShow();
-    m_dispatcher.maPaste(entry(0x0104, *dictionaryMakeType_title_data(kTypeFile, QStringLiteral("notes"),
+    m_dispatcher.maPaste(entry(0x0104, *makeRecord(kTypeFile, QStringLiteral("notes"),
                                                                        QStringLiteral("/tmp/notes.txt"))));
     EXPECT_EQ(m_opened, (std::vector<QString>{"https://www.debian.org/", "/tmp/notes.txt"}));
     EXPECT_TRUE(m_keys.keystrokes.empty());
@@ -116,18 +116,18 @@ TEST_F(PasteDispatcherTest, AModifierHeldOpensTheEditorAtTheEntry)
 TEST_F(PasteDispatcherTest, TagsResolveToMenuFilesAndPositions)
 {
     std::vector<int> path;
-    EXPECT_EQ(m_dispatcher.maPasteParseLevel(0x0401, &path), 2);
-    EXPECT_EQ(m_dispatcher.parsedBundleID, kRecentlyName);
+    EXPECT_EQ(m_dispatcher.resolveTag(0x0401, &path), 2);
+    EXPECT_EQ(m_dispatcher.parsedBundleId, kRecentlyName);
     EXPECT_EQ(path, std::vector<int>{0});
 
     // Five bytes: an entry on the fourth level.
-    EXPECT_EQ(m_dispatcher.maPasteParseLevel(0x0102030405, &path), 5);
-    EXPECT_EQ(m_dispatcher.parsedBundleID, kCommonName);
+    EXPECT_EQ(m_dispatcher.resolveTag(0x0102030405, &path), 5);
+    EXPECT_EQ(m_dispatcher.parsedBundleId, kCommonName);
     EXPECT_EQ(path, (std::vector<int>{1, 2, 3, 4}));
 
     // No application menu among the loaded files: nothing to open.
     m_context.loadedMenuFiles = {kHistoryName, kCommonName};
-    m_dispatcher.openEditor_MenuItemTag_orderFront(0x0201, true);
+    m_dispatcher.openEditorAtTag(0x0201, true);
     EXPECT_TRUE(m_editor.empty());
 }
 
@@ -149,7 +149,7 @@ TEST_F(PasteDispatcherTest, MarkedEntriesArePastedTogether)
             r.set(kKeyDataMultiSel, QString::fromUtf8(c.marked[i]));
             entry(0x0102 + qint64(i), r, sub);  // marked inside a submenu: found from the top
         }
-        EXPECT_EQ(PasteDispatcher::maPasteBuildTextItems(&top, c.autoLineBreak), QString::fromUtf8(c.expected))
+        EXPECT_EQ(PasteDispatcher::joinMarkedTexts(&top, c.autoLineBreak), QString::fromUtf8(c.expected))
             << c.expected;
     }
 }
@@ -181,8 +181,8 @@ TEST_F(PasteDispatcherTest, RestoreWaitsForTheTargetAndSparesANewerCopy)
 
 TEST_F(PasteDispatcherTest, ScriptEntriesPasteTheirOutput)
 {
-    m_scripts.onPasteOutput = [this](const QString &output) { m_dispatcher.maPasteText(output); };
-    Record php = *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("date"),
+    m_scripts.onPasteOutput = [this](const QString &output) { m_dispatcher.pasteText(output); };
+    Record php = *makeRecord(kTypeScript, QStringLiteral("date"),
                                                 QStringLiteral("echo 'from php ' . (1 + 2);"));
     m_dispatcher.maPaste(entry(0x0101, php));
     EXPECT_TRUE(test::waitUntil([this] { return pasted() == QStringLiteral("from php 3"); })) << pasted().toStdString();

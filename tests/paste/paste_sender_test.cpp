@@ -1,7 +1,7 @@
 #include "support/event_loop.h"
 #include "paste/paste_sender.h"
-#include "platform/fake/fake_key_injector.h"
-#include "platform/fake/fake_pasteboard.h"
+#include "fakes/fake_key_injector.h"
+#include "fakes/fake_pasteboard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -84,7 +84,7 @@ TEST(PhpErrorListing, MarksTheLineOfARealSyntaxError)
     Record record;
     record.set(kKeyFlag, kFlagPrints | kFlagBodyScript);
     record.set(kKeyData, script);
-    const QString output = runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record, std::nullopt, std::nullopt, false);
+    const QString output = runner.runPhpScript(record, std::nullopt, std::nullopt, false);
     ASSERT_TRUE(output.contains(QStringLiteral("on line 6"))) << output.toStdString();
 
     const QString listing = phpErrorLineNumber(output, script);

@@ -58,11 +58,11 @@ protected:
     QString phpTitle(const QString &script, const Text &selection = std::nullopt, const Text &clipboard = std::nullopt)
     {
         const Record r = record({{kKeyFlag, kFlagPrints | kFlagTitleScript}, {kKeyTitle, script}});
-        return runner.maPastePHPExec_selectionStr_onStartPBStr_paste(r, selection, clipboard, false);
+        return runner.runPhpScript(r, selection, clipboard, false);
     }
     QString shNow(const QString &script, const Text &selection = std::nullopt, const Text &clipboard = std::nullopt)
     {
-        return runner.SHExec_selectionStr_onStartPBStr_paste(record({{kKeyTitle, script}}), selection, clipboard, false);
+        return runner.runShellScript(record({{kKeyTitle, script}}), selection, clipboard, false);
     }
     // Waits for the end of a pasting run.
     void waitForPasteEnd()
@@ -161,11 +161,11 @@ TEST(ScriptArguments, ShellScriptText)
 
 TEST_F(ScriptRunnerTest, NoRecordOrNoScript)
 {
-    EXPECT_EQ(runner.maPastePHPExec_selectionStr_onStartPBStr_paste(std::nullopt, {}, {}, false), QString());
-    EXPECT_EQ(runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyFlag, 0x10}}), {}, {}, false), kNoScript);
-    EXPECT_EQ(runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyFlag, 0x10}}), {}, {}, true), kNoScript);
-    EXPECT_EQ(runner.SHExec_selectionStr_onStartPBStr_paste(std::nullopt, {}, {}, false), kNoScript);
-    EXPECT_EQ(runner.SHExec_selectionStr_onStartPBStr_paste(record({{kKeyData, "ls"}}), {}, {}, false), kNoScript);
+    EXPECT_EQ(runner.runPhpScript(std::nullopt, {}, {}, false), QString());
+    EXPECT_EQ(runner.runPhpScript(record({{kKeyFlag, 0x10}}), {}, {}, false), kNoScript);
+    EXPECT_EQ(runner.runPhpScript(record({{kKeyFlag, 0x10}}), {}, {}, true), kNoScript);
+    EXPECT_EQ(runner.runShellScript(std::nullopt, {}, {}, false), kNoScript);
+    EXPECT_EQ(runner.runShellScript(record({{kKeyData, "ls"}}), {}, {}, false), kNoScript);
     EXPECT_TRUE(runner.lastScript().isEmpty());
 }
 
@@ -204,13 +204,13 @@ TEST_F(ScriptRunnerTest, FlagPicksTheInterpreterOfAPastingRun)
 {
     // The same text means something else to each interpreter.
     const QString script = QStringLiteral("echo \"$((6*7))\";");
-    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyFlag, 0x10000}, {kKeyData, script}}), {}, {}, true);
+    runner.runPhpScript(record({{kKeyFlag, 0x10000}, {kKeyData, script}}), {}, {}, true);
     waitForPasteEnd();
     EXPECT_EQ(pasted, QStringList{QStringLiteral("42\n")});
     EXPECT_EQ(runner.lastScript(), script);
 
     pasted.clear();
-    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyFlag, 0}, {kKeyData, "echo 6*7;"}}), {}, {}, true);
+    runner.runPhpScript(record({{kKeyFlag, 0}, {kKeyData, "echo 6*7;"}}), {}, {}, true);
     waitForPasteEnd();
     EXPECT_EQ(pasted, QStringList{QStringLiteral("42")});
     EXPECT_TRUE(errors.isEmpty());
@@ -220,7 +220,7 @@ TEST_F(ScriptRunnerTest, InvalidUtf8BecomesReplacementCharacters)
 {
     EXPECT_EQ(shNow(QStringLiteral("printf 'a\\377b\\300'")), QStringLiteral("a\uFFFDb\uFFFD"));
 
-    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, "echo \"x\\xffy\";"}}), {}, {}, true);
+    runner.runPhpScript(record({{kKeyData, "echo \"x\\xffy\";"}}), {}, {}, true);
     waitForPasteEnd();
     EXPECT_EQ(pasted, QStringList{QStringLiteral("x\uFFFDy")});
 }
@@ -231,7 +231,7 @@ TEST_F(ScriptRunnerTest, LargeOutputDoesNotStall)
     EXPECT_EQ(big.size(), 1048576);
     EXPECT_EQ(big.count(QLatin1Char('x')), 1048576);
 
-    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, "echo str_repeat('ab', 524288);"}}), {}, {}, true);
+    runner.runPhpScript(record({{kKeyData, "echo str_repeat('ab', 524288);"}}), {}, {}, true);
     waitForPasteEnd();
     ASSERT_EQ(pasted.size(), 1);
     EXPECT_EQ(pasted[0].size(), 1048576);
@@ -264,7 +264,7 @@ TEST_F(ScriptRunnerTest, HangingPastingScriptIsCutOffWithoutBlocking)
     ticker.start(50);
 
     const Record r = record({{kKeyTitle, "echo $$ > \"$1\"; while :; do :; done"}});
-    EXPECT_EQ(runner.SHExec_selectionStr_onStartPBStr_paste(r, pidFile, QStringLiteral("x"), true), QString());
+    EXPECT_EQ(runner.runShellScript(r, pidFile, QStringLiteral("x"), true), QString());
     EXPECT_TRUE(errors.isEmpty());  // the call returned while the script runs
     waitForPasteEnd();
 
@@ -283,7 +283,7 @@ TEST_F(ScriptRunnerTest, RunawayOutputIsCutOff)
     const QString sync = shNow(QStringLiteral("yes"));
     EXPECT_TRUE(sync.contains(QStringLiteral("大きすぎ"))) << sync.left(200).toStdString();
 
-    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(
+    runner.runPhpScript(
         record({{kKeyData, "while (true) echo str_repeat('x', 65536);"}}), {}, {}, true);
     waitForPasteEnd();
     EXPECT_TRUE(pasted.isEmpty());
@@ -294,19 +294,19 @@ TEST_F(ScriptRunnerTest, RunawayOutputIsCutOff)
 TEST_F(ScriptRunnerTest, ExitStatusIsIgnoredAndCrashesAreReported)
 {
     const Record body = record({{kKeyFlag, kFlagPrints | kFlagBodyScript}, {kKeyData, "echo 'before'; exit(3);"}});
-    EXPECT_EQ(runner.maPastePHPExec_selectionStr_onStartPBStr_paste(body, {}, {}, false), QStringLiteral("before"));
+    EXPECT_EQ(runner.runPhpScript(body, {}, {}, false), QStringLiteral("before"));
     EXPECT_EQ(shNow(QStringLiteral("echo before; kill -SEGV $$")), QStringLiteral("before\n"));
     const QString silent = shNow(QStringLiteral("kill -SEGV $$"));
     EXPECT_TRUE(silent.contains(QStringLiteral("異常終了"))) << silent.toStdString();
     EXPECT_TRUE(silent.contains(QStringLiteral("11")));
 
-    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(body, {}, {}, true);
+    runner.runPhpScript(body, {}, {}, true);
     waitForPasteEnd();
     EXPECT_EQ(pasted, QStringList{QStringLiteral("before")});
 
     // A crashed pasting run pastes nothing, not even what it wrote.
     pasted.clear();
-    runner.SHExec_selectionStr_onStartPBStr_paste(record({{kKeyTitle, "echo partial; kill -SEGV $$"}}), {}, {}, true);
+    runner.runShellScript(record({{kKeyTitle, "echo partial; kill -SEGV $$"}}), {}, {}, true);
     waitForPasteEnd();
     EXPECT_TRUE(pasted.isEmpty());
     ASSERT_EQ(errors.size(), 1);
@@ -330,16 +330,16 @@ TEST_F(ScriptRunnerTest, MissingPhpIsRefused)
         missing.onError = [&failed](const QString &text) { failed << text; };
         const Record r = record({{kKeyFlag, kFlagPrints | kFlagTitleScript}, {kKeyTitle, "echo 1;"}, {kKeyData, "echo 2;"}});
 
-        const QString title = missing.maPastePHPExec_selectionStr_onStartPBStr_paste(r, {}, {}, false);
+        const QString title = missing.runPhpScript(r, {}, {}, false);
         EXPECT_TRUE(title.startsWith(php)) << title.toStdString();
         EXPECT_TRUE(title.contains(QStringLiteral("php-cli")));
 
-        EXPECT_EQ(missing.maPastePHPExec_selectionStr_onStartPBStr_paste(r, {}, {}, true), QString());
+        EXPECT_EQ(missing.runPhpScript(r, {}, {}, true), QString());
         EXPECT_EQ(failed, QStringList{title});
         QCoreApplication::processEvents();
         EXPECT_TRUE(got.isEmpty());
         // Shell entries do not need PHP.
-        EXPECT_EQ(missing.SHExec_selectionStr_onStartPBStr_paste(record({{kKeyTitle, "echo sh"}}), {}, {}, false),
+        EXPECT_EQ(missing.runShellScript(record({{kKeyTitle, "echo sh"}}), {}, {}, false),
                   QStringLiteral("sh\n"));
     }
 }
@@ -349,8 +349,8 @@ TEST_F(ScriptRunnerTest, PastingRunPastesTheErrorListingOfItsOwnScript)
     const QString broken = QStringLiteral("$a = 1;\necho $a\necho 2;");
     const QString fine = QStringLiteral("echo 'fine';");
     // Two runs overlap: the listing of the first must show the first's lines.
-    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, broken}}), {}, {}, true);
-    runner.maPastePHPExec_selectionStr_onStartPBStr_paste(record({{kKeyData, fine}}), {}, {}, true);
+    runner.runPhpScript(record({{kKeyData, broken}}), {}, {}, true);
+    runner.runPhpScript(record({{kKeyData, fine}}), {}, {}, true);
     EXPECT_EQ(runner.lastScript(), fine);
     ASSERT_TRUE(test::waitUntil([this] { return pasted.size() == 2; }));
     EXPECT_TRUE(errors.isEmpty());
@@ -371,7 +371,7 @@ TEST_F(ScriptRunnerTest, DestroyingTheRunnerEndsItsRuns)
     auto doomed = std::make_unique<ScriptRunner>();
     doomed->onPasteOutput = [&called](const QString &) { called = true; };
     doomed->onError = [&called](const QString &) { called = true; };
-    doomed->SHExec_selectionStr_onStartPBStr_paste(record({{kKeyTitle, "echo $$ > \"$1\"; sleep 600"}}), pidFile,
+    doomed->runShellScript(record({{kKeyTitle, "echo $$ > \"$1\"; sleep 600"}}), pidFile,
                                                    QStringLiteral("x"), true);
     ASSERT_TRUE(test::waitUntil([&pidFile] { return pidFromFile(pidFile) > 0; }));
     const qint64 pid = pidFromFile(pidFile);

@@ -86,7 +86,7 @@ TEST(SelectionFetch, OneLookAtTheChangeCount)
         runner.onError = [&errors](const QString &text) { errors << text; };
         SelectionFetch fetch(clipboard.hooks(), popupText, runner);
 
-        fetch.maPastePHPAction(selectionScript());
+        fetch.fetchSelectionAndRun(selectionScript());
         EXPECT_EQ(clipboard.copies, 1);
         EXPECT_EQ(clipboard.countReads, 1);
         ASSERT_TRUE(waitUntil([&clipboard] { return clipboard.countReads == 2; }));
@@ -110,7 +110,7 @@ TEST(SelectionFetch, EndingTheFetchCancelsThePendingLook)
     Text popupText = QStringLiteral("clip");
     ScriptRunner runner;
     auto fetch = std::make_unique<SelectionFetch>(clipboard.hooks(), popupText, runner);
-    fetch->maPastePHPAction(selectionScript());
+    fetch->fetchSelectionAndRun(selectionScript());
     fetch.reset();
 
     QElapsedTimer clock;

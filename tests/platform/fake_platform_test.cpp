@@ -1,7 +1,7 @@
 // The fake clipboard stands in for the real one in other subsystems' tests,
 // so it must keep the interface's promises: change counts, asynchronous reads.
 #include "support/event_loop.h"
-#include "platform/fake/fake_pasteboard.h"
+#include "fakes/fake_pasteboard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

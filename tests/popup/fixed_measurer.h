@@ -1,7 +1,7 @@
 #pragma once
 // A text measurer with round numbers: 7 pixels per character of the longest
 // line, 16 pixels per line. An empty text is one empty line.
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <QStringList>
 

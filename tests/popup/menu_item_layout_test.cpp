@@ -1,6 +1,6 @@
 // Entry layout numbers, measured with a fixed measurer (7 px per character,
 // 16 px per line). Rectangles are top-left based.
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "library/record.h"
 #include "popup/menu_item_layout.h"
 #include "popup/popup_entry.h"
@@ -19,7 +19,7 @@ const FixedMeasurer kMeasurer;
 MenuViewLayout layout(int typeCode, const QString &title, std::uint64_t switches = 0, bool hasImage = true,
                       double orderHeight = 0)
 {
-    const QSizeF frame = buildMenuItemCalcRectTitle_orderHeight(title, orderHeight, switches, kMeasurer);
+    const QSizeF frame = entryFrameSize(title, orderHeight, switches, kMeasurer);
     return layoutMenuView(typeCode, frame, title, hasImage, switches, kMeasurer);
 }
 
@@ -71,7 +71,7 @@ TEST(MenuItemLayout, SizeRule)
         {"", 1, 0, {67, 18}},
     };
     for (const auto &c : cases) {
-        const QSizeF size = buildMenuItemCalcRectTitle_orderHeight(QString::fromUtf8(c.title), c.orderHeight,
+        const QSizeF size = entryFrameSize(QString::fromUtf8(c.title), c.orderHeight,
                                                                    c.switches, kMeasurer);
         EXPECT_DOUBLE_EQ(size.width(), c.size.width()) << c.title;
         EXPECT_DOUBLE_EQ(size.height(), c.size.height()) << c.title;

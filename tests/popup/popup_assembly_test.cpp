@@ -1,7 +1,7 @@
 // Popup assembly: which menu files a request shows, in which order, and how
 // their entries are numbered, titled and flagged.
-#include "app/setting_tables.h"
-#include "app/settings.h"
+#include "core/setting_tables.h"
+#include "core/settings.h"
 #include "library/menu_file_store.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_tags.h"
@@ -18,17 +18,17 @@ const QString kApp = QStringLiteral("org.example.Editor");
 
 Record text(const QString &title, const QString &data = QString())
 {
-    return *dictionaryMakeType_title_data(kTypeText, title, data.isNull() ? std::nullopt : std::optional(data));
+    return *makeRecord(kTypeText, title, data.isNull() ? std::nullopt : std::optional(data));
 }
 Record typed(int type, const QString &title = QStringLiteral("t"), const QString &data = QString())
 {
-    return *dictionaryMakeType_title_data(type, title, data.isNull() ? std::nullopt : std::optional(data));
+    return *makeRecord(type, title, data.isNull() ? std::nullopt : std::optional(data));
 }
 Record separator() { Record r; r.set(kKeyType, qlonglong(kTypeSeparator)); return r; }
-Record folder(const QString &title, const QList<Record> &items) { return dictionaryMakeFolder_dicArray(title, items); }
+Record folder(const QString &title, const QList<Record> &items) { return makeFolderRecord(title, items); }
 Record root(const QString &title, const QString &name, const QList<Record> &items)
 {
-    Record r = dictionaryMakeRootTitle_bandle(title, name);
+    Record r = makeRootRecord(title, name);
     r.setItems(items);
     return r;
 }
@@ -78,10 +78,10 @@ protected:
     {
         PopupRequest r;
         r.action = action;
-        r.frontBundleID = front;
+        r.frontBundleId = front;
         r.frontName = QStringLiteral("Front App");
         r.frontAppPath = QStringLiteral("/usr/share/applications/front.desktop");
-        r.ownBundleID = kOwn;
+        r.ownBundleId = kOwn;
         r.loadMenuFile = [this](const QString &name) -> std::optional<Record> {
             loads << name;
             return files.contains(name) ? std::optional(files.value(name)) : std::nullopt;
@@ -97,7 +97,7 @@ protected:
         return r;
     }
 
-    PopupBuildResult build(const PopupRequest &r) { return popupMenuBuild(r, context); }
+    PopupBuildResult build(const PopupRequest &r) { return assemblePopup(r, context); }
 
     QHash<QString, Record> files;
     QStringList loads;
@@ -180,7 +180,7 @@ TEST_F(PopupAssemblyTest, EditorBitOpensOrClosesTheEditorInstead)
     PopupBuildResult result = build(request(16 | 1));
     EXPECT_EQ(result.outcome, PopupOutcome::Editor);
     EXPECT_FALSE(result.editor.close);
-    EXPECT_EQ(result.editor.bandleID, kApp);
+    EXPECT_EQ(result.editor.bundleId, kApp);
     EXPECT_TRUE(loads.isEmpty());
     EXPECT_TRUE(result.contextReset);
 
@@ -229,7 +229,7 @@ TEST_F(PopupAssemblyTest, VorozoInFrontShowsTheEditorsChoice)
         SCOPED_TRACE(c.choice.value_or(QStringLiteral("(no editor)")).toStdString());
         loads.clear();
         PopupRequest r = request(c.action, kOwn);
-        r.editorBandleID = c.choice;
+        r.editorBundleId = c.choice;
         const PopupBuildResult result = build(r);
         EXPECT_TRUE(result.activateAppFirst);
         EXPECT_EQ(context.loadedMenuFiles, c.loaded);
@@ -237,7 +237,7 @@ TEST_F(PopupAssemblyTest, VorozoInFrontShowsTheEditorsChoice)
     }
     // The editor's choice counts only while Vorozo is in front.
     PopupRequest r = request(2);
-    r.editorBandleID = QStringLiteral("thunderbird");
+    r.editorBundleId = QStringLiteral("thunderbird");
     EXPECT_EQ(describe(build(r).menu), (QStringList{"H Editor", "0x0201 x", "F 0x0201"}));
 }
 
@@ -253,7 +253,7 @@ TEST_F(PopupAssemblyTest, MissingFilesGetSubstitutes)
                            "P 0x0101"}));
     const PopupEntry &appHeader = result.menu[5];
     EXPECT_EQ(appHeader.record.data(), QStringLiteral("/usr/share/applications/front.desktop"));
-    EXPECT_EQ(appHeader.record.bandleID(), kApp);
+    EXPECT_EQ(appHeader.record.bundleId(), kApp);
     EXPECT_EQ(appHeader.icon, EntryIcon::AppFile);
     EXPECT_EQ(result.menu[0].icon, EntryIcon::None);  // Data "/"
 
@@ -415,13 +415,13 @@ TEST_F(PopupAssemblyTest, TitleScriptsRunOrWaitForThePopup)
 TEST_F(PopupAssemblyTest, MalformedItemLists)
 {
     // A lone element that is not a record: header, placeholder, no footer.
-    Record lone = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    Record lone = makeRootRecord(QStringLiteral("共通"), kCommonName);
     lone.set(kKeyMenuItems, QVariantList{QStringLiteral("not a record")});
     files[kCommonName] = lone;
     EXPECT_EQ(describe(build(request(1)).menu), (QStringList{"H 共通", "P 0x0101"}));
 
     // Among records, such elements are skipped without a number.
-    Record mixed = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
+    Record mixed = makeRootRecord(QStringLiteral("共通"), kCommonName);
     mixed.set(kKeyMenuItems, QVariantList{42, text(QStringLiteral("a")).toVariant(), QStringLiteral("x"),
                                           text(QStringLiteral("b")).toVariant()});
     files[kCommonName] = mixed;
@@ -434,13 +434,13 @@ TEST(PopupBuildMenuRoot, DisabledRootsAndFooterHeights)
     env.disable = {QString(), QStringLiteral("com.parallels")};
     const Record disabled = root(QStringLiteral("VM"), QStringLiteral("com.parallels.desktop"), {text("a")});
     int depth = 0;
-    EXPECT_EQ(buildMenuRoot_addMenu_flag_nest(disabled, std::nullopt, 2, &depth, env), std::nullopt);
+    EXPECT_EQ(appendMenuFileEntries(disabled, std::nullopt, 2, &depth, env), std::nullopt);
     const PopupLevel given{buildMenuItemRootFooter(QString(""), env)};
-    const std::optional<PopupLevel> unchanged = buildMenuRoot_addMenu_flag_nest(disabled, given, 2, &depth, env);
+    const std::optional<PopupLevel> unchanged = appendMenuFileEntries(disabled, given, 2, &depth, env);
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->size(), 1u);
     // An empty prefix disables nothing.
-    EXPECT_TRUE(buildMenuRoot_addMenu_flag_nest(root("C", kCommonName, {}), std::nullopt, 1, &depth, env));
+    EXPECT_TRUE(appendMenuFileEntries(root("C", kCommonName, {}), std::nullopt, 1, &depth, env));
 
     env.labelFontSize = 11;
     EXPECT_DOUBLE_EQ(buildMenuItemRootFooter(std::nullopt, env).orderHeight, 0.0);

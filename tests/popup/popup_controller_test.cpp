@@ -1,10 +1,10 @@
 // The controller between the application and the popup: it reads what a
 // request needs from the application's parts and reports back through the
 // host's callbacks.
-#include "app/settings.h"
+#include "core/settings.h"
 #include "library/menu_file_store.h"
 #include "popup/popup_controller.h"
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
 
@@ -27,23 +27,23 @@ protected:
         settings.dataDir = m_dir.path();
         settings.disable = Settings::defaultDisable();
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(kDataFolderName));
-        Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
-        common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("a"), QStringLiteral("A")),
-                         *dictionaryMakeType_title_data(kTypeText, QStringLiteral("b"))});
+        Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
+        common.setItems({*makeRecord(kTypeText, QStringLiteral("a"), QStringLiteral("A")),
+                         *makeRecord(kTypeText, QStringLiteral("b"))});
         ASSERT_TRUE(store.plistSaveRootDic(common));
-        front.frontBundleID = QStringLiteral("org.example.Editor");
+        front.frontBundleId = QStringLiteral("org.example.Editor");
         front.frontName = QStringLiteral("Editor");
 
         host.settings = &settings;
         host.store = &store;
         host.trigger = &trigger;
         host.frontApp = [this] { return front; };
-        host.ownBundleID = QStringLiteral("org.vorozo.Vorozo");
+        host.ownBundleId = QStringLiteral("org.vorozo.Vorozo");
         host.dataFolderExists = [this] { return folderExists; };
         host.readPasteboardText = [] { return std::optional<QString>(QStringLiteral("clip")); };
         host.activateApp = [this] { ++activations; };
         host.onAlertMissingDataFolder = [this](const QString &m, const QString &i) { alerts << m << i; };
-        host.onEditorAction = [this](const EditorRequest &r) { editor << r.bandleID; };
+        host.onEditorAction = [this](const EditorRequest &r) { editor << r.bundleId; };
         host.onChosen = [this](QAction *a) { chosen << a->property(kTagProperty).toLongLong(); };
         host.onWillShow = [this] { willShow = trigger.popupShowing; };
     }
@@ -74,9 +74,9 @@ TEST_F(PopupControllerTest, BuildsShowsAndReportsTheChoice)
         QApplication::sendEvent(menu, &key);
     });
     QTimer safety;
-    QObject::connect(&safety, &QTimer::timeout, [&] { controller.menuCancelTracking(); });
+    QObject::connect(&safety, &QTimer::timeout, [&] { controller.closePopup(); });
     safety.start(10000);
-    controller.popupMenuBuild();
+    controller.showPopup();
     EXPECT_TRUE(safety.isActive());
     EXPECT_EQ(chosen, QList<qint64>{0x0102});
     EXPECT_TRUE(willShow);
@@ -103,20 +103,20 @@ TEST_F(PopupControllerTest, OutcomesWithoutAPopup)
     EXPECT_EQ(controller.buildMenu(), PopupOutcome::Editor);
     EXPECT_EQ(editor, QStringList{QStringLiteral("org.example.Editor")});
 
-    front.frontBundleID = QStringLiteral("com.parallels.desktop.console");
+    front.frontBundleId = QStringLiteral("com.parallels.desktop.console");
     trigger.popupAction = kActionCommon;
     EXPECT_EQ(controller.buildMenu(), PopupOutcome::Nothing);
     EXPECT_FALSE(controller.menu());
 
     // With Vorozo in front it is activated first, as the popup needs.
-    front.frontBundleID = host.ownBundleID;
+    front.frontBundleId = host.ownBundleId;
     activations = 0;
     EXPECT_EQ(controller.buildMenu(), PopupOutcome::Popup);
     EXPECT_EQ(activations, 1);
     ASSERT_TRUE(controller.menu());
     // A popup already showing: the new one is refused.
     trigger.popupShowing = true;
-    EXPECT_FALSE(controller.popupMenuStart());
+    EXPECT_FALSE(controller.showAtPointer());
 }
 
 } // namespace
@@ -125,9 +125,9 @@ namespace {
 
 TEST_F(PopupControllerTest, WarmUpMeasuresCommonUnseenAndRunsNoScript)
 {
-    Record common = dictionaryMakeRootTitle_bandle(QStringLiteral("共通"), kCommonName);
-    common.setItems({*dictionaryMakeType_title_data(kTypeText, QStringLiteral("ウォームアップ 定型文")),
-                     *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("echo 'title';"), QStringLiteral("echo 1;"))});
+    Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    common.setItems({*makeRecord(kTypeText, QStringLiteral("ウォームアップ 定型文")),
+                     *makeRecord(kTypeScript, QStringLiteral("echo 'title';"), QStringLiteral("echo 1;"))});
     ASSERT_TRUE(store.plistSaveRootDic(common));
     int scripts = 0;
     host.runTitleScript = [&](const Record &) {

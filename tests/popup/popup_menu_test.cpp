@@ -2,7 +2,7 @@
 // actions carry tags and records, rows take their views' heights, the menu's
 // own keyboard and mouse handling choose entries, and the popup opens and
 // closes as the trigger detector expects.
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_menu.h"
@@ -24,18 +24,18 @@ namespace {
 
 Record text(const QString &title, const std::optional<QString> &data = std::nullopt)
 {
-    return *dictionaryMakeType_title_data(kTypeText, title, data);
+    return *makeRecord(kTypeText, title, data);
 }
 
 Record smallMenuFile()
 {
-    Record root = dictionaryMakeRootTitle_bandle(QStringLiteral("小さいメニュー"), QStringLiteral("common"));
+    Record root = makeRootRecord(QStringLiteral("小さいメニュー"), QStringLiteral("common"));
     Record separator;
     separator.set(kKeyType, qlonglong(kTypeSeparator));
     root.setItems({text(QStringLiteral("Hello"), QStringLiteral("hello data")), separator,
-                   dictionaryMakeFolder_dicArray(QStringLiteral("📁 Sub"), {text(QStringLiteral("Inner"))}),
+                   makeFolderRecord(QStringLiteral("📁 Sub"), {text(QStringLiteral("Inner"))}),
                    text(QStringLiteral("line1\nline2")), text(QStringLiteral("a\tb\tc")),
-                   *dictionaryMakeType_title_data(kTypeScript, QStringLiteral("echo 'x';"), QStringLiteral("echo 1;"))});
+                   *makeRecord(kTypeScript, QStringLiteral("echo 'x';"), QStringLiteral("echo 1;"))});
     return root;
 }
 
@@ -68,7 +68,7 @@ protected:
         env.switches = kDefaultSettingsWord;
         env.runTitleScript = [](const Record &) { return QStringLiteral("computed"); };
         int depth = 0;
-        level = *buildMenuRoot_addMenu_flag_nest(smallMenuFile(), std::nullopt, 1, &depth, env);
+        level = *appendMenuFileEntries(smallMenuFile(), std::nullopt, 1, &depth, env);
         options.switches = kDefaultSettingsWord;
         options.font = menuFont();
         menu.reset(buildPopupQMenu(level, options, [this](QAction *a) { chosen << a; }));
@@ -147,8 +147,8 @@ TEST_F(PopupMenuTest, MarkingStoresThePasteTextInTheRecord)
         EXPECT_FALSE(Record(action(c.row)->data().toMap()).has(kKeyDataMultiSel));
         EXPECT_EQ(Record(action(c.row)->data().toMap()), level[size_t(c.row)].record);
     }
-    Record shortData = *dictionaryMakeType_title_data(kTypeText, QStringLiteral("title"), QStringLiteral("abcd"));
-    PopupLevel one{buildMenuItem_image_dic_height_flag_nest(QStringLiteral("title"), EntryIcon::Record, shortData, 0,
+    Record shortData = *makeRecord(kTypeText, QStringLiteral("title"), QStringLiteral("abcd"));
+    PopupLevel one{makePopupEntry(QStringLiteral("title"), EntryIcon::Record, shortData, 0,
                                                             0x0101, nullptr, env)};
     std::unique_ptr<QMenu> small(buildPopupQMenu(one, options, {}));
     viewOf(small->actions()[0])->setMultiSelectKey(1);
@@ -306,7 +306,7 @@ TEST_F(PopupMenuTest, RightPressNotesTheTagAndAHeaderDoubleClickAsksForItsFile)
     // The second click of a double click closes it and names the file.
     send(header, QEvent::MouseButtonDblClick, Qt::LeftButton);
     ASSERT_EQ(headers.size(), 1);
-    EXPECT_EQ(headers[0].bandleID(), QStringLiteral("common"));
+    EXPECT_EQ(headers[0].bundleId(), QStringLiteral("common"));
     waitFor([&] { return !menu->isVisible(); });
     EXPECT_FALSE(menu->isVisible());
     EXPECT_TRUE(chosen.isEmpty());
@@ -334,7 +334,7 @@ TEST_F(PopupMenuTest, FolderOpensItsSubmenuAndDisabledRowsStayDark)
     // The placeholder and a fourth-level folder cannot be highlighted.
     PopupLevel placeholder{};
     int depth = 0;
-    placeholder = *buildMenuRoot_addMenu_flag_nest(Record(), std::nullopt, 1, &depth, env);
+    placeholder = *appendMenuFileEntries(Record(), std::nullopt, 1, &depth, env);
     std::unique_ptr<QMenu> empty(buildPopupQMenu(placeholder, options, {}));
     ASSERT_EQ(empty->actions().size(), 1);
     QAction *row = empty->actions()[0];
@@ -349,7 +349,7 @@ TEST(PopupMenuStart, ShowsUntilCancelledAndRefusesASecondPopup)
 {
     PopupBuildEnv env;
     int depth = 0;
-    const PopupLevel level = *buildMenuRoot_addMenu_flag_nest(smallMenuFile(), std::nullopt, 1, &depth, env);
+    const PopupLevel level = *appendMenuFileEntries(smallMenuFile(), std::nullopt, 1, &depth, env);
     PopupMenu popup;
     QList<qint64> chosenTags;
     QObject::connect(&popup, &PopupMenu::chosen, [&](QAction *a) { chosenTags << a->property(kTagProperty).toLongLong(); });
@@ -370,11 +370,11 @@ TEST(PopupMenuStart, ShowsUntilCancelledAndRefusesASecondPopup)
         QTimer::singleShot(100, [&] {
             submenuOpened = popup.menu()->actions().at(3)->menu<QMenu *>()->isVisible();
             // A second request while this one shows is refused.
-            EXPECT_FALSE(popup.popupMenuStart(trigger, false));
-            popup.menuCancelTracking();
+            EXPECT_FALSE(popup.showAtPointer(trigger, false));
+            popup.closePopup();
         });
     });
-    EXPECT_TRUE(popup.popupMenuStart(trigger, true, [&] { beforeShow = trigger.popupShowing; }));
+    EXPECT_TRUE(popup.showAtPointer(trigger, true, [&] { beforeShow = trigger.popupShowing; }));
     EXPECT_TRUE(safety.isActive()) << "the popup did not close";
     EXPECT_TRUE(beforeShow);
     EXPECT_TRUE(showingInside);
@@ -390,13 +390,13 @@ TEST(PopupMenuStart, ShowsUntilCancelledAndRefusesASecondPopup)
         popup.menu()->setActiveAction(popup.menu()->actions().at(1));
         sendKey(popup.menu(), Qt::Key_Return);
     });
-    EXPECT_TRUE(popup.popupMenuStart(trigger, false));
+    EXPECT_TRUE(popup.showAtPointer(trigger, false));
     EXPECT_EQ(chosenTags, QList<qint64>{0x0101});
 
     // Cancelling with nothing open does nothing; no menu, no popup.
-    popup.menuCancelTracking();
+    popup.closePopup();
     popup.clear();
-    EXPECT_FALSE(popup.popupMenuStart(trigger, false));
+    EXPECT_FALSE(popup.showAtPointer(trigger, false));
     safety.stop();
 }
 

@@ -2,8 +2,8 @@
 // symbol and colour folders become grids, the application block gets its
 // icon in the header. With VOROZO_POPUP_SHOTS set to a folder, the popups
 // are also saved there as popup-*.png for a look by eye.
-#include "app/app_resources.h"
-#include "app/setting_tables.h"
+#include "library/bundled_resources.h"
+#include "core/setting_tables.h"
 #include "library/menu_file_store.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_assembly.h"
@@ -97,15 +97,15 @@ protected:
     {
         PopupRequest r;
         r.action = action;
-        r.frontBundleID = QStringLiteral("org.gnome.gedit");
-        r.ownBundleID = kOwnBundleId;
+        r.frontBundleId = QStringLiteral("org.gnome.gedit");
+        r.ownBundleId = kOwnBundleId;
         r.loadMenuFile = [&](const QString &name) -> std::optional<Record> {
             return files.contains(name) ? std::optional(files.value(name)) : std::nullopt;
         };
         r.env.switches = kDefaultSettingsWord;
         r.env.runTitleScript = sampleTitleScript;
         PopupContext context;
-        PopupBuildResult result = popupMenuBuild(r, context);
+        PopupBuildResult result = assemblePopup(r, context);
         EXPECT_EQ(result.outcome, PopupOutcome::Popup);
         return result.menu;
     }

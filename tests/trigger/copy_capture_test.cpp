@@ -1,5 +1,5 @@
 #include "library/plist.h"
-#include "platform/fake/fake_pasteboard.h"
+#include "fakes/fake_pasteboard.h"
 #include "trigger/copy_capture.h"
 
 #include <QCoreApplication>
@@ -30,14 +30,14 @@ protected:
     {
         bool done = false;
         m_capture.onCaptured = [&](const QList<Record> &) { done = true; };
-        m_capture.StartCmdCX();
+        m_capture.captureCopy();
         QElapsedTimer clock;
         clock.start();
         while (!done && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         EXPECT_TRUE(done);
         QStringList titles;
-        if (const auto root = m_store.plistLoadRootDic_bandleID(kHistoryName))
+        if (const auto root = m_store.loadMenuFile(kHistoryName))
             for (const Record &r : root->items())
                 titles << r.title();
         return titles;
@@ -94,7 +94,7 @@ TEST_F(CopyCaptureTest, AWebAddressGivesAUrlAndATextRecord)
 {
     m_pasteboard.setContents(textContents(QStringLiteral("https://www.debian.org/")));
     EXPECT_EQ(capture(), (QStringList{"https://www.debian.org/", "https://www.debian.org/"}));
-    const auto root = m_store.plistLoadRootDic_bandleID(kHistoryName);
+    const auto root = m_store.loadMenuFile(kHistoryName);
     ASSERT_TRUE(root);
     EXPECT_EQ(root->items()[0].type(), kTypeText);  // added last, so first
     EXPECT_EQ(root->items()[1].type(), kTypeUrl);

@@ -1,4 +1,4 @@
-#include "platform/fake/fake_workspace.h"
+#include "fakes/fake_workspace.h"
 #include "trigger/front_app_tracker.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         tracker.startWithSelf(QStringLiteral("Vorozo"), QStringLiteral("/opt/vorozo "));
-        workspace.onActivated = [this](const RunningApp &a) { tracker.didActive(a); };
+        workspace.onActivated = [this](const RunningApp &a) { tracker.applicationActivated(a); };
     }
     FakeWorkspace workspace;
     FrontAppTracker tracker{workspace, kOwn, kOwnPid};
@@ -29,12 +29,12 @@ protected:
 TEST_F(FrontAppTrackerTest, StartsWithItselfAndFollowsActivations)
 {
     EXPECT_EQ(tracker.state.frontPid, kOwnPid);
-    EXPECT_EQ(tracker.state.frontBundleID, kOwn);
+    EXPECT_EQ(tracker.state.frontBundleId, kOwn);
     EXPECT_EQ(tracker.state.frontAppPath, QStringLiteral("/opt/vorozo"));
     EXPECT_EQ(tracker.state.targetPid, 0);
 
     workspace.activateApp(app(200, "firefox-esr", " /usr/share/applications/firefox-esr.desktop \n"));
-    EXPECT_EQ(tracker.state.frontBundleID, QStringLiteral("firefox-esr"));
+    EXPECT_EQ(tracker.state.frontBundleId, QStringLiteral("firefox-esr"));
     EXPECT_EQ(tracker.state.frontName, QStringLiteral("FIREFOX-ESR"));
     EXPECT_EQ(tracker.state.frontAppPath, QStringLiteral("/usr/share/applications/firefox-esr.desktop"));
     EXPECT_EQ(tracker.state.previousPid, kOwnPid);
@@ -42,7 +42,7 @@ TEST_F(FrontAppTrackerTest, StartsWithItselfAndFollowsActivations)
 
     // Vorozo's editor comes to the front: the target stays the browser.
     workspace.activateApp(app(kOwnPid, "Vorozo"));  // however the window names it
-    EXPECT_EQ(tracker.state.frontBundleID, kOwn);
+    EXPECT_EQ(tracker.state.frontBundleId, kOwn);
     EXPECT_EQ(tracker.state.previousPid, 200);
     EXPECT_EQ(tracker.state.targetPid, 200);
 
@@ -56,13 +56,13 @@ TEST_F(FrontAppTrackerTest, StartsWithItselfAndFollowsActivations)
 TEST_F(FrontAppTrackerTest, Activations)
 {
     workspace.activateApp(app(200, "org.gnome.gedit"));
-    tracker.ActivateApp();  // the target is in front: nothing
+    tracker.reactivateVorozoIfLastActive();  // the target is in front: nothing
     EXPECT_TRUE(workspace.activations.empty());
 
     workspace.activateApp(app(kOwnPid, "org.vorozo.Vorozo"));
-    tracker.ActivateApp();  // Vorozo is in front: activate it again
-    tracker.ActivatePrevApp();
-    tracker.ActivateVorozoApp();
+    tracker.reactivateVorozoIfLastActive();  // Vorozo is in front: activate it again
+    tracker.activatePreviousApp();
+    tracker.activateVorozo();
     tracker.activateFrontApp();
     const std::vector<std::pair<qint64, int>> expected{{kOwnPid, kActivateIgnoringOtherApps},
                                                        {200, kActivateAllWindows},

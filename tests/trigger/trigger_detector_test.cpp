@@ -1,4 +1,4 @@
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 #include "trigger/trigger_detector.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ public:
     void schedulePopup() override { log.push_back("popup:" + std::to_string(state->popupAction)); }
     void scheduleCopyCapture() override { log.push_back("capture"); }
     void scheduleEditorOpen() override { log.push_back("editor"); }
-    void menuCancelTracking() override { log.push_back("cancel"); }
+    void closePopup() override { log.push_back("cancel"); }
     void activateApp() override { log.push_back("activateApp"); }
     void activateFrontApp() override { log.push_back("activateFront"); }
     void postKeystroke(std::uint64_t, std::uint16_t key, std::uint64_t) override { log.push_back("key:" + std::to_string(key)); }

@@ -1,4 +1,4 @@
-#include "platform/fake/fake_pasteboard.h"
+#include "fakes/fake_pasteboard.h"
 
 #include <QTimer>
 

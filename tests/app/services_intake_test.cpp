@@ -2,7 +2,7 @@
 // to show, and when nothing is done.
 #include "editor/menu_folder_fixture.h"
 #include "editor/selector_menu_builder.h"
-#include "library/services_intake.h"
+#include "app/services_intake.h"
 
 using namespace vorozo;
 
@@ -20,15 +20,15 @@ public:
     IntakeEditorHooks host()
     {
         IntakeEditorHooks h;
-        h.tableViewSetRoot_bandleID_orderFront = [this](const QString &id, bool front) {
+        h.setMenuFile = [this](const QString &id, bool front) {
             m_calls << QStringLiteral("root %1%2").arg(id, front ? QStringLiteral(" front") : QString());
         };
-        h.selectionTableRow = [this](int row) { m_calls << QStringLiteral("row %1").arg(row); };
+        h.selectRow = [this](int row) { m_calls << QStringLiteral("row %1").arg(row); };
         h.popoverIsShown = [this] { return m_popoverShown; };
-        h.isExistsDataFolder = [this] { return QFileInfo(m_store.dataFolderPath()).isDir(); };
+        h.dataFolderExists = [this] { return QFileInfo(m_store.dataFolderPath()).isDir(); };
         h.rebuildSelector = [this] {
             m_calls << QStringLiteral("rebuild");
-            m_selector = m_builder.toolbarBuildPopupBtnMenu(m_front);
+            m_selector = m_builder.rebuildSelectorMenu(m_front);
         };
         return h;
     }
@@ -41,7 +41,7 @@ public:
     }
     bool selectorLists(const QString &id) const
     {
-        return std::any_of(m_selector.begin(), m_selector.end(), [&](const SelectorEntry &e) { return e.bandleID() == id; });
+        return std::any_of(m_selector.begin(), m_selector.end(), [&](const SelectorEntry &e) { return e.bundleId() == id; });
     }
 
     FrontAppState m_front{QStringLiteral("org.x.Editor"), QStringLiteral("エックス"), QStringLiteral("/usr/bin/x")};
@@ -75,16 +75,16 @@ TEST_F(ServicesIntakeTest, FrontApplicationWithoutAFileGetsANewOne)
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_TRUE(result.newFile);
 
-    Record expected = dictionaryMakeRootNowApp(m_front.frontName, m_front.frontAppPath, m_front.frontBundleID);
+    Record expected = makeAppRootRecord(m_front.frontName, m_front.frontAppPath, m_front.frontBundleId);
     expected.set(kKeyMenuItems, QVariantList{textRecord(text).toVariant()});
-    EXPECT_EQ(readMenu(m_front.frontBundleID), expected);
+    EXPECT_EQ(readMenu(m_front.frontBundleId), expected);
     EXPECT_EQ(m_calls, (QStringList{"rebuild", "root org.x.Editor front", "root org.x.Editor front", "row 0"}));
-    EXPECT_TRUE(selectorLists(m_front.frontBundleID));
+    EXPECT_TRUE(selectorLists(m_front.frontBundleId));
 
     // A second text goes to its end.
     m_calls.clear();
     ASSERT_TRUE(m_intake.serviceAddToThisApp(QStringLiteral("二つ目")).ok);
-    EXPECT_EQ(readMenu(m_front.frontBundleID)->items().size(), 2);
+    EXPECT_EQ(readMenu(m_front.frontBundleId)->items().size(), 2);
     EXPECT_EQ(m_calls, (QStringList{"root org.x.Editor front", "row 1"}));
 }
 
@@ -93,8 +93,8 @@ TEST_F(ServicesIntakeTest, MissingCommonSendsTheTextToTheFrontApplication)
     QFile::remove(menuPath(kCommonName));
     IntakeResult result = m_intake.serviceAddToCommon(QStringLiteral("abc"));
     ASSERT_TRUE(result.ok) << result.message.toStdString();
-    EXPECT_EQ(result.savedTo, m_front.frontBundleID);
-    EXPECT_EQ(readMenu(m_front.frontBundleID)->items(), QList<Record>{textRecord(QStringLiteral("abc"))});
+    EXPECT_EQ(result.savedTo, m_front.frontBundleId);
+    EXPECT_EQ(readMenu(m_front.frontBundleId)->items(), QList<Record>{textRecord(QStringLiteral("abc"))});
     EXPECT_FALSE(menuExists(kCommonName));
     EXPECT_EQ(m_calls, (QStringList{"rebuild", "root org.x.Editor front", "root common front", "row 0"}));
 
@@ -102,7 +102,7 @@ TEST_F(ServicesIntakeTest, MissingCommonSendsTheTextToTheFrontApplication)
     m_calls.clear();
     result = m_intake.serviceAddToCommon(QStringLiteral("def"));
     ASSERT_TRUE(result.ok) << result.message.toStdString();
-    EXPECT_EQ(readMenu(m_front.frontBundleID)->items(),
+    EXPECT_EQ(readMenu(m_front.frontBundleId)->items(),
               (QList<Record>{textRecord(QStringLiteral("abc")), textRecord(QStringLiteral("def"))}));
     EXPECT_EQ(m_calls, (QStringList{"root common front", "row 1"}));
 }

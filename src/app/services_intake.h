@@ -17,12 +17,12 @@ namespace vorozo {
 // empty: the intake then does without that step.
 struct IntakeEditorHooks {
     // Shows a menu file in the columns; orderFront brings the window to the front.
-    std::function<void(const QString &bandleID, bool orderFront)> tableViewSetRoot_bandleID_orderFront;
+    std::function<void(const QString &bundleId, bool orderFront)> setMenuFile;
     // Selects a row of the first column.
-    std::function<void(int row)> selectionTableRow;
+    std::function<void(int row)> selectRow;
     // True while the item editor is open: nothing may change the menus then.
     std::function<bool()> popoverIsShown;
-    std::function<bool()> isExistsDataFolder;
+    std::function<bool()> dataFolderExists;
     // Builds the application selector's menu afresh and installs it.
     std::function<void()> rebuildSelector;
 };
@@ -48,7 +48,7 @@ public:
     IntakeResult serviceAddToThisApp(const std::optional<QString> &text);
 
     // text: the plain text handed over; none when there was no plain text.
-    IntakeResult receiveServiceAddDic_bandleID(const std::optional<QString> &text, const QString &bandleID);
+    IntakeResult addText(const std::optional<QString> &text, const QString &bundleId);
 
 private:
     IntakeResult refuse(const QString &why) const;

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QSettings>
@@ -92,7 +92,7 @@ void Settings::setTriggerCode(const char *outlet, int code)
     }
     for (const ModifierKeySetting &key : kModifierKeySettings) {
         if (std::strcmp(outlet, key.outlet) == 0)
-            modPopUp = replaceBitShift_set_val(key.shift, code, modPopUp);
+            modPopUp = withByteAt(key.shift, code, modPopUp);
     }
 }
 
@@ -112,7 +112,7 @@ bool Settings::isUseClipHist() const
     return vorozo::isUseClipHist(modPopUp);
 }
 
-int getCodePopupBtn(const QString &title)
+int triggerCodeOf(const QString &title)
 {
     for (const TriggerChoice &choice : kTriggerChoices) {
         if (title == QString::fromUtf8(choice.title))
@@ -121,7 +121,7 @@ int getCodePopupBtn(const QString &title)
     return 0;
 }
 
-int selPopupBtn_type(int code)
+int triggerChoiceRow(int code)
 {
     for (std::size_t row = 0; row < kTriggerChoices.size(); ++row) {
         if (kTriggerChoices[row].code == code)
@@ -130,7 +130,7 @@ int selPopupBtn_type(int code)
     return -1;
 }
 
-std::uint64_t replaceBitShift_set_val(int shift, int code, std::uint64_t word)
+std::uint64_t withByteAt(int shift, int code, std::uint64_t word)
 {
     const std::uint64_t mask = std::uint64_t(0xff) << shift;
     return (word & ~mask) | ((std::uint64_t(code) << shift) & mask);

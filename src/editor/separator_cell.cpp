@@ -1,4 +1,4 @@
-#include "editor/separetor_cell.h"
+#include "editor/separator_cell.h"
 
 #include "editor/editor_column_model.h"
 
@@ -8,13 +8,13 @@
 
 namespace vorozo {
 
-QRectF SeparetorCell::separatorLineRect(const QRectF &row, bool selected)
+QRectF SeparatorCell::separatorLineRect(const QRectF &row, bool selected)
 {
     const double top = row.y() + (row.height() - 2) * 0.5 + 0.5;
     return QRectF(row.x(), top, row.width(), selected ? kSelectedSeparatorLineHeight : kSeparatorLineHeight);
 }
 
-void SeparetorCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void SeparatorCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!index.data(EditorColumnModel::SeparatorRole).toBool()) {
         QStyledItemDelegate::paint(painter, option, index);
@@ -44,7 +44,7 @@ void SeparetorCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->restore();
 }
 
-void SeparetorCell::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+void SeparatorCell::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.column() != EditorColumnModel::TextColumn)

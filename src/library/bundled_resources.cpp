@@ -1,4 +1,4 @@
-#include "app/app_resources.h"
+#include "library/bundled_resources.h"
 
 #include "library/plist.h"
 

@@ -3,7 +3,7 @@
 // where no popup is shown, and the switch word. Kept in memory while the
 // program runs and stored with QSettings under the keys Version, Settings,
 // ModPopUp, OtherPopUp, DataDir and Disable.
-#include "app/setting_tables.h"
+#include "core/setting_tables.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,11 +47,11 @@ public:
 
 // Trigger-choice table lookups, as the pop-up buttons use them.
 // The code of a title, by its first position in the table; 0 when unlisted.
-int getCodePopupBtn(const QString &title);
+int triggerCodeOf(const QString &title);
 // The table row of the first title with that code; -1 when no row has it.
-int selPopupBtn_type(int code);
+int triggerChoiceRow(int code);
 // Puts code into the byte of word at shift.
-std::uint64_t replaceBitShift_set_val(int shift, int code, std::uint64_t word);
+std::uint64_t withByteAt(int shift, int code, std::uint64_t word);
 // True when any of the eight key bytes includes the history action.
 bool isUseClipHist(std::uint64_t modPopUp);
 

@@ -1,4 +1,4 @@
-#include "library/services_intake.h"
+#include "app/services_intake.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -14,15 +14,15 @@ ServicesIntake::ServicesIntake(MenuFileStore &store, std::function<FrontAppState
 
 IntakeResult ServicesIntake::serviceAddToCommon(const std::optional<QString> &text)
 {
-    return receiveServiceAddDic_bandleID(text, kCommonName);
+    return addText(text, kCommonName);
 }
 
 IntakeResult ServicesIntake::serviceAddToThisApp(const std::optional<QString> &text)
 {
-    const QString front = m_front ? m_front().frontBundleID : QString();
+    const QString front = m_front ? m_front().frontBundleId : QString();
     if (front.isEmpty())
         return refuse(QStringLiteral("no application in front is known"));
-    return receiveServiceAddDic_bandleID(text, front);
+    return addText(text, front);
 }
 
 IntakeResult ServicesIntake::refuse(const QString &why) const
@@ -33,11 +33,11 @@ IntakeResult ServicesIntake::refuse(const QString &why) const
     return result;
 }
 
-IntakeResult ServicesIntake::receiveServiceAddDic_bandleID(const std::optional<QString> &text, const QString &bandleID)
+IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const QString &bundleId)
 {
     const IntakeEditorHooks host = m_host ? *m_host : IntakeEditorHooks{};
     const bool folderMissing = m_store.menuFilePath(kCommonName).isEmpty()
-                               || (host.isExistsDataFolder && !host.isExistsDataFolder());
+                               || (host.dataFolderExists && !host.dataFolderExists());
     if (folderMissing)
         return refuse(QStringLiteral("the data folder %1 does not exist").arg(m_store.dataFolderPath()));
     if (host.popoverIsShown && host.popoverIsShown())
@@ -46,7 +46,7 @@ IntakeResult ServicesIntake::receiveServiceAddDic_bandleID(const std::optional<Q
         return refuse(QStringLiteral("there is no plain text to add"));
     if (text->isEmpty())
         return refuse(QStringLiteral("the text is empty"));
-    if (bandleID.isEmpty())
+    if (bundleId.isEmpty())
         return refuse(QStringLiteral("no menu file is named"));
 
     Record record;
@@ -54,27 +54,27 @@ IntakeResult ServicesIntake::receiveServiceAddDic_bandleID(const std::optional<Q
     record.set(kKeyTitle, *text);
 
     IntakeResult result;
-    std::optional<Record> root = m_store.plistLoadRootDic_bandleID(bandleID);
-    QString saveAs = bandleID;
+    std::optional<Record> root = m_store.loadMenuFile(bundleId);
+    QString saveAs = bundleId;
     if (!root) {
         // A file that is there but unreadable is left as it is: a new root
         // written over it would lose whatever it holds.
-        if (QFileInfo::exists(m_store.menuFilePath(bandleID)))
+        if (QFileInfo::exists(m_store.menuFilePath(bundleId)))
             return refuse(QStringLiteral("cannot read %1").arg(m_store.lastError()));
         // A missing target: the text goes to the application in front.
         const FrontAppState front = m_front ? m_front() : FrontAppState{};
-        if (front.frontBundleID.isEmpty())
+        if (front.frontBundleId.isEmpty())
             return refuse(QStringLiteral("there is no menu file '%1' in %2, and no application in front to add to")
-                              .arg(bandleID, m_store.dataFolderPath()));
-        saveAs = front.frontBundleID;
+                              .arg(bundleId, m_store.dataFolderPath()));
+        saveAs = front.frontBundleId;
         if (QFileInfo::exists(m_store.menuFilePath(saveAs))) {
             // Its existing file takes the record at its end rather than
             // being replaced by a root that holds the record alone.
-            root = m_store.plistLoadRootDic_bandleID(saveAs);
+            root = m_store.loadMenuFile(saveAs);
             if (!root)
                 return refuse(QStringLiteral("cannot read %1").arg(m_store.lastError()));
         } else {
-            root = dictionaryMakeRootNowApp(front.frontName, front.frontAppPath, front.frontBundleID);
+            root = makeAppRootRecord(front.frontName, front.frontAppPath, front.frontBundleId);
             result.newFile = true;
         }
     }
@@ -85,32 +85,32 @@ IntakeResult ServicesIntake::receiveServiceAddDic_bandleID(const std::optional<Q
     items.append(record.toVariant());
     const int count = int(items.size());
     root->set(kKeyMenuItems, items);
-    // The store writes a root to the file its BandleID names: the file it came from.
-    root->set(kKeyBandleID, saveAs);
+    // The store writes a root to the file its bundle id names: the file it came from.
+    root->set(kKeyBundleId, saveAs);
     if (!m_store.plistSaveRootDic(root))
         return refuse(QStringLiteral("cannot save %1: %2").arg(saveAs, m_store.lastError()));
 
     result.ok = true;
     result.savedTo = saveAs;
-    result.shownTarget = bandleID;
+    result.shownTarget = bundleId;
     result.selectedRow = count - 1;
     result.message = QStringLiteral("added to %1 as item %2").arg(saveAs).arg(count);
     if (result.newFile)
         result.message += QStringLiteral(" (a new menu file)");
-    if (saveAs != bandleID)
-        result.message.prepend(QStringLiteral("there is no menu file '%1': ").arg(bandleID));
+    if (saveAs != bundleId)
+        result.message.prepend(QStringLiteral("there is no menu file '%1': ").arg(bundleId));
     qCInfo(lcIntake).noquote() << result.message;
 
     if (result.newFile) {
         if (host.rebuildSelector)
             host.rebuildSelector();
-        if (host.tableViewSetRoot_bandleID_orderFront)
-            host.tableViewSetRoot_bandleID_orderFront(saveAs, true);
+        if (host.setMenuFile)
+            host.setMenuFile(saveAs, true);
     }
-    if (host.tableViewSetRoot_bandleID_orderFront)
-        host.tableViewSetRoot_bandleID_orderFront(bandleID, true);
-    if (host.selectionTableRow)
-        host.selectionTableRow(result.selectedRow);
+    if (host.setMenuFile)
+        host.setMenuFile(bundleId, true);
+    if (host.selectRow)
+        host.selectRow(result.selectedRow);
     return result;
 }
 

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "core/settings.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -96,26 +96,26 @@ TEST(Settings, TriggerChoiceTable)
         {"アプリ／共通", 3, 7}, {"最近／アプリ", 6, 8}, {"エディタ", 16, 10},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(getCodePopupBtn(QString::fromUtf8(c.title)), c.code) << c.title;
-        EXPECT_EQ(selPopupBtn_type(c.code), c.row) << c.title;
+        EXPECT_EQ(triggerCodeOf(QString::fromUtf8(c.title)), c.code) << c.title;
+        EXPECT_EQ(triggerChoiceRow(c.code), c.row) << c.title;
     }
-    EXPECT_EQ(getCodePopupBtn(QStringLiteral("--")), kSeparatorCode);  // first position wins
-    EXPECT_EQ(selPopupBtn_type(kSeparatorCode), 1);
-    EXPECT_EQ(getCodePopupBtn(QStringLiteral("unknown")), 0);
-    EXPECT_EQ(selPopupBtn_type(5), -1);  // an unlisted code selects nothing
+    EXPECT_EQ(triggerCodeOf(QStringLiteral("--")), kSeparatorCode);  // first position wins
+    EXPECT_EQ(triggerChoiceRow(kSeparatorCode), 1);
+    EXPECT_EQ(triggerCodeOf(QStringLiteral("unknown")), 0);
+    EXPECT_EQ(triggerChoiceRow(5), -1);  // an unlisted code selects nothing
 }
 
 TEST(Settings, BitOperations)
 {
-    EXPECT_EQ(replaceBitShift_set_val(0, 3, 0), 3u);
-    EXPECT_EQ(replaceBitShift_set_val(24, 2, 0x00010003), 0x02010003u);
-    EXPECT_EQ(replaceBitShift_set_val(16, 0, 0x02010003), 0x02000003u);
-    EXPECT_EQ(replaceBitShift_set_val(56, 0xff, 0), 0xff00000000000000ull);
-    EXPECT_EQ(replaceBitShift_set_val(8, 0x1ff, 0), 0xff00u);  // a code never spills into the next byte
+    EXPECT_EQ(withByteAt(0, 3, 0), 3u);
+    EXPECT_EQ(withByteAt(24, 2, 0x00010003), 0x02010003u);
+    EXPECT_EQ(withByteAt(16, 0, 0x02010003), 0x02000003u);
+    EXPECT_EQ(withByteAt(56, 0xff, 0), 0xff00000000000000ull);
+    EXPECT_EQ(withByteAt(8, 0x1ff, 0), 0xff00u);  // a code never spills into the next byte
 
     EXPECT_FALSE(isUseClipHist(kDefaultModPopUp));
     for (const ModifierKeySetting &key : kModifierKeySettings) {
-        EXPECT_TRUE(isUseClipHist(replaceBitShift_set_val(key.shift, kActionHistory, kDefaultModPopUp))) << key.outlet;
+        EXPECT_TRUE(isUseClipHist(withByteAt(key.shift, kActionHistory, kDefaultModPopUp))) << key.outlet;
     }
     Settings s;
     s.otherPopUp = kActionHistory;  // the right double click does not count

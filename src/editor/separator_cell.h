@@ -10,7 +10,7 @@ inline constexpr double kSelectedSeparatorLineHeight = 1.618;
 inline constexpr double kSeparatorGradientTop = 0.88;     // white level
 inline constexpr double kSeparatorGradientBottom = 0.62;
 
-class SeparetorCell : public QStyledItemDelegate {
+class SeparatorCell : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

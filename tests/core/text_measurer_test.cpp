@@ -1,5 +1,5 @@
 #include "popup/fixed_measurer.h"
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <gtest/gtest.h>
 

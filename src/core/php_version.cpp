@@ -1,4 +1,4 @@
-#include "app/php_version.h"
+#include "core/php_version.h"
 
 #include <QFileInfo>
 #include <QProcess>

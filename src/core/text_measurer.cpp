@@ -1,4 +1,4 @@
-#include "popup/text_measurer.h"
+#include "core/text_measurer.h"
 
 #include <QApplication>
 #include <QMenu>

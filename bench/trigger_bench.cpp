@@ -64,7 +64,7 @@ void BM_TriggerDetectorPerEvent(benchmark::State &state)
             detector.onEvent(e);
         allocations += bench::allocationCount.load() - before;
         handled += events.size();
-        benchmark::DoNotOptimize(detector.state);
+        benchmark::DoNotOptimize(detector.state());
     }
     state.SetItemsProcessed(std::int64_t(handled));
     state.counters["ns_per_event"] = benchmark::Counter(double(handled), benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;

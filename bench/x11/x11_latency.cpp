@@ -210,7 +210,7 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
     PopupHost host;
     host.settings = &settings;
     host.store = &store;
-    host.trigger = &detector.state;
+    host.trigger = &detector;
     host.frontApp = [] { return FrontAppState{QStringLiteral("org.example.App"), QStringLiteral("App"), {}, 1, 0, 1}; };
     host.ownBundleId = QStringLiteral("org.vorozo.Vorozo");
     PopupController popup(host);

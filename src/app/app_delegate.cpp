@@ -7,6 +7,7 @@
 
 #include "app/cli_add.h"
 #include "app/cli_popup.h"
+#include "app/log_lines.h"
 #include "core/php_version.h"
 
 #include <QApplication>
@@ -31,12 +32,12 @@ constexpr int kHistoryChoiceCheckDelayMs = 118;
 constexpr int kPopupWarmUpDelayMs = 1500;
 
 AppDelegate::AppDelegate()
-    : store([this] { return settings.dataDir; }),
-      dataFolder(settings, store),
-      detector({&settings.modPopUp, &settings.otherPopUp, &settings.settings}, *this)
+    : m_store([this] { return m_settings.dataDir; }),
+      m_dataFolder(m_settings, m_store),
+      m_detector({&m_settings.modPopUp, &m_settings.otherPopUp, &m_settings.settings}, *this)
 {
-    m_delayTimer.setSingleShot(true);
-    connect(&m_delayTimer, &QTimer::timeout, this, &AppDelegate::delayWake);
+    m_wakeTimer.setSingleShot(true);
+    connect(&m_wakeTimer, &QTimer::timeout, this, &AppDelegate::saveSettingsAfterWake);
     m_alertTimer.setSingleShot(true);
     connect(&m_alertTimer, &QTimer::timeout, this, &AppDelegate::runLaunchCheck);
 }
@@ -45,92 +46,92 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    store.onNotice = [this](const QString &text) {
-        window.showFooter(text, kFileNoticeSeconds);
+    m_store.onNotice = [this](const QString &text) {
+        m_window.showFooter(text, kFileNoticeSeconds);
     };
 
-    platform = makeNativePlatform();
-    frontApp = std::make_unique<FrontAppTracker>(*platform.workspace, kOwnBundleId, QCoreApplication::applicationPid());
-    platform.workspace->onActivated = [this](const RunningApp &app) { frontApp->applicationActivated(app); };
+    m_platform = makeNativePlatform();
+    m_frontApp = std::make_unique<FrontAppTracker>(*m_platform.workspace, kOwnBundleId, QCoreApplication::applicationPid());
+    m_platform.workspace->onActivated = [this](const RunningApp &app) { m_frontApp->applicationActivated(app); };
     watchForWake();
 
     buildShell();
-    loadSettingsAtLaunch(settings, dataFolder);
-    settingView->showSettings();
-    settingView->settingInterfaceUpdate();
-    dataFolder.exists();  // the button tells when the folder is missing
+    loadSettingsAtLaunch(m_settings, m_dataFolder);
+    m_settingsView->showSettings();
+    m_settingsView->settingInterfaceUpdate();
+    m_dataFolder.exists();  // the button tells when the folder is missing
 
-    frontApp->startWithSelf(QStringLiteral("Vorozo"), QCoreApplication::applicationFilePath());
-    platform.workspace->start();
-    pasteboard = std::make_unique<PasteboardAccess>(*platform.pasteboard);
-    copyCapture = std::make_unique<CopyCapture>(*platform.pasteboard, store, [this] {
+    m_frontApp->startWithSelf(QStringLiteral("Vorozo"), QCoreApplication::applicationFilePath());
+    m_platform.workspace->start();
+    m_pasteboard = std::make_unique<PasteboardAccess>(*m_platform.pasteboard);
+    m_copyCapture = std::make_unique<CopyCapture>(*m_platform.pasteboard, m_store, [this] {
         ImportOptions options;
-        options.shiftAlone = (detector.state.heldFlags & (kModShiftL | kModShiftR)) != 0
-                             && (detector.state.heldFlags & ~std::uint64_t(kModShiftL | kModShiftR)) == 0;
-        options.plistDragDrop = settings.isOn(settingPlistDragDrop);
+        options.shiftAlone = m_detector.onlyShiftHeld();
+        options.plistDragDrop = m_settings.isOn(settingPlistDragDrop);
         return options;
     });
-    copyCapture->onCaptured = [](const QList<Record> &records) {
-        qCInfo(lcTrigger) << "captured" << records.size() << "records into history";
+    m_copyCapture->onCaptured = [](const QList<Record> &records) {
+        qCInfo(lcTrigger) << logline::kCaptured << records.size() << "records into history";
     };
     buildPopupAndPaste();
-    buildSelectorAndServices();
+    buildSelector();
     buildEditor();
+    buildServices();
     installInputMonitor();
 
     showAppInfo();
     m_alertTimer.start(kLaunchCheckDelayMs);
-    QTimer::singleShot(kPopupWarmUpDelayMs, this, [this] { popup->warmUp(); });
-    if (!settings.isOn(settingLaunchCloseWindow))
-        window.show();
-    window.setEditorWindowSize(window.size());
+    QTimer::singleShot(kPopupWarmUpDelayMs, this, [this] { m_popup->warmUp(); });
+    if (!m_settings.isOn(settingLaunchCloseWindow))
+        m_window.show();
+    m_window.setEditorWindowSize(m_window.size());
 }
 
 // --- application shell ---
 
 void AppDelegate::buildShell()
 {
-    window.showPane(MainWindow::EditorView);
-    settingView = new SettingsView(settings);
-    window.setSettingView(settingView);
-    connect(settingView, &SettingsView::historyChosen, this, [this] { m_alertTimer.start(kHistoryChoiceCheckDelayMs); });
-    connect(settingView, &SettingsView::dataFolderButtonClicked, this,
-            [this] { dataFolder.chooseDataFolder(folderChooser); });
-    connect(settingView, &SettingsView::saveFailed, this, [this] {
-        window.showFooter(QStringLiteral("設定を保存できませんでした（%1）。").arg(QSettings().fileName()),
+    m_window.showPane(MainWindow::EditorView);
+    m_settingsView = new SettingsView(m_settings);
+    m_window.setSettingView(m_settingsView);
+    connect(m_settingsView, &SettingsView::historyChosen, this, [this] { m_alertTimer.start(kHistoryChoiceCheckDelayMs); });
+    connect(m_settingsView, &SettingsView::dataFolderButtonClicked, this,
+            [this] { m_dataFolder.chooseDataFolder(m_folderChooser); });
+    connect(m_settingsView, &SettingsView::saveFailed, this, [this] {
+        m_window.showFooter(QStringLiteral("設定を保存できませんでした（%1）。").arg(QSettings().fileName()),
                                             kFileNoticeSeconds);
     });
-    dataFolder.showButtonTitle = [this](const QString &title) { settingView->setDataFolderButtonTitle(title); };
-    dataFolder.activateApp = [this] { frontApp->reactivateVorozoIfLastActive(); };
+    m_dataFolder.showButtonTitle = [this](const QString &title) { m_settingsView->setDataFolderButtonTitle(title); };
+    m_dataFolder.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
 
-    alerts = std::make_unique<Alerts>(window, settings, dataFolder, folderChooser);
-    alerts->activateVorozo = [this] { frontApp->activateVorozo(); };
-    alerts->showAccessibilityText = [this](const QString &text) { settingView->setAccessibilityText(text); };
-    alerts->quit = [] { QCoreApplication::quit(); };
+    m_alerts = std::make_unique<Alerts>(m_window, m_settings, m_dataFolder, m_folderChooser);
+    m_alerts->activateVorozo = [this] { m_frontApp->activateVorozo(); };
+    m_alerts->showAccessibilityText = [this](const QString &text) { m_settingsView->setAccessibilityText(text); };
+    m_alerts->quit = [] { QCoreApplication::quit(); };
 
-    tray = TrayIcon::createIfAvailable([this] { showMainWindow(); }, [] { QCoreApplication::quit(); });
-    if (tray)
+    m_tray = TrayIcon::createIfAvailable([this] { showMainWindow(); }, [] { QCoreApplication::quit(); });
+    if (m_tray)
         QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void AppDelegate::showAppInfo()
 {
-    settingView->setVersionText(Settings::currentVersion());
-    readPhpVersion(settingView, [this](const PhpVersionResult &php) {
+    m_settingsView->setVersionText(Settings::currentVersion());
+    readPhpVersion(m_settingsView, [this](const PhpVersionResult &php) {
         switch (php.status) {
         case PhpVersionResult::Ok:
-            settingView->setPhpVersionText(php.output);
+            m_settingsView->setPhpVersionText(php.output);
             break;
         case PhpVersionResult::Missing:
-            settingView->setPhpVersionText(
+            m_settingsView->setPhpVersionText(
                 QStringLiteral("%1 がありません。PHPのスクリプトは実行できません（php-cli をインストールしてください）。")
                     .arg(php.output));
             break;
         case PhpVersionResult::Failed:
-            settingView->setPhpVersionText(QStringLiteral("php -v が失敗しました：%1").arg(php.output));
+            m_settingsView->setPhpVersionText(QStringLiteral("php -v が失敗しました：%1").arg(php.output));
             break;
         case PhpVersionResult::TimedOut:
-            settingView->setPhpVersionText(QStringLiteral("php -v が応答しません。"));
+            m_settingsView->setPhpVersionText(QStringLiteral("php -v が応答しません。"));
             break;
         }
     });
@@ -145,15 +146,15 @@ void AppDelegate::listenForRequests(SingleInstance &instance)
     instance.setHandler(QStringLiteral("popup"), [this](const QString &args) {
         // Later, from the event loop: the popup runs a loop of its own and
         // the caller waits for the reply.
-        return popupRequest(args, settings.modPopUp, [this](std::uint64_t action) {
+        return popupRequest(args, m_settings.modPopUp, [this](std::uint64_t action) {
             QTimer::singleShot(0, this, [this, action] { requestPopup(action); });
         });
     });
     instance.setHandler(QStringLiteral("add"), [this](const QString &args) {
         return addRequest(args, [this](AddTarget target, const QString &text) {
-            if (!services)
-                return IntakeResult{false, QStringLiteral("Vorozo is still starting; try again")};
-            return target == AddTarget::Common ? services->serviceAddToCommon(text) : services->serviceAddToThisApp(text);
+            if (!m_services)
+                return IntakeResult::refusal(QStringLiteral("Vorozo is still starting; try again"));
+            return target == AddTarget::Common ? m_services->serviceAddToCommon(text) : m_services->serviceAddToThisApp(text);
         });
     });
     instance.setHandler(QStringLiteral("quit"), [](const QString &) {
@@ -166,15 +167,15 @@ void AppDelegate::listenForRequests(SingleInstance &instance)
 
 void AppDelegate::requestPopup(std::uint64_t action)
 {
-    detector.state.popupAction = action;
+    m_detector.setPopupAction(action);
     showPopup();
 }
 
 void AppDelegate::showMainWindow()
 {
-    window.applicationShouldHandleReopen();
-    if (frontApp)
-        frontApp->activateVorozo();
+    m_window.applicationShouldHandleReopen();
+    if (m_frontApp)
+        m_frontApp->activateVorozo();
 }
 
 void AppDelegate::runLaunchCheck()
@@ -182,43 +183,42 @@ void AppDelegate::runLaunchCheck()
     LaunchCheckInput input;
     // Only the check at launch keeps quiet on the first run; a later choice
     // of the history is told at once.
-    input.firstRun = settings.firstRun && !m_launchCheckDone;
+    input.firstRun = m_settings.firstRun && !m_launchCheckDone;
     m_launchCheckDone = true;
-    input.dataFolderExists = dataFolder.exists();
-    input.inputMonitorRunning = platform.input && platform.input->isRunning();
-    input.inputMonitorError = platform.input ? platform.input->error() : QString();
-    input.useClipHist = settings.isUseClipHist();
+    input.dataFolderExists = m_dataFolder.exists();
+    input.inputMonitorRunning = m_platform.input && m_platform.input->isRunning();
+    input.inputMonitorError = m_platform.input ? m_platform.input->error() : QString();
+    input.useClipHist = m_settings.isUseClipHist();
     input.session = currentSessionKind();
     input.qtPlatform = QGuiApplication::platformName();
     const LaunchCheckDecision decision = decideLaunchCheck(input);
     QStringList shown;
     if (decision.dataFolderAlert)
-        shown << QStringLiteral("data folder alert");
+        shown << QLatin1String(logline::kDataFolderAlert);
     if (decision.notTrustedAlert)
-        shown << QStringLiteral("input alert");
+        shown << QLatin1String(logline::kInputAlert);
     if (!decision.footer.isEmpty())
-        shown << QStringLiteral("input footer");
-    qCInfo(lcApp).noquote() << "launch check:" << (input.inputMonitorRunning ? "input watched," : "input not watched,")
-                            << (shown.isEmpty() ? QStringLiteral("nothing to tell") : shown.join(QStringLiteral(", ")));
-    alerts->showLaunchCheck(decision);
+        shown << QLatin1String(logline::kInputFooter);
+    qCInfo(lcApp).noquote() << logline::launchCheck(input.inputMonitorRunning, shown);
+    m_alerts->showLaunchCheck(decision);
 }
 
 void AppDelegate::showAlert(const QString &message, const QString &informative, int code)
 {
-    alerts->showAlert(message, informative, code);
+    m_alerts->showAlert(message, informative, code);
 }
 
 // --- end of application shell ---
 
 void AppDelegate::installInputMonitor()
 {
-    platform.input->onEvent = [this](const InputEvent &event) { detector.onEvent(event); };
-    if (platform.input->start()) {
-        qCInfo(lcApp).noquote() << "watching input with" << platform.input->description();
+    m_platform.input->onEvent = [this](const InputEvent &event) { m_detector.onEvent(event); };
+    if (m_platform.input->start()) {
+        qCInfo(lcApp).noquote() << logline::kWatchingInput << "with" << m_platform.input->description();
         return;
     }
     // Vorozo still edits and pastes from the command line without it.
-    qCWarning(lcApp).noquote() << "no global trigger:" << platform.input->error();
+    qCWarning(lcApp).noquote() << "no global trigger:" << m_platform.input->error();
 }
 
 void AppDelegate::watchForWake()
@@ -233,156 +233,146 @@ void AppDelegate::watchForWake()
 
 void AppDelegate::receiveWake()
 {
-    m_delayTimer.start(kWakeDelayMs);
-    detector.resetAfterWake();
+    m_wakeTimer.start(kWakeDelayMs);
+    m_detector.resetAfterWake();
 }
 
-void AppDelegate::delayWake()
+void AppDelegate::saveSettingsAfterWake()
 {
-    settings.settingSave();
+    m_settings.settingSave();
 }
 
 void AppDelegate::buildPopupAndPaste()
 {
-    scripts = std::make_unique<ScriptRunner>();
-    pasteSender = std::make_unique<PasteSender>(*platform.pasteboard, *platform.keys, [this] {
-        // The keyboard is the target's again and no key of the user is down.
-        return !detector.state.popupShowing && detector.state.keysDown == 0 && detector.state.heldFlags == 0;
-    });
+    m_scripts = std::make_unique<ScriptRunner>();
+    m_pasteSender = std::make_unique<PasteSender>(*m_platform.pasteboard, *m_platform.keys,
+                                                  [this] { return m_detector.keyboardIsFree(); });
 
     PopupHost host;
-    host.settings = &settings;
-    host.store = &store;
-    host.trigger = &detector.state;
-    host.frontApp = [this] { return frontApp->state; };
+    host.settings = &m_settings;
+    host.store = &m_store;
+    host.trigger = &m_detector;
+    host.frontApp = [this] { return m_frontApp->state; };
     host.ownBundleId = kOwnBundleId;
-    host.dataFolderExists = [this] { return dataFolder.exists(); };
-    host.readPasteboardText = [this] { return pasteboard->readText(); };
+    host.dataFolderExists = [this] { return m_dataFolder.exists(); };
+    host.readPasteboardText = [this] { return m_pasteboard->readText(); };
     host.runTitleScript = [this](const Record &record) {
-        const PopupContext &context = popup->context();
-        return scripts->runPhpScript(record, context.popupSelectedText,
+        const PopupContext &context = m_popup->context();
+        return m_scripts->runPhpScript(record, context.popupSelectedText,
                                                                       context.popupClipboardText, false);
     };
-    host.activateApp = [this] { frontApp->reactivateVorozoIfLastActive(); };
+    host.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
     host.onAlertMissingDataFolder = [this](const QString &message, const QString &informative) {
         showAlert(message, informative, 2);
     };
     host.onEditorAction = [this](const EditorRequest &request) {
         if (request.close) {
-            frontApp->activatePreviousApp();
-            window.close();
+            m_frontApp->activatePreviousApp();
+            m_window.close();
             return;
         }
-        editor->showMenuFile(request.bundleId, {}, true);
+        m_editor->showMenuFile(request.bundleId, {}, true);
     };
     host.editorBundleId = [this]() -> std::optional<QString> {
-        const QString shown = window.selector->selectedBundleId();
+        const QString shown = m_window.selector->selectedBundleId();
         return shown.isEmpty() ? std::nullopt : std::optional<QString>(shown);
     };
-    host.onChosen = [this](QAction *action) { paster->maPaste(action); };
-    host.onWillShow = [this] { paster->popupWillShow(); };
-    host.onHeaderDoubleClick = [this](const Record &header) { paster->openHeaderInEditor(header); };
-    popup = std::make_unique<PopupController>(std::move(host));
+    host.onChosen = [this](const PopupChoice &choice) { m_paster->pasteChoice(choice); };
+    host.onWillShow = [this] { m_paster->popupWillShow(); };
+    host.onHeaderDoubleClick = [this](const Record &header) { m_paster->openHeaderInEditor(header); };
+    m_popup = std::make_unique<PopupController>(std::move(host));
 
     SelectionFetch::Hooks hooks;
-    hooks.changeCount = [this] { return pasteboard->changeCount(); };
-    hooks.clipboardText = [this] { return pasteboard->readText(); };
-    hooks.postCopy = [this] { platform.keys->postKeystroke(kShortcutFlag, kKeyC, 0); };
-    selectionFetch = std::make_unique<SelectionFetch>(hooks, popup->context().popupClipboardText, *scripts);
+    hooks.changeCount = [this] { return m_pasteboard->changeCount(); };
+    hooks.clipboardText = [this] { return m_pasteboard->readText(); };
+    hooks.postCopy = [this] { m_platform.keys->postKeystroke(kShortcutFlag, kKeyC, 0); };
+    hooks.nothingRun = [this] { m_paster->scriptFailed(); };
+    m_selectionFetch = std::make_unique<SelectionFetch>(hooks, m_popup->context().popupClipboardText, *m_scripts);
 
     PasteHost pasteHost;
-    pasteHost.settings = &settings;
-    pasteHost.store = &store;
-    pasteHost.trigger = &detector.state;
-    pasteHost.context = &popup->context();
-    pasteHost.sender = pasteSender.get();
-    pasteHost.scripts = scripts.get();
-    pasteHost.selectionFetch = selectionFetch.get();
-    pasteHost.activateApp = [this] { frontApp->reactivateVorozoIfLastActive(); };
-    pasteHost.openUrl = [this](const QString &urlOrPath) { return platform.workspace->openUrl(urlOrPath); };
-    pasteHost.cancelPopup = [this] { popup->closePopup(); };
+    pasteHost.settings = &m_settings;
+    pasteHost.store = &m_store;
+    pasteHost.context = &m_popup->context();
+    pasteHost.sender = m_pasteSender.get();
+    pasteHost.scripts = m_scripts.get();
+    pasteHost.selectionFetch = m_selectionFetch.get();
+    pasteHost.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
+    pasteHost.openUrl = [this](const QString &urlOrPath) { return m_platform.workspace->openUrl(urlOrPath); };
+    pasteHost.cancelPopup = [this] { m_popup->closePopup(); };
     pasteHost.showInEditor = [this](const QString &bundleId, const std::vector<int> &path, bool orderFront) {
         qCInfo(lcTrigger).noquote() << "editor requested for" << bundleId;
         // A header row names a whole file, which may be new to the selector.
         if (path.empty())
             rebuildSelector();
-        editor->showMenuFile(bundleId, path, orderFront);
+        m_editor->showMenuFile(bundleId, path, orderFront);
     };
-    pasteHost.popoverIsEditing = [this] { return editor && editor->popover().popoverIsEditing(); };
-    paster = std::make_unique<PasteDispatcher>(std::move(pasteHost));
+    pasteHost.popoverIsEditing = [this] { return m_editor && m_editor->isPopoverEditing(); };
+    m_paster = std::make_unique<PasteDispatcher>(std::move(pasteHost));
 
-    scripts->onPasteOutput = [this](const QString &output) { paster->pasteText(output); };
-    scripts->onError = [this](const QString &message) {
-        paster->pasteBusy = false;
-        window.showFooter(message, kFileNoticeSeconds);
+    m_scripts->onPasteOutput = [this](const QString &output) { m_paster->pasteText(output); };
+    m_scripts->onError = [this](const QString &message) {
+        m_paster->scriptFailed();
+        m_window.showFooter(message, kFileNoticeSeconds);
     };
 }
 
-void AppDelegate::buildSelectorAndServices()
+void AppDelegate::buildSelector()
 {
-    selectorBuilder = std::make_unique<SelectorMenuBuilder>(store, [this] { return settings.isOn(settingPlistAutoDelete); });
-    intakeHooks.dataFolderExists = [this] { return dataFolder.exists(); };
-    intakeHooks.rebuildSelector = [this] { rebuildSelector(); };
-    intakeHooks.setMenuFile = [this](const QString &bundleId, bool orderFront) {
-        editor->columns().setMenuFile(bundleId, orderFront);
-    };
-    intakeHooks.selectRow = [this](int row) {
-        editor->columns().column(0).selectRow(row);
-        editor->columns().reloadColumns();
-    };
-    intakeHooks.popoverIsShown = [this] { return editor->popoverIsShown(); };
-    services = std::make_unique<ServicesIntake>(store, [this] { return frontApp->state; }, &intakeHooks);
-    connect(window.selector, &ApplicationSelector::entrySelected, this, [this](const Record &entry) {
-        editor->columns().setMenuFile(entry.bundleId(), false);
-    });
+    m_selectorBuilder = std::make_unique<SelectorMenuBuilder>(m_store, [this] { return m_settings.isOn(settingPlistAutoDelete); });
+    connect(m_window.selector, &ApplicationSelector::entrySelected, this,
+            [this](const Record &entry) { m_editor->pointEditorAt(entry.bundleId(), false); });
     rebuildSelector();
+}
+
+void AppDelegate::buildServices()
+{
+    m_services = std::make_unique<ServicesIntake>(m_store, [this] { return m_frontApp->state; }, m_editor.get());
 }
 
 void AppDelegate::buildEditor()
 {
     EditorWindowParts parts;
-    parts.window = &window;
-    parts.store = &store;
-    parts.settings = &settings;
-    parts.dataFolder = &dataFolder;
-    parts.pasteboard = platform.pasteboard.get();
-    parts.popover.settings = &settings;
-    parts.popover.scripts = scripts.get();
-    parts.popover.clipboardText = [this] { return pasteboard->readText(); };
-    parts.popover.context = &popup->context();
-    parts.popover.pasteBusy = [this] { return paster->pasteBusy; };
+    parts.window = &m_window;
+    parts.store = &m_store;
+    parts.settings = &m_settings;
+    parts.dataFolder = &m_dataFolder;
+    parts.pasteboard = m_platform.pasteboard.get();
+    parts.popover.settings = &m_settings;
+    parts.popover.scripts = m_scripts.get();
+    parts.popover.clipboardText = [this] { return m_pasteboard->readText(); };
+    parts.popover.context = &m_popup->context();
+    parts.popover.pasteBusy = [this] { return m_paster->isBusy(); };
     parts.frontAppRoot = [this] {
-        const FrontAppState &front = frontApp->state;
+        const FrontAppState &front = m_frontApp->state;
         return makeAppRootRecord(front.frontName, front.frontAppPath, front.frontBundleId);
     };
-    parts.activateVorozo = [this] { frontApp->activateVorozo(); };
+    parts.activateVorozo = [this] { m_frontApp->activateVorozo(); };
     parts.rebuildSelector = [this] { rebuildSelector(); };
-    editor = std::make_unique<EditorWindow>(std::move(parts));
+    m_editor = std::make_unique<EditorWindow>(std::move(parts));
     // Shown without bringing the window forward; launch decides about the window.
-    editor->columns().setMenuFile(kCommonName, false);
+    m_editor->pointEditorAt(kCommonName, false);
     // A data folder chosen or created: its files are listed and `common` shown.
-    dataFolder.didChooseFolder = [this] {
+    m_dataFolder.didChooseFolder = [this] {
         rebuildSelector();
-        editor->columns().setMenuFile(kCommonName, false);
+        m_editor->pointEditorAt(kCommonName, false);
     };
 }
 
 void AppDelegate::rebuildSelector()
 {
-    window.selector->setMenuEntries(selectorBuilder->rebuildSelectorMenu(frontApp->state));
+    m_window.selector->setMenuEntries(m_selectorBuilder->rebuildSelectorMenu(m_frontApp->state));
 }
 
 void AppDelegate::showPopup()
 {
-    qCInfo(lcTrigger).noquote() << QStringLiteral("popup requested: action 0x%1, front %2")
-                                       .arg(detector.state.popupAction, 2, 16, QLatin1Char('0'))
-                                       .arg(frontApp->state.frontBundleId);
-    popup->showPopup();
+    qCInfo(lcTrigger).noquote() << logline::popupRequested(m_detector.state().popupAction,
+                                                           m_frontApp->state.frontBundleId);
+    m_popup->showPopup();
 }
 
-void AppDelegate::StartEditor()
+void AppDelegate::openEditorAtRightClickedEntry()
 {
-    paster->StartEditor(detector.state.rightClickedItemTag);
+    m_paster->openEditorFromPopup(m_detector.state().rightClickedItemTag);
 }
 
 void AppDelegate::schedulePopup()
@@ -392,37 +382,37 @@ void AppDelegate::schedulePopup()
 
 void AppDelegate::scheduleCopyCapture()
 {
-    QTimer::singleShot(int(kCopyCaptureDelay * 1000), this, [this] { copyCapture->captureCopy(); });
+    QTimer::singleShot(int(kCopyCaptureDelay * 1000), this, [this] { m_copyCapture->captureCopy(); });
 }
 
 void AppDelegate::scheduleEditorOpen()
 {
-    QTimer::singleShot(0, this, &AppDelegate::StartEditor);
+    QTimer::singleShot(0, this, &AppDelegate::openEditorAtRightClickedEntry);
 }
 
 void AppDelegate::closePopup()
 {
-    popup->closePopup();
+    m_popup->closePopup();
 }
 
 void AppDelegate::activateApp()
 {
-    frontApp->reactivateVorozoIfLastActive();
+    m_frontApp->reactivateVorozoIfLastActive();
 }
 
 void AppDelegate::activateFrontApp()
 {
-    frontApp->activateFrontApp();
+    m_frontApp->activateFrontApp();
 }
 
 void AppDelegate::postKeystroke(std::uint64_t downFlags, std::uint16_t keyCode, std::uint64_t upFlags)
 {
-    platform.keys->postKeystroke(downFlags, keyCode, upFlags);
+    m_platform.keys->postKeystroke(downFlags, keyCode, upFlags);
 }
 
 void AppDelegate::postAppDefinedEvent(std::uint64_t flags)
 {
-    platform.keys->postAppDefinedEvent(flags);
+    m_platform.keys->postAppDefinedEvent(flags);
 }
 
 } // namespace vorozo

@@ -37,53 +37,10 @@ public:
     ~AppDelegate() override;
     void applicationDidFinishLaunching();
 
-    // Work after the system wakes: no key counts as held, and the settings
-    // are saved again a while later.
-    void receiveWake();
-    void delayWake();
-
-    void showPopup();
-    void StartEditor();
-    // Builds the application selector's menu afresh and installs it.
-    void rebuildSelector();
-
-    // --- application shell ---
     // Answers later starts and verbs ("show", "popup [BITS]", "add TARGET
     // TEXT", "quit"); while it listens, closing the window leaves Vorozo
     // running.
     void listenForRequests(SingleInstance &instance);
-    // Pops up as a gesture with these action bits would.
-    void requestPopup(std::uint64_t action);
-    // The launch check: the data folder and whether input can be watched.
-    void runLaunchCheck();
-    void showAlert(const QString &message, const QString &informative, int code);
-    // The window in front, as when Vorozo is started again.
-    void showMainWindow();
-    // --- end of application shell ---
-
-    Settings settings;
-    MenuFileStore store;
-    DataFolder dataFolder;
-    MainWindow window;
-    Platform platform;
-    std::unique_ptr<FrontAppTracker> frontApp;
-    std::unique_ptr<PasteboardAccess> pasteboard;
-    std::unique_ptr<CopyCapture> copyCapture;
-    TriggerDetector detector;
-    SettingsView *settingView = nullptr;  // owned by the window
-    QtFolderChooser folderChooser{&window};
-    std::unique_ptr<Alerts> alerts;
-    std::unique_ptr<TrayIcon> tray;
-    std::unique_ptr<ScriptRunner> scripts;
-    std::unique_ptr<PasteSender> pasteSender;
-    std::unique_ptr<SelectionFetch> selectionFetch;
-    std::unique_ptr<PasteDispatcher> paster;
-    std::unique_ptr<PopupController> popup;
-    // The editor, its selector, and the services intake that reaches them.
-    std::unique_ptr<EditorWindow> editor;
-    IntakeEditorHooks intakeHooks;
-    std::unique_ptr<SelectorMenuBuilder> selectorBuilder;
-    std::unique_ptr<ServicesIntake> services;
 
 private Q_SLOTS:
     // logind's notice around sleep; false means the system has woken.
@@ -98,9 +55,27 @@ private:
     void watchForWake();
     void buildShell();
     void buildPopupAndPaste();
-    void buildSelectorAndServices();
+    void buildSelector();
     void buildEditor();
+    void buildServices();
     void showAppInfo();
+
+    // Work after the system wakes: no key counts as held, and the settings
+    // are saved again a while later.
+    void receiveWake();
+    void saveSettingsAfterWake();
+
+    void showPopup();
+    void openEditorAtRightClickedEntry();
+    // Builds the application selector's menu afresh and installs it.
+    void rebuildSelector();
+    // Pops up as a gesture with these action bits would.
+    void requestPopup(std::uint64_t action);
+    // The launch check: the data folder and whether input can be watched.
+    void runLaunchCheck();
+    void showAlert(const QString &message, const QString &informative, int code);
+    // The window in front, as when Vorozo is started again.
+    void showMainWindow();
 
     // What the trigger detector asks for.
     void schedulePopup() override;
@@ -112,7 +87,30 @@ private:
     void postKeystroke(std::uint64_t downFlags, std::uint16_t keyCode, std::uint64_t upFlags) override;
     void postAppDefinedEvent(std::uint64_t flags) override;
 
-    QTimer m_delayTimer;
+    Settings m_settings;
+    MenuFileStore m_store;
+    DataFolder m_dataFolder;
+    MainWindow m_window;
+    Platform m_platform;
+    std::unique_ptr<FrontAppTracker> m_frontApp;
+    std::unique_ptr<PasteboardAccess> m_pasteboard;
+    std::unique_ptr<CopyCapture> m_copyCapture;
+    TriggerDetector m_detector;
+    SettingsView *m_settingsView = nullptr;  // owned by the window
+    QtFolderChooser m_folderChooser{&m_window};
+    std::unique_ptr<Alerts> m_alerts;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<ScriptRunner> m_scripts;
+    std::unique_ptr<PasteSender> m_pasteSender;
+    std::unique_ptr<SelectionFetch> m_selectionFetch;
+    std::unique_ptr<PasteDispatcher> m_paster;
+    std::unique_ptr<PopupController> m_popup;
+    // The editor, its selector, and the services intake that reaches them.
+    std::unique_ptr<EditorWindow> m_editor;
+    std::unique_ptr<SelectorMenuBuilder> m_selectorBuilder;
+    std::unique_ptr<ServicesIntake> m_services;
+
+    QTimer m_wakeTimer;
     QTimer m_alertTimer;
     bool m_launchCheckDone = false;
 };

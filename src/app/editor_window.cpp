@@ -61,6 +61,22 @@ void EditorWindow::showMenuFile(const QString &bundleId, const std::vector<int> 
     m_columns->reloadColumns();
 }
 
+void EditorWindow::pointEditorAt(const QString &bundleId, bool orderFront)
+{
+    m_columns->setMenuFile(bundleId, orderFront);
+}
+
+void EditorWindow::selectTopRow(int row)
+{
+    m_columns->column(0).selectRow(row);
+    m_columns->reloadColumns();
+}
+
+bool EditorWindow::isPopoverEditing() const
+{
+    return m_popover->popoverIsEditing();
+}
+
 bool EditorWindow::popoverIsShown() const
 {
     return m_popover->popoverIsShown();

@@ -8,6 +8,7 @@
 #include "editor/editor_item_commands.h"
 #include "editor/popover_editor.h"
 #include "editor/qt_editor_clipboard.h"
+#include "app/services_intake.h"
 
 #include <QObject>
 #include <QUndoStack>
@@ -37,7 +38,7 @@ struct EditorWindowParts {
     std::function<void()> rebuildSelector;    // builds and installs the selector's menu
 };
 
-class EditorWindow : public QObject, public EditorHost {
+class EditorWindow : public QObject, public EditorHost, public IntakeEditor {
     Q_OBJECT
 public:
     explicit EditorWindow(EditorWindowParts parts);
@@ -53,8 +54,19 @@ public:
     // selected; the item editor opens on the deepest row of the path.
     void showMenuFile(const QString &bundleId, const std::vector<int> &path, bool orderFront);
 
-    // --- EditorHost ---
+    // True while the item editor holds an edit of its own.
+    bool isPopoverEditing() const;
+
+    // --- IntakeEditor ---
+    void pointEditorAt(const QString &bundleId, bool orderFront) override;
+    void selectTopRow(int row) override;
+    void rebuildSelector() override { rebuildSelectorMenu(); }
+
+    // --- EditorHost and IntakeEditor ---
     bool popoverIsShown() const override;
+    bool dataFolderExists() const override;
+
+    // --- EditorHost ---
     void openPopover(EditorColumn &column, int row) override;
     QList<SelectorMenuItem> selectorEntries() const override;
     void selectSelectorEntry(int index) override;
@@ -65,7 +77,6 @@ public:
     void footer(const QString &text, double seconds) override;
     void beep() override;
     void askDeleteConfirmation(std::function<void(bool)> answer) override;
-    bool dataFolderExists() const override;
     std::uint64_t settingsWord() const override;
     Record frontAppRootRecord() const override;
 

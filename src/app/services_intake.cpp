@@ -7,8 +7,8 @@ namespace vorozo {
 
 Q_LOGGING_CATEGORY(lcIntake, "vorozo.intake")
 
-ServicesIntake::ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, const IntakeEditorHooks *host)
-    : m_store(store), m_front(std::move(front)), m_host(host)
+ServicesIntake::ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, IntakeEditor *editor)
+    : m_store(store), m_front(std::move(front)), m_editor(editor)
 {
 }
 
@@ -28,19 +28,16 @@ IntakeResult ServicesIntake::serviceAddToThisApp(const std::optional<QString> &t
 IntakeResult ServicesIntake::refuse(const QString &why) const
 {
     qCInfo(lcIntake).noquote() << "nothing added:" << why;
-    IntakeResult result;
-    result.message = why;
-    return result;
+    return IntakeResult::refusal(why);
 }
 
 IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const QString &bundleId)
 {
-    const IntakeEditorHooks host = m_host ? *m_host : IntakeEditorHooks{};
-    const bool folderMissing = m_store.menuFilePath(kCommonName).isEmpty()
-                               || (host.dataFolderExists && !host.dataFolderExists());
+    const bool folderMissing =
+        m_store.menuFilePath(kCommonName).isEmpty() || (m_editor && !m_editor->dataFolderExists());
     if (folderMissing)
         return refuse(QStringLiteral("the data folder %1 does not exist").arg(m_store.dataFolderPath()));
-    if (host.popoverIsShown && host.popoverIsShown())
+    if (m_editor && m_editor->popoverIsShown())
         return refuse(QStringLiteral("an item is being edited in Vorozo; close its editor and try again"));
     if (!text)
         return refuse(QStringLiteral("there is no plain text to add"));
@@ -101,16 +98,14 @@ IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const Q
         result.message.prepend(QStringLiteral("there is no menu file '%1': ").arg(bundleId));
     qCInfo(lcIntake).noquote() << result.message;
 
+    if (!m_editor)
+        return result;
     if (result.newFile) {
-        if (host.rebuildSelector)
-            host.rebuildSelector();
-        if (host.setMenuFile)
-            host.setMenuFile(saveAs, true);
+        m_editor->rebuildSelector();
+        m_editor->pointEditorAt(saveAs, true);
     }
-    if (host.setMenuFile)
-        host.setMenuFile(bundleId, true);
-    if (host.selectRow)
-        host.selectRow(result.selectedRow);
+    m_editor->pointEditorAt(bundleId, true);
+    m_editor->selectTopRow(result.selectedRow);
     return result;
 }
 

@@ -12,19 +12,19 @@
 
 namespace vorozo {
 
-// What the intake asks of the editor window, as callbacks that the
-// application wires to the columns and the selector. Any of them may be left
-// empty: the intake then does without that step.
-struct IntakeEditorHooks {
+// What the intake asks of the editor window, which implements it.
+class IntakeEditor {
+public:
+    virtual ~IntakeEditor() = default;
     // Shows a menu file in the columns; orderFront brings the window to the front.
-    std::function<void(const QString &bundleId, bool orderFront)> setMenuFile;
+    virtual void pointEditorAt(const QString &bundleId, bool orderFront) = 0;
     // Selects a row of the first column.
-    std::function<void(int row)> selectRow;
+    virtual void selectTopRow(int row) = 0;
     // True while the item editor is open: nothing may change the menus then.
-    std::function<bool()> popoverIsShown;
-    std::function<bool()> dataFolderExists;
+    virtual bool popoverIsShown() const = 0;
+    virtual bool dataFolderExists() const = 0;
     // Builds the application selector's menu afresh and installs it.
-    std::function<void()> rebuildSelector;
+    virtual void rebuildSelector() = 0;
 };
 
 struct IntakeResult {
@@ -35,14 +35,30 @@ struct IntakeResult {
     QString shownTarget;   // the menu file the editor is pointed at
     int selectedRow = -1;  // the row of the first column selected
     bool newFile = false;  // savedTo did not exist before
+
+    // Nothing was added, for this reason.
+    static IntakeResult refusal(const QString &why)
+    {
+        IntakeResult result;
+        result.message = why;
+        return result;
+    }
+    // Added as the message says.
+    static IntakeResult added(const QString &message)
+    {
+        IntakeResult result;
+        result.ok = true;
+        result.message = message;
+        return result;
+    }
 };
 
 class ServicesIntake {
 public:
     // front gives the application in front as tracked when the call comes.
-    // host is the editor, asked on every call; none for the command line
-    // without a running Vorozo.
-    ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, const IntakeEditorHooks *host = nullptr);
+    // editor is asked on every call; none for the command line without a
+    // running Vorozo.
+    ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, IntakeEditor *editor = nullptr);
 
     IntakeResult serviceAddToCommon(const std::optional<QString> &text);
     IntakeResult serviceAddToThisApp(const std::optional<QString> &text);
@@ -55,7 +71,7 @@ private:
 
     MenuFileStore &m_store;
     std::function<FrontAppState()> m_front;
-    const IntakeEditorHooks *m_host;
+    IntakeEditor *m_editor;
 };
 
 } // namespace vorozo

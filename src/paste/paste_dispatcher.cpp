@@ -7,10 +7,7 @@
 #include "paste/selection_fetch.h"
 #include "popup/popup_context.h"
 #include "popup/popup_tags.h"
-#include "trigger/trigger_detector.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QTimer>
 
 namespace vorozo {
@@ -18,63 +15,52 @@ namespace vorozo {
 namespace {
 const QString kSelectedItemsMarker = QStringLiteral("${TITLE_SEL_ITEMS}");
 
-QString trimmedEnds(const QString &text)
-{
-    return text.trimmed();
-}
 } // namespace
 
-void PasteDispatcher::maPaste(QAction *entry)
+void PasteDispatcher::pasteChoice(const PopupChoice &choice)
 {
-    const qint64 tag = entry ? entry->property("tag").toLongLong() : 0;
-    if (tag == 0) {
+    if (choice.tag == 0) {
         if (m_host.activateApp)
             m_host.activateApp();
         return;
     }
-    pasteBusy = true;
-    const bool popoverEditing = m_host.popoverIsEditing && m_host.popoverIsEditing();
-    if (maPasteAllDidCallCount != 0)
+    if (m_choicesThisPopup != 0)
         return;
-    maPasteAllDidCallCount = 1;
+    m_choicesThisPopup = 1;
+    const bool popoverEditing = m_host.popoverIsEditing && m_host.popoverIsEditing();
 
     // A modifier held while choosing opens the editor at the entry instead.
-    if (m_host.settings->isOn(settingModClickEdit) && m_host.trigger->heldFlags != 0 && !popoverEditing) {
-        openEditorAtTag(tag, true);
-        pasteBusy = false;
+    if (m_host.settings->isOn(settingModClickEdit) && choice.modifiers != 0 && !popoverEditing) {
+        openEditorAtTag(choice.tag, true);
         return;
     }
 
-    const Record record(entry->data().toMap());
+    const Record &record = choice.record;
     const int type = record.type();
     m_host.store->addToListFile(kRecentlyName, record);
-    const qint64 flag = record.flag();
 
     if (type == kTypeFile || type == kTypeRoot || type == kTypeUrl) {
         if (!record.data().isEmpty() && m_host.openUrl)
             m_host.openUrl(record.data());
-        pasteBusy = false;
         return;
     }
+    m_busy = true;
     if (m_host.activateApp)
         m_host.activateApp();
 
-    if (m_host.settings->isOn(settingMultiplePaste) && !(flag & kFlagBodyScript)) {
-        const QMenu *menu = qobject_cast<QMenu *>(entry->parent());
-        while (menu && qobject_cast<QMenu *>(menu->parent()))
-            menu = qobject_cast<QMenu *>(menu->parent());
-        const QString joined = joinMarkedTexts(menu, m_host.settings->isOn(settingTextAutoCR));
-        if (!joined.isEmpty()) {
-            pasteText(joined);
-            return;
-        }
+    if (m_host.settings->isOn(settingMultiplePaste) && !(record.flag() & kFlagBodyScript)
+        && !choice.markedTexts.isEmpty()) {
+        pasteText(joinMarkedTexts(choice.markedTexts, m_host.settings->isOn(settingTextAutoCR)));
+        return;
     }
-    paste(record, flag, type);
+    paste(choice);
 }
 
-void PasteDispatcher::paste(const Record &record, qint64 flag, int type)
+void PasteDispatcher::paste(const PopupChoice &choice)
 {
-    switch (type) {
+    const Record &record = choice.record;
+    const qint64 flag = record.flag();
+    switch (record.type()) {
     case kTypeText: {
         QString data = record.data();
         if (flag & kFlagSelectedItems)
@@ -87,22 +73,33 @@ void PasteDispatcher::paste(const Record &record, qint64 flag, int type)
         return;
     case kTypeScript:
     case kTypeShell:
-        // Shell script entries run like script entries whose text is shell:
-        // the runner picks /bin/sh by the entry's flags.
-        if (flag & kFlagBodyArg1) {
-            Record copy = record;
-            copy.set(kKeyPBCount, -1);
-            SelectionFetch *fetch = m_host.selectionFetch;
-            QTimer::singleShot(kSelectionFetchDelayMs, [fetch, copy] { fetch->fetchSelectionAndRun(copy); });
-        } else {
-            m_host.scripts->runPhpScript(
-                record, m_host.context->popupSelectedText, m_host.context->popupClipboardText, true);
-        }
+        startScript(choice);
         return;
     default:
-        pasteBusy = false;
+        m_busy = false;
         return;
     }
+}
+
+void PasteDispatcher::startScript(const PopupChoice &choice)
+{
+    // Shell script entries run like script entries whose text is shell: the
+    // runner picks /bin/sh by the entry's flags. A marked script runs its
+    // marked text.
+    Record script = choice.record;
+    if (choice.ownMarkedText)
+        script.set(kKeyDataMultiSel, *choice.ownMarkedText);
+    if (script.flag() & kFlagBodyArg1) {
+        script.set(kKeyPBCount, -1);
+        SelectionFetch *fetch = m_host.selectionFetch;
+        QTimer::singleShot(kSelectionFetchDelayMs, [fetch, script] { fetch->fetchSelectionAndRun(script); });
+        return;
+    }
+    // A refusal comes back at once; a started run ends in pasteText or scriptFailed.
+    const QString refused = m_host.scripts->runPhpScript(script, m_host.context->popupSelectedText,
+                                                         m_host.context->popupClipboardText, true);
+    if (!refused.isEmpty())
+        m_busy = false;
 }
 
 void PasteDispatcher::pasteText(const QString &text)
@@ -112,25 +109,18 @@ void PasteDispatcher::pasteText(const QString &text)
     const std::optional<QString> restore =
         m_host.settings->isOn(settingBackPasteBoard) ? m_host.context->popupClipboardText : std::nullopt;
     m_host.sender->paste(text, restore);
-    pasteBusy = false;
+    m_busy = false;
 }
 
-QString PasteDispatcher::joinMarkedTexts(const QMenu *menu, bool autoLineBreak)
+QString PasteDispatcher::joinMarkedTexts(const QStringList &texts, bool autoLineBreak)
 {
     QString text;
-    if (!menu)
-        return text;
     int count = 0;
-    for (const QAction *action : menu->actions()) {
-        if (action->menu()) {
-            text += joinMarkedTexts(action->menu(), autoLineBreak);
-            continue;
-        }
-        const QString item = action->data().toMap().value(kKeyDataMultiSel).toString();
+    for (const QString &item : texts) {
         if (item.isEmpty())
             continue;
         if (count > 0)
-            text = trimmedEnds(text) + QStringLiteral("\n\n\n");
+            text = text.trimmed() + QStringLiteral("\n\n\n");
         text += item;
         if (!item.contains(QLatin1Char('\n'))) {
             if (autoLineBreak && item.endsWith(QStringLiteral("。")))
@@ -143,50 +133,47 @@ QString PasteDispatcher::joinMarkedTexts(const QMenu *menu, bool autoLineBreak)
     return text;
 }
 
-int PasteDispatcher::resolveTag(qint64 tag, std::vector<int> *positions)
+std::optional<TagTarget> PasteDispatcher::resolveTag(qint64 tag) const
 {
     const TagPath path = parseTag(tag);
-    positions->clear();
+    TagTarget target;
     for (int position : path.positions)
-        positions->push_back(position - 1);
+        target.positions.push_back(position - 1);
     switch (path.source) {
     case kSourceCommon:
-        parsedBundleId = kCommonName;
+        target.menuFile = kCommonName;
         break;
     case kSourceRecently:
-        parsedBundleId = kRecentlyName;
+        target.menuFile = kRecentlyName;
         break;
     case kSourceHistory:
-        parsedBundleId = kHistoryName;
+        target.menuFile = kHistoryName;
         break;
-    case kSourceApp: {
+    case kSourceApp:
         // The application's menu file is the last one loaded that is not reserved.
-        QString found;
         for (const QString &name : m_host.context->loadedMenuFiles) {
             if (!isReservedMenuName(name))
-                found = name;
+                target.menuFile = name;
         }
-        parsedBundleId = found;
         break;
-    }
     default:
         break;
     }
-    return path.source == 0 ? 0 : int(path.positions.size()) + 1;
+    if (path.source == 0 || target.menuFile.isEmpty())
+        return std::nullopt;
+    target.tagBytes = int(path.positions.size()) + 1;
+    return target;
 }
 
 void PasteDispatcher::openEditorAtTag(qint64 tag, bool orderFront)
 {
     if (m_host.activateApp)
         m_host.activateApp();
-    if (tag == 0)
-        return;
-    std::vector<int> positions;
-    if (resolveTag(tag, &positions) > 0 && !parsedBundleId.isEmpty() && m_host.showInEditor)
-        m_host.showInEditor(parsedBundleId, positions, orderFront);
+    if (const std::optional<TagTarget> target = resolveTag(tag); target && m_host.showInEditor)
+        m_host.showInEditor(target->menuFile, target->positions, orderFront);
 }
 
-void PasteDispatcher::StartEditor(qint64 rightClickedItemTag)
+void PasteDispatcher::openEditorFromPopup(qint64 rightClickedItemTag)
 {
     if (m_host.cancelPopup)
         m_host.cancelPopup();
@@ -199,7 +186,7 @@ void PasteDispatcher::openHeaderInEditor(const Record &header)
         m_host.activateApp();
     if (m_host.showInEditor)
         m_host.showInEditor(header.bundleId(), {}, true);
-    ++maPasteAllDidCallCount;
+    ++m_choicesThisPopup;
 }
 
 } // namespace vorozo

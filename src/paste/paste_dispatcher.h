@@ -4,15 +4,13 @@
 // address, start a script, or open the editor at the entry. The choice also
 // goes to the front of `recently`.
 #include "library/record.h"
+#include "popup/popup_choice.h"
 
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QAction;
-class QMenu;
 
 namespace vorozo {
 
@@ -22,7 +20,6 @@ class ScriptRunner;
 class SelectionFetch;
 class Settings;
 struct PopupContext;
-struct TriggerState;
 
 // The delay before a script that reads the selection asks for it: the popup
 // has closed and the target has the keyboard again by then.
@@ -31,8 +28,7 @@ inline constexpr int kSelectionFetchDelayMs = 618;
 struct PasteHost {
     const Settings *settings = nullptr;
     MenuFileStore *store = nullptr;
-    const TriggerState *trigger = nullptr;
-    PopupContext *context = nullptr;
+    const PopupContext *context = nullptr;
     PasteSender *sender = nullptr;
     ScriptRunner *scripts = nullptr;
     SelectionFetch *selectionFetch = nullptr;
@@ -44,37 +40,49 @@ struct PasteHost {
     std::function<bool()> popoverIsEditing;
 };
 
+// The menu file and the 0-based positions that an entry's tag stands for.
+struct TagTarget {
+    QString menuFile;
+    std::vector<int> positions;
+    int tagBytes = 0;  // bytes of the tag read: the levels and the source
+};
+
 class PasteDispatcher {
 public:
     explicit PasteDispatcher(PasteHost host) : m_host(std::move(host)) {}
 
-    // The action of every entry: the action's "tag" property and its record
-    // (QAction::data()).
-    void maPaste(QAction *entry);
+    // The popup's choice. Only the first choice of a popup pastes.
+    void pasteChoice(const PopupChoice &choice);
+    // Pastes a text into the application in front; ends the paste.
     void pasteText(const QString &text);
-    // The joined texts of the marked entries of a menu and its submenus;
-    // empty when none is marked.
-    static QString joinMarkedTexts(const QMenu *menu, bool autoLineBreak);
-    // The menu file and the 0-based positions a tag stands for; the number
-    // of tag bytes read (0 for tag 0). Sets parsedBundleId when it resolves.
-    int resolveTag(qint64 tag, std::vector<int> *positions);
+    // A script started for a paste ended with nothing to paste.
+    void scriptFailed() { m_busy = false; }
+    // The marked texts joined as one paste: three line ends between two
+    // texts, one after a text of several lines (and, with autoLineBreak,
+    // after a one-line text ending in "。").
+    static QString joinMarkedTexts(const QStringList &texts, bool autoLineBreak);
+    // What a tag stands for; none for tag 0 or an application menu that was
+    // not loaded.
+    std::optional<TagTarget> resolveTag(qint64 tag) const;
     void openEditorAtTag(qint64 tag, bool orderFront);
     // A right double click on an entry while the popup shows.
-    void StartEditor(qint64 rightClickedItemTag);
+    void openEditorFromPopup(qint64 rightClickedItemTag);
     // A double click on a menu file's header row.
     void openHeaderInEditor(const Record &header);
 
     // Called when a popup is about to show: one paste per popup.
-    void popupWillShow() { maPasteAllDidCallCount = 0; }
-
-    int maPasteAllDidCallCount = 0;
-    bool pasteBusy = false;
-    QString parsedBundleId;
+    void popupWillShow() { m_choicesThisPopup = 0; }
+    // A paste is under way: from the choice until its text is pasted or its
+    // script has failed.
+    bool isBusy() const { return m_busy; }
 
 private:
-    void paste(const Record &record, qint64 flag, int type);
+    void paste(const PopupChoice &choice);
+    void startScript(const PopupChoice &choice);
 
     PasteHost m_host;
+    int m_choicesThisPopup = 0;
+    bool m_busy = false;
 };
 
 } // namespace vorozo

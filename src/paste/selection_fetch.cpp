@@ -24,6 +24,8 @@ void SelectionFetch::fetchSelectionAndRun(Record copy)
         runWithFetchedSelection(copy);
     else if (now == before && m_popupClipboardText && !m_popupClipboardText->isEmpty())
         runPasting(copy, *m_popupClipboardText);
+    else if (m_hooks.nothingRun)
+        m_hooks.nothingRun();
 }
 
 void SelectionFetch::runWithFetchedSelection(const Record &copy)
@@ -31,11 +33,15 @@ void SelectionFetch::runWithFetchedSelection(const Record &copy)
     m_popupClipboardText = m_hooks.clipboardText();
     if (m_popupClipboardText && !m_popupClipboardText->isEmpty())
         runPasting(copy, *m_popupClipboardText);
+    else if (m_hooks.nothingRun)
+        m_hooks.nothingRun();
 }
 
 void SelectionFetch::runPasting(const Record &copy, const QString &text)
 {
-    m_runner.runPhpScript(copy, text, text, true);
+    // A refusal comes back at once; a started run ends through the runner's callbacks.
+    if (!m_runner.runPhpScript(copy, text, text, true).isEmpty() && m_hooks.nothingRun)
+        m_hooks.nothingRun();
 }
 
 } // namespace vorozo

@@ -22,6 +22,7 @@ public:
         std::function<qint64()> changeCount;                    // the clipboard's change count
         std::function<std::optional<QString>()> clipboardText;  // its text, none without text
         std::function<void()> postCopy;                         // the synthetic Ctrl+C
+        std::function<void()> nothingRun;                       // the fetch ended and no script started
     };
 
     // popupClipboardText: the clipboard text captured for the current popup;
@@ -31,7 +32,8 @@ public:
     // With `PBCount` −1: notes the change count, copies, and looks again after
     // kSelectionRecheckMs. Otherwise: a raised count runs the script with the
     // copied selection; an unchanged one runs it with the popup's clipboard
-    // text as both texts, when there is one; a lower one does nothing.
+    // text as both texts, when there is one; a lower one runs nothing. When
+    // nothing runs, nothingRun says so.
     void fetchSelectionAndRun(Record copy);
     // Takes the clipboard text as the selection and runs the pasting script
     // with it as both selection and clipboard, when it is not empty.

@@ -94,20 +94,10 @@ void OBMenuView::setCharFocusDic(const std::optional<MenuCell> &cell)
 
 void OBMenuView::setSelected(bool selected)
 {
+    if (selected && !m_selected)
+        m_markOrder = ++shared().markCount;
     m_selected = selected;
     update();
-}
-
-void OBMenuView::setMultiSelectKey(int state)
-{
-    if (!m_action)
-        return;
-    Record record(m_action->data().toMap());
-    if (state == 1)
-        record.set(kKeyDataMultiSel, record.data().size() >= 5 ? record.data() : record.title());
-    else
-        record.remove(kKeyDataMultiSel);
-    m_action->setData(record.toVariant());
 }
 
 bool OBMenuView::isHighlighted() const

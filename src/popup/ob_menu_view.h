@@ -24,6 +24,7 @@ struct MenuViewSharedState {
     qint64 lastHighlightedTag = 0;   // the entry that last drew itself highlighted
     double lastKeyTime = -1e9;       // seconds, of the last key press a view handled
     QPointF rememberedCell;          // the cell grid navigation chose last
+    std::uint64_t markCount = 0;     // entries marked so far: the marking order
 };
 
 class OBMenuView : public QWidget {
@@ -58,13 +59,12 @@ public:
     void setCharFocusDic(const std::optional<MenuCell> &cell);
     void setNeedsDisplayYES() { update(); }
 
-    // Marking for multiple paste: the whole entry, and grid cells.
+    // Marking for multiple paste: the whole entry, and grid cells. Marking
+    // an entry numbers it, so that marked texts join in the order marked.
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    std::uint64_t markOrder() const { return m_markOrder; }
     QList<MenuCell> charPasteSelectingArray;
-    // Stores the entry's paste text under DataMultiSel in its record (1), or
-    // removes it (any other value).
-    void setMultiSelectKey(int state);
 
     // True while the entry's menu highlights it.
     bool isHighlighted() const;
@@ -104,6 +104,7 @@ private:
     QPointer<QAction> m_action;
     std::optional<MenuCell> m_focusCell;
     bool m_selected = false;
+    std::uint64_t m_markOrder = 0;
     int m_maxRowWidth = 0;
 };
 

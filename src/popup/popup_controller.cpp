@@ -16,9 +16,11 @@ namespace vorozo {
 
 PopupController::PopupController(PopupHost host, QObject *parent) : QObject(parent), m_host(std::move(host))
 {
-    connect(&m_menu, &PopupMenu::chosen, this, [this](QAction *action) {
+    connect(&m_menu, &PopupMenu::chosen, this, [this](PopupChoice choice) {
+        if (m_host.trigger)
+            choice.modifiers = m_host.trigger->state().heldFlags;
         if (m_host.onChosen)
-            m_host.onChosen(action);
+            m_host.onChosen(choice);
     });
 }
 
@@ -29,7 +31,7 @@ PopupOutcome PopupController::buildMenu()
     const std::uint64_t switches = m_host.settings ? m_host.settings->settings : 0;
 
     PopupRequest request;
-    request.action = m_host.trigger ? m_host.trigger->popupAction : 0;
+    request.action = m_host.trigger ? m_host.trigger->state().popupAction : 0;
     request.frontBundleId = front.frontBundleId;
     request.frontName = front.frontName;
     request.frontAppPath = front.frontAppPath;
@@ -52,7 +54,7 @@ PopupOutcome PopupController::buildMenu()
     if (result.activateAppFirst && m_host.activateApp)
         m_host.activateApp();
     if (result.contextReset && m_host.trigger)
-        m_host.trigger->rightClickedItemTag = 0;
+        m_host.trigger->forgetRightPressedEntry();
 
     switch (result.outcome) {
     case PopupOutcome::Nothing:
@@ -67,10 +69,10 @@ PopupOutcome PopupController::buildMenu()
         break;
     case PopupOutcome::Popup: {
         PopupMenuOptions options = defaultPopupMenuOptions(switches);
-        TriggerState *trigger = m_host.trigger;
+        TriggerDetector *trigger = m_host.trigger;
         options.onRightPress = [trigger](qint64 tag) {
             if (trigger)
-                trigger->rightClickedItemTag = tag;
+                trigger->rightPressedOn(tag);
         };
         options.onHeaderDoubleClick = m_host.onHeaderDoubleClick;
         m_menu.setEntries(result.menu, options);
@@ -82,7 +84,7 @@ PopupOutcome PopupController::buildMenu()
 
 void PopupController::warmUp()
 {
-    if (!m_host.store || (m_host.trigger && m_host.trigger->popupShowing))
+    if (!m_host.store || (m_host.trigger && m_host.trigger->state().popupShowing))
         return;
     const std::optional<Record> common = m_host.store->loadMenuFile(kCommonName);
     if (!common)
@@ -110,14 +112,21 @@ void PopupController::showPopup()
 
 bool PopupController::showAtPointer()
 {
-    if (!m_host.trigger)
-        return false;
-    if (m_host.trigger->popupShowing)
+    if (!m_host.trigger || m_host.trigger->state().popupShowing)
         return false;
     if (m_host.activateApp)
         m_host.activateApp();
     const bool shiftLeft = m_host.settings && m_host.settings->isOn(settingPopupPos);
-    return m_menu.showAtPointer(*m_host.trigger, shiftLeft, m_host.onWillShow);
+    TriggerDetector *trigger = m_host.trigger;
+    const QPoint anchor(trigger->state().mouseAnchorX, trigger->state().mouseAnchorY);
+    return m_menu.showAtPointer(
+        anchor, shiftLeft,
+        [this, trigger] {
+            trigger->popupOpened();
+            if (m_host.onWillShow)
+                m_host.onWillShow();
+        },
+        [trigger] { trigger->popupClosed(); });
 }
 
 void PopupController::closePopup()

@@ -15,15 +15,17 @@ namespace vorozo {
 
 class MenuFileStore;
 class Settings;
+class TriggerDetector;
 struct FrontAppState;
-struct TriggerState;
 
 // What the controller reads and whom it tells. Pointers must outlive the
 // controller; unset callbacks are skipped.
 struct PopupHost {
     const Settings *settings = nullptr;
     MenuFileStore *store = nullptr;
-    TriggerState *trigger = nullptr;
+    // Whose state says which popup is asked for and where; the controller
+    // reports the popup's opening, closing and right presses to it.
+    TriggerDetector *trigger = nullptr;
     std::function<FrontAppState()> frontApp;
     QString ownBundleId;
     std::function<bool()> dataFolderExists;
@@ -35,9 +37,9 @@ struct PopupHost {
     std::function<void()> activateApp;
     std::function<void(const QString &message, const QString &informative)> onAlertMissingDataFolder;
     std::function<void(const EditorRequest &request)> onEditorAction;
-    // maPaste: the chosen entry's action (property "tag", data() = record).
-    std::function<void(QAction *action)> onChosen;
-    // Just before the menu opens (maPasteAllDidCallCount = 0).
+    // The chosen entry, with the modifiers held as it was chosen.
+    std::function<void(const PopupChoice &choice)> onChosen;
+    // Just before the menu opens.
     std::function<void()> onWillShow;
     // A header row was double-clicked: the popup has closed.
     std::function<void(const Record &header)> onHeaderDoubleClick;

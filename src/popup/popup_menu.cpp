@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace vorozo {
 
 namespace {
@@ -146,7 +148,51 @@ QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
     return menu;
 }
 
+// The marked entries of a menu and its submenus, with their marking order.
+void collectMarks(const QMenu *menu, QList<std::pair<std::uint64_t, QString>> &marks)
+{
+    for (const QAction *action : menu->actions()) {
+        if (action->menu())
+            collectMarks(action->menu(), marks);
+        const auto *widgetAction = qobject_cast<const QWidgetAction *>(action);
+        const auto *view = widgetAction ? qobject_cast<const OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
+        if (view && view->isSelected())
+            marks.append({view->markOrder(), markedTextOf(Record(action->data().toMap()))});
+    }
+}
+
+bool isMarked(const QAction *action)
+{
+    const auto *widgetAction = qobject_cast<const QWidgetAction *>(action);
+    const auto *view = widgetAction ? qobject_cast<const OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
+    return view && view->isSelected();
+}
+
 } // namespace
+
+PopupChoice choiceOf(const QAction *action)
+{
+    PopupChoice choice;
+    if (!action)
+        return choice;
+    choice.tag = action->property(kTagProperty).toLongLong();
+    choice.record = Record(action->data().toMap());
+    if (isMarked(action))
+        choice.ownMarkedText = markedTextOf(choice.record);
+
+    const QMenu *top = qobject_cast<const QMenu *>(action->parent());
+    while (top && qobject_cast<const QMenu *>(top->parent()))
+        top = qobject_cast<const QMenu *>(top->parent());
+    if (top) {
+        QList<std::pair<std::uint64_t, QString>> marks;
+        collectMarks(top, marks);
+        std::stable_sort(marks.begin(), marks.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &mark : marks)
+            choice.markedTexts.append(mark.second);
+    }
+    return choice;
+}
 
 PopupMenuOptions defaultPopupMenuOptions(std::uint64_t switches)
 {
@@ -175,7 +221,7 @@ PopupMenu::~PopupMenu()
 void PopupMenu::setEntries(const PopupLevel &level, const PopupMenuOptions &options)
 {
     clear();
-    m_menu = buildPopupQMenu(level, options, [this](QAction *action) { Q_EMIT chosen(action); });
+    m_menu = buildPopupQMenu(level, options, [this](QAction *action) { Q_EMIT chosen(choiceOf(action)); });
 }
 
 void PopupMenu::clear()
@@ -192,22 +238,22 @@ bool PopupMenu::isOpen() const
     return m_menu && m_menu->isVisible();
 }
 
-bool PopupMenu::showAtPointer(TriggerState &trigger, bool shiftLeft, const std::function<void()> &beforeShow)
+bool PopupMenu::showAtPointer(QPoint anchor, bool shiftLeft, const std::function<void()> &opening,
+                              const std::function<void()> &closed)
 {
-    if (trigger.popupShowing || !m_menu || m_menu->isEmpty())
+    if (!m_menu || m_menu->isEmpty() || m_menu->isVisible())
         return false;
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->geometry());
     m_menu->ensurePolished();
-    const QPoint at = popupPoint(QCursor::pos(), m_menu->sizeHint(), shiftLeft,
-                                 QPoint(trigger.mouseAnchorX, trigger.mouseAnchorY), screens);
-    trigger.popupShowing = true;
-    if (beforeShow)
-        beforeShow();
+    const QPoint at = popupPoint(QCursor::pos(), m_menu->sizeHint(), shiftLeft, anchor, screens);
+    if (opening)
+        opening();
     const QPointer<QMenu> menu = m_menu;
     menu->exec(at);
-    trigger.popupShowing = false;
+    if (closed)
+        closed();
     return true;
 }
 

@@ -4,8 +4,9 @@
 // widget is an OBMenuView; the action carries the entry's tag (dynamic
 // property "tag", qint64), its record (data(): the record's QVariantMap) and
 // its title (text(), '&' doubled). Separators carry a tag and record too.
+// A choice leaves the popup as a PopupChoice value.
+#include "popup/popup_choice.h"
 #include "popup/popup_entry.h"
-#include "trigger/trigger_detector.h"
 
 #include <QFont>
 #include <QObject>
@@ -29,6 +30,16 @@ struct PopupMenuOptions {
     // A header row double-clicked (with settingRDblClickEdit on): the popup
     // has closed, and the editor is to show the header's menu file.
     std::function<void(const Record &header)> onHeaderDoubleClick;
+
+    // Options without callbacks: what a menu needs to lay itself out.
+    static PopupMenuOptions plain(std::uint64_t switches, const QFont &font, int maxRowWidth = 0)
+    {
+        PopupMenuOptions options;
+        options.switches = switches;
+        options.font = font;
+        options.maxRowWidth = maxRowWidth;
+        return options;
+    }
 };
 
 // Defaults for the running program: the menu font and at most 61.8 % of the
@@ -40,6 +51,11 @@ PopupMenuOptions defaultPopupMenuOptions(std::uint64_t switches);
 // numbered 0 (the header row).
 QMenu *buildPopupQMenu(const PopupLevel &level, const PopupMenuOptions &options,
                        const std::function<void(QAction *)> &onTriggered, QWidget *parent = nullptr);
+
+// The choice of an entry's action: its tag and record, and the texts of the
+// entries marked anywhere in its popup, in marking order. The modifiers are
+// left for the caller, who knows which keys are held.
+PopupChoice choiceOf(const QAction *action);
 
 class PopupMenu : public QObject {
     Q_OBJECT
@@ -53,15 +69,17 @@ public:
     QMenu *menu() const { return m_menu; }
     bool isOpen() const;
 
-    // showAtPointer: shows the menu at the pointer and returns when it has
-    // closed. Refused (false) while a popup shows or when there is no menu.
-    // `beforeShow` runs just before the menu opens.
-    bool showAtPointer(TriggerState &trigger, bool shiftLeft, const std::function<void()> &beforeShow = {});
+    // Shows the menu at the pointer and returns when it has closed; refused
+    // (false) when there is no menu or it shows already. `anchor` is the last mouse release,
+    // where the menu goes when the pointer is off every screen. `opening`
+    // runs just before the menu opens, `closed` once it has closed.
+    bool showAtPointer(QPoint anchor, bool shiftLeft, const std::function<void()> &opening = {},
+                       const std::function<void()> &closed = {});
     // Closes the open menu and its open submenus; nothing when none is open.
     void closePopup();
 
 Q_SIGNALS:
-    void chosen(QAction *action);
+    void chosen(const PopupChoice &choice);
 
 private:
     QPointer<QMenu> m_menu;

@@ -26,23 +26,34 @@ std::uint64_t TriggerDetector::actionFor(std::uint64_t keyBits) const
 
 void TriggerDetector::schedulePopup(std::uint64_t keyBits)
 {
-    state.popupAction = actionFor(keyBits);
+    m_state.popupAction = actionFor(keyBits);
     m_requests.schedulePopup();
+}
+
+bool TriggerDetector::keyboardIsFree() const
+{
+    return !m_state.popupShowing && m_state.keysDown == 0 && m_state.heldFlags == 0;
+}
+
+bool TriggerDetector::onlyShiftHeld() const
+{
+    constexpr std::uint64_t kShiftBits = kModShiftL | kModShiftR;
+    return (m_state.heldFlags & kShiftBits) != 0 && (m_state.heldFlags & ~kShiftBits) == 0;
 }
 
 void TriggerDetector::resetAfterWake()
 {
-    state.heldFlags = 0;
-    state.triggerKey = 0;
+    m_state.heldFlags = 0;
+    m_state.triggerKey = 0;
 }
 
 void TriggerDetector::onEvent(const InputEvent &event)
 {
     switch (event.kind) {
     case InputKind::LeftMouseUp:
-        if (!state.popupShowing) {
-            state.mouseAnchorX = event.x;
-            state.mouseAnchorY = event.y;
+        if (!m_state.popupShowing) {
+            m_state.mouseAnchorX = event.x;
+            m_state.mouseAnchorY = event.y;
         }
         break;
     case InputKind::RightMouseUp:
@@ -60,87 +71,87 @@ void TriggerDetector::onEvent(const InputEvent &event)
 
 void TriggerDetector::onRightMouseUp(const InputEvent &event)
 {
-    if (!state.popupShowing) {
-        state.mouseAnchorX = event.x;
-        state.mouseAnchorY = event.y;
+    if (!m_state.popupShowing) {
+        m_state.mouseAnchorX = event.x;
+        m_state.mouseAnchorY = event.y;
     }
     if (*m_settings.otherPopUp == 0)
         return;
-    if (event.time - state.rightClickTime > kDoubleTapWindow) {
-        state.rightClickCount = 0;
-    } else if (state.rightClickCount++ == 0) {
+    if (event.time - m_state.rightClickTime > kDoubleTapWindow) {
+        m_state.rightClickCount = 0;
+    } else if (m_state.rightClickCount++ == 0) {
         // The second release of a pair.
-        if (!state.popupShowing) {
+        if (!m_state.popupShowing) {
             schedulePopup(kRightDoubleClickBit);
-            state.rightClickCount = 0;
-            state.triggerKey = kRightDoubleClickBit;
+            m_state.rightClickCount = 0;
+            m_state.triggerKey = kRightDoubleClickBit;
         } else if (isOn(settingRDblClickEdit)) {
             // Keeps further quick clicks from counting until a pause resets the chain.
-            state.rightClickCount = -10;
-            if (state.rightClickedItemTag != 0)
+            m_state.rightClickCount = -10;
+            if (m_state.rightClickedItemTag != 0)
                 m_requests.scheduleEditorOpen();
         }
     }
-    state.rightClickTime = event.time;
+    m_state.rightClickTime = event.time;
 }
 
 void TriggerDetector::onFlagsChanged(const InputEvent &event)
 {
     const std::uint64_t flags = event.flags & kDeviceModifierMask;
-    if (state.keysDown != 0 || flags != 0) {
-        state.lastFlags = flags;
-        state.heldFlags = flags;
+    if (m_state.keysDown != 0 || flags != 0) {
+        m_state.lastFlags = flags;
+        m_state.heldFlags = flags;
         return;
     }
     // Every modifier is up and no key is held. A modifier that was part of a
     // chord releases with lastFlags already 0: that is no tap, and two quick
     // chords (Ctrl+C, Ctrl+V) are no double tap either.
-    const std::uint64_t released = state.lastFlags;
-    if (event.time - state.lastReleaseTime > kDoubleTapWindow) {
-        state.tapCount = 0;
-    } else if (state.tapCount++ == 0 && released != 0 && released == state.lastReleasedKeys) {
-        if (!state.popupShowing) {
-            state.triggerKey = released;
+    const std::uint64_t released = m_state.lastFlags;
+    if (event.time - m_state.lastReleaseTime > kDoubleTapWindow) {
+        m_state.tapCount = 0;
+    } else if (m_state.tapCount++ == 0 && released != 0 && released == m_state.lastReleasedKeys) {
+        if (!m_state.popupShowing) {
+            m_state.triggerKey = released;
             schedulePopup(released);
         } else if (isOn(settingPopCancel)) {
-            if (state.triggerKey == released) {
+            if (m_state.triggerKey == released) {
                 m_requests.closePopup();
                 m_requests.activateApp();
             } else {
-                state.triggerKey = released;
+                m_state.triggerKey = released;
                 m_requests.closePopup();
                 m_requests.activateApp();
                 schedulePopup(released);
             }
         }
     }
-    state.lastReleaseTime = event.time;
-    state.lastReleasedKeys = released;
-    state.lastFlags = 0;
-    state.heldFlags = 0;
+    m_state.lastReleaseTime = event.time;
+    m_state.lastReleasedKeys = released;
+    m_state.lastFlags = 0;
+    m_state.heldFlags = 0;
 }
 
 void TriggerDetector::onKey(const InputEvent &event)
 {
     const std::uint32_t keyBit = std::uint32_t(1) << (event.keyCode % 32);
     if (event.kind == InputKind::KeyDown) {
-        state.lastFlags = 0;
-        state.keysDown |= keyBit;
+        m_state.lastFlags = 0;
+        m_state.keysDown |= keyBit;
         // Ctrl+C and Ctrl+X, with Shift allowed as terminals use it.
         const bool copyKey = event.keyCode == kKeyC || event.keyCode == kKeyX;
-        if (copyKey && (event.flags & kControlBits) && !(event.flags & kAltSuperBits) && !state.popupShowing)
+        if (copyKey && (event.flags & kControlBits) && !(event.flags & kAltSuperBits) && !m_state.popupShowing)
             m_requests.scheduleCopyCapture();
     } else {
-        state.keysDown &= ~keyBit;
-        state.keySequence = (state.keySequence << 8) | (event.keyCode & 0xff);
-        if (std::uint32_t(state.keySequence) == kPolpSequence) {
+        m_state.keysDown &= ~keyBit;
+        m_state.keySequence = (m_state.keySequence << 8) | (event.keyCode & 0xff);
+        if (std::uint32_t(m_state.keySequence) == kPolpSequence) {
             for (int i = 0; i < 4; ++i)
                 m_requests.postKeystroke(0, kKeyBackSpace, 0);
             m_requests.postAppDefinedEvent(3);
-            state.keySequence = 0;
+            m_state.keySequence = 0;
         }
     }
-    if (state.popupShowing
+    if (m_state.popupShowing
         && ((event.kind == InputKind::KeyDown && event.keyCode == kKeyEscape)
             || (event.kind == InputKind::KeyUp && event.keyCode == kKeyReturn)))
         m_requests.activateFrontApp();

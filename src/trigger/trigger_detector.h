@@ -5,7 +5,9 @@
 // popup shows a double tap can close or swap it.
 //
 // A plain state machine: events in (onEvent), requests out (TriggerRequests),
-// nothing allocated per event, the events' own times as the clock.
+// nothing allocated per event, the events' own times as the clock. It alone
+// writes TriggerState; the popup and the application report what they do
+// (popupOpened, rightPressedOn, ...) and read the state back.
 #include "platform/input_event.h"
 
 #include <cstdint>
@@ -73,7 +75,24 @@ public:
     // After sleep no modifier counts as held.
     void resetAfterWake();
 
-    TriggerState state;
+    // --- what the rest of the program reports ---
+    // A popup asked for from outside (the command line) pops up with these bits.
+    void setPopupAction(std::uint64_t action) { m_state.popupAction = action; }
+    // The popup menu opened and closed; while it shows, gestures close or swap it.
+    void popupOpened() { m_state.popupShowing = true; }
+    void popupClosed() { m_state.popupShowing = false; }
+    // The right button went down on a popup entry (tag 0: on none).
+    void rightPressedOn(std::int64_t tag) { m_state.rightClickedItemTag = tag; }
+    // A new popup request starts: no entry of an earlier popup is under the pointer.
+    void forgetRightPressedEntry() { m_state.rightClickedItemTag = 0; }
+
+    // --- what the rest of the program reads ---
+    const TriggerState &state() const { return m_state; }
+    // The keyboard belongs to the target again: no popup shows and no key or
+    // modifier of the user is down, so a synthetic keystroke cannot mix with them.
+    bool keyboardIsFree() const;
+    // Shift is held, alone: a drop or a capture then takes one record per line.
+    bool onlyShiftHeld() const;
 
 private:
     void onRightMouseUp(const InputEvent &event);
@@ -84,6 +103,7 @@ private:
 
     TriggerSettings m_settings;
     TriggerRequests &m_requests;
+    TriggerState m_state;
 };
 
 } // namespace vorozo

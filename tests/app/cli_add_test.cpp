@@ -30,7 +30,7 @@ TEST(AddRequest, TextSurvivesTheOneLineRequest)
         const InstanceReply reply = addRequest(line.mid(4), [&](AddTarget t, const QString &s) {
             target = t;
             got = s;
-            return IntakeResult{true, QStringLiteral("done")};
+            return IntakeResult::added(QStringLiteral("done"));
         });
         EXPECT_TRUE(reply.ok);
         EXPECT_EQ(got, text);
@@ -38,7 +38,7 @@ TEST(AddRequest, TextSurvivesTheOneLineRequest)
     }
     // A refusal is an error reply with its reason.
     const InstanceReply refused = addRequest(QStringLiteral("common x"), [](AddTarget, const QString &) {
-        return IntakeResult{false, QStringLiteral("cannot save common: disk full")};
+        return IntakeResult::refusal(QStringLiteral("cannot save common: disk full"));
     });
     EXPECT_EQ(refused.toLine(), QStringLiteral("error cannot save common: disk full"));
     EXPECT_FALSE(addRequest(QStringLiteral("elsewhere x"), {}).ok);

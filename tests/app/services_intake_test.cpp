@@ -8,6 +8,34 @@ using namespace vorozo;
 
 namespace {
 
+// The editor as the intake sees it: each request noted as a word.
+class RecordingEditor : public IntakeEditor {
+public:
+    explicit RecordingEditor(std::function<void()> rebuild, std::function<bool()> folderExists)
+        : m_rebuild(std::move(rebuild)), m_folderExists(std::move(folderExists))
+    {
+    }
+    void pointEditorAt(const QString &id, bool front) override
+    {
+        calls << QStringLiteral("root %1%2").arg(id, front ? QStringLiteral(" front") : QString());
+    }
+    void selectTopRow(int row) override { calls << QStringLiteral("row %1").arg(row); }
+    bool popoverIsShown() const override { return popoverShown; }
+    bool dataFolderExists() const override { return m_folderExists(); }
+    void rebuildSelector() override
+    {
+        calls << QStringLiteral("rebuild");
+        m_rebuild();
+    }
+
+    QStringList calls;
+    bool popoverShown = false;
+
+private:
+    std::function<void()> m_rebuild;
+    std::function<bool()> m_folderExists;
+};
+
 // Public, so that the table of refusals below can arrange each case.
 class ServicesIntakeTest : public test::MenuFolderTest {
 public:
@@ -17,21 +45,6 @@ public:
         writeMenu(kCommonName, root(kCommonName, QStringLiteral("共通"), 4));
     }
 
-    IntakeEditorHooks host()
-    {
-        IntakeEditorHooks h;
-        h.setMenuFile = [this](const QString &id, bool front) {
-            m_calls << QStringLiteral("root %1%2").arg(id, front ? QStringLiteral(" front") : QString());
-        };
-        h.selectRow = [this](int row) { m_calls << QStringLiteral("row %1").arg(row); };
-        h.popoverIsShown = [this] { return m_popoverShown; };
-        h.dataFolderExists = [this] { return QFileInfo(m_store.dataFolderPath()).isDir(); };
-        h.rebuildSelector = [this] {
-            m_calls << QStringLiteral("rebuild");
-            m_selector = m_builder.rebuildSelectorMenu(m_front);
-        };
-        return h;
-    }
     static Record textRecord(const QString &text)
     {
         Record r;
@@ -45,11 +58,10 @@ public:
     }
 
     FrontAppState m_front{QStringLiteral("org.x.Editor"), QStringLiteral("エックス"), QStringLiteral("/usr/bin/x")};
-    bool m_popoverShown = false;
-    QStringList m_calls;
     QList<SelectorEntry> m_selector;
     SelectorMenuBuilder m_builder{m_store, [] { return true; }};
-    IntakeEditorHooks m_host = host();
+    RecordingEditor m_host{[this] { m_selector = m_builder.rebuildSelectorMenu(m_front); },
+                           [this] { return QFileInfo(m_store.dataFolderPath()).isDir(); }};
     ServicesIntake m_intake{m_store, [this] { return m_front; }, &m_host};
 };
 
@@ -65,7 +77,7 @@ TEST_F(ServicesIntakeTest, AppendsToCommonAndSelectsTheNewRow)
     EXPECT_EQ(after.items().mid(0, 4), before.items());
     EXPECT_EQ(after.items()[4], textRecord(QStringLiteral("abc")));  // Type and Title, nothing else
     EXPECT_EQ(after.title(), before.title());
-    EXPECT_EQ(m_calls, (QStringList{"root common front", "row 4"}));
+    EXPECT_EQ(m_host.calls, (QStringList{"root common front", "row 4"}));
 }
 
 TEST_F(ServicesIntakeTest, FrontApplicationWithoutAFileGetsANewOne)
@@ -78,14 +90,14 @@ TEST_F(ServicesIntakeTest, FrontApplicationWithoutAFileGetsANewOne)
     Record expected = makeAppRootRecord(m_front.frontName, m_front.frontAppPath, m_front.frontBundleId);
     expected.set(kKeyMenuItems, QVariantList{textRecord(text).toVariant()});
     EXPECT_EQ(readMenu(m_front.frontBundleId), expected);
-    EXPECT_EQ(m_calls, (QStringList{"rebuild", "root org.x.Editor front", "root org.x.Editor front", "row 0"}));
+    EXPECT_EQ(m_host.calls, (QStringList{"rebuild", "root org.x.Editor front", "root org.x.Editor front", "row 0"}));
     EXPECT_TRUE(selectorLists(m_front.frontBundleId));
 
     // A second text goes to its end.
-    m_calls.clear();
+    m_host.calls.clear();
     ASSERT_TRUE(m_intake.serviceAddToThisApp(QStringLiteral("二つ目")).ok);
     EXPECT_EQ(readMenu(m_front.frontBundleId)->items().size(), 2);
-    EXPECT_EQ(m_calls, (QStringList{"root org.x.Editor front", "row 1"}));
+    EXPECT_EQ(m_host.calls, (QStringList{"root org.x.Editor front", "row 1"}));
 }
 
 TEST_F(ServicesIntakeTest, MissingCommonSendsTheTextToTheFrontApplication)
@@ -96,15 +108,15 @@ TEST_F(ServicesIntakeTest, MissingCommonSendsTheTextToTheFrontApplication)
     EXPECT_EQ(result.savedTo, m_front.frontBundleId);
     EXPECT_EQ(readMenu(m_front.frontBundleId)->items(), QList<Record>{textRecord(QStringLiteral("abc"))});
     EXPECT_FALSE(menuExists(kCommonName));
-    EXPECT_EQ(m_calls, (QStringList{"rebuild", "root org.x.Editor front", "root common front", "row 0"}));
+    EXPECT_EQ(m_host.calls, (QStringList{"rebuild", "root org.x.Editor front", "root common front", "row 0"}));
 
     // The front application's file, once it exists, is added to, not replaced.
-    m_calls.clear();
+    m_host.calls.clear();
     result = m_intake.serviceAddToCommon(QStringLiteral("def"));
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_EQ(readMenu(m_front.frontBundleId)->items(),
               (QList<Record>{textRecord(QStringLiteral("abc")), textRecord(QStringLiteral("def"))}));
-    EXPECT_EQ(m_calls, (QStringList{"root common front", "row 1"}));
+    EXPECT_EQ(m_host.calls, (QStringList{"root common front", "row 1"}));
 }
 
 TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
@@ -118,7 +130,7 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
         const char *said;
     };
     const Case cases[] = {
-        {"popover open", [](ServicesIntakeTest &t) { t.m_popoverShown = true; }, QStringLiteral("abc"), false, "being edited"},
+        {"popover open", [](ServicesIntakeTest &t) { t.m_host.popoverShown = true; }, QStringLiteral("abc"), false, "being edited"},
         {"no data folder", [](ServicesIntakeTest &t) { t.m_dataDir = t.m_home.file(QStringLiteral("gone")); },
          QStringLiteral("abc"), false, "does not exist"},
         {"no plain text", [](ServicesIntakeTest &) {}, std::nullopt, false, "no plain text"},
@@ -150,8 +162,8 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
         QDir(home.path()).mkpath(kDataFolderName);
         t.writeMenu(kCommonName, root(kCommonName, QStringLiteral("共通"), 4));
         t.m_front = {QStringLiteral("org.x.Editor"), QStringLiteral("X"), QString()};
-        t.m_popoverShown = false;
-        t.m_calls.clear();
+        t.m_host.popoverShown = false;
+        t.m_host.calls.clear();
         c.arrange(t);
         const QByteArray commonBefore = test::readFile(t.menuPath(kCommonName));
         const QByteArray frontBefore = test::readFile(t.menuPath(QStringLiteral("org.x.Editor")));
@@ -163,7 +175,7 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
         EXPECT_EQ(test::readFile(t.menuPath(kCommonName)), commonBefore);
         EXPECT_EQ(test::readFile(t.menuPath(QStringLiteral("org.x.Editor"))), frontBefore);
         EXPECT_EQ(QDir(m_store.dataFolderPath()).entryList(QDir::Files), filesBefore);
-        EXPECT_TRUE(m_calls.isEmpty()) << m_calls.join(", ").toStdString();
+        EXPECT_TRUE(m_host.calls.isEmpty()) << m_host.calls.join(", ").toStdString();
     }
 }
 

@@ -7,14 +7,12 @@
 #include "paste/selection_fetch.h"
 #include "fakes/fake_key_injector.h"
 #include "fakes/fake_pasteboard.h"
+#include "platform/input_event.h"
 #include "popup/popup_context.h"
-#include "trigger/trigger_detector.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,17 +29,35 @@ protected:
         m_context.popupClipboardText = QStringLiteral("before the popup");
     }
 
-    // An entry as the popup makes it: its tag and its flagged record.
-    QAction *entry(qint64 tag, Record record, QMenu *menu = nullptr)
+    // A choice as the popup makes it: the entry's tag and its flagged record.
+    static PopupChoice entry(qint64 tag, Record record, std::uint64_t modifiers = 0)
     {
         if (const auto flag = recordScriptFlag(record))
             record.set(kKeyFlag, *flag);
-        auto *action = new QAction(record.title(), menu ? static_cast<QObject *>(menu) : &m_owner);
-        action->setProperty("tag", tag);
-        action->setData(record.map());
-        if (menu)
-            menu->addAction(action);
-        return action;
+        PopupChoice choice;
+        choice.tag = tag;
+        choice.record = record;
+        choice.modifiers = modifiers;
+        return choice;
+    }
+    static PasteHost host(PasteDispatcherTest *t)
+    {
+        PasteHost h;
+        h.settings = &t->m_settings;
+        h.store = &t->m_store;
+        h.context = &t->m_context;
+        h.sender = &t->m_sender;
+        h.scripts = &t->m_scripts;
+        h.selectionFetch = &t->m_fetch;
+        h.activateApp = [] {};
+        h.openUrl = [t](const QString &url) {
+            t->m_opened.push_back(url);
+            return true;
+        };
+        h.cancelPopup = [] {};
+        h.showInEditor = [t](const QString &id, const std::vector<int> &path, bool) { t->m_editor.emplace_back(id, path); };
+        h.popoverIsEditing = [] { return false; };
+        return h;
     }
     static Record text(const QString &title, const QString &data = QString())
     {
@@ -54,27 +70,26 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QObject m_owner;
     Settings m_settings;
     MenuFileStore m_store{[this] { return m_dir.path(); }};
-    TriggerState m_trigger;
     PopupContext m_context;
     FakePasteboard m_pasteboard;
     FakeKeyInjector m_keys;
     PasteSender m_sender{m_pasteboard, m_keys, [] { return true; }};
     ScriptRunner m_scripts;
+    int m_copies = 0;
+    qint64 m_changeCount = 100;  // falls: the copy was overtaken, so the fetch runs nothing
+    SelectionFetch m_fetch{SelectionFetch::Hooks{[this] { return --m_changeCount; }, [] { return std::optional<QString>(); },
+                                                 [this] { ++m_copies; }, [this] { m_dispatcher.scriptFailed(); }},
+                           m_context.popupClipboardText, m_scripts};
     std::vector<QString> m_opened;
     std::vector<std::pair<QString, std::vector<int>>> m_editor;
-    PasteDispatcher m_dispatcher{PasteHost{
-        &m_settings, &m_store, &m_trigger, &m_context, &m_sender, &m_scripts, nullptr, [] {},
-        [this](const QString &url) { m_opened.push_back(url); return true; }, [] {},
-        [this](const QString &id, const std::vector<int> &path, bool) { m_editor.emplace_back(id, path); },
-        [] { return false; }}};
+    PasteDispatcher m_dispatcher{host(this)};
 };
 
 TEST_F(PasteDispatcherTest, TextEntriesPasteTheirTextAndGoToRecently)
 {
-    m_dispatcher.maPaste(entry(0x0101, text(QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}"))));
+    m_dispatcher.pasteChoice(entry(0x0101, text(QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}"))));
     EXPECT_EQ(pasted(), QStringLiteral("Hello World"));
     EXPECT_TRUE(ctrlVSent());
 
@@ -84,20 +99,20 @@ TEST_F(PasteDispatcherTest, TextEntriesPasteTheirTextAndGoToRecently)
     EXPECT_EQ(recently->items()[0], text(QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}")));
 
     // One paste per popup.
-    m_dispatcher.maPaste(entry(0x0102, text(QStringLiteral("second"))));
+    m_dispatcher.pasteChoice(entry(0x0102, text(QStringLiteral("second"))));
     EXPECT_EQ(pasted(), QStringLiteral("Hello World"));
 
     m_dispatcher.popupWillShow();
-    m_dispatcher.maPaste(entry(0x0102, text(QStringLiteral("only a title"), QStringLiteral(""))));
+    m_dispatcher.pasteChoice(entry(0x0102, text(QStringLiteral("only a title"), QStringLiteral(""))));
     EXPECT_EQ(pasted(), QStringLiteral("only a title"));
 }
 
 TEST_F(PasteDispatcherTest, FilesAndAddressesAreOpenedNotPasted)
 {
-    m_dispatcher.maPaste(entry(0x0103, *makeRecord(kTypeUrl, QStringLiteral("Debian"),
+    m_dispatcher.pasteChoice(entry(0x0103, *makeRecord(kTypeUrl, QStringLiteral("Debian"),
                                                                        QStringLiteral("https://www.debian.org/"))));
     m_dispatcher.popupWillShow();
-    m_dispatcher.maPaste(entry(0x0104, *makeRecord(kTypeFile, QStringLiteral("notes"),
+    m_dispatcher.pasteChoice(entry(0x0104, *makeRecord(kTypeFile, QStringLiteral("notes"),
                                                                        QStringLiteral("/tmp/notes.txt"))));
     EXPECT_EQ(m_opened, (std::vector<QString>{"https://www.debian.org/", "/tmp/notes.txt"}));
     EXPECT_TRUE(m_keys.keystrokes.empty());
@@ -105,8 +120,7 @@ TEST_F(PasteDispatcherTest, FilesAndAddressesAreOpenedNotPasted)
 
 TEST_F(PasteDispatcherTest, AModifierHeldOpensTheEditorAtTheEntry)
 {
-    m_trigger.heldFlags = kModAltL;
-    m_dispatcher.maPaste(entry(0x020301, text(QStringLiteral("x"))));
+    m_dispatcher.pasteChoice(entry(0x020301, text(QStringLiteral("x")), kModAltL));
     ASSERT_EQ(m_editor.size(), 1u);
     EXPECT_EQ(m_editor[0].first, QStringLiteral("org.example.App"));
     EXPECT_EQ(m_editor[0].second, (std::vector<int>{2, 0}));
@@ -115,15 +129,19 @@ TEST_F(PasteDispatcherTest, AModifierHeldOpensTheEditorAtTheEntry)
 
 TEST_F(PasteDispatcherTest, TagsResolveToMenuFilesAndPositions)
 {
-    std::vector<int> path;
-    EXPECT_EQ(m_dispatcher.resolveTag(0x0401, &path), 2);
-    EXPECT_EQ(m_dispatcher.parsedBundleId, kRecentlyName);
-    EXPECT_EQ(path, std::vector<int>{0});
+    const std::optional<TagTarget> recently = m_dispatcher.resolveTag(0x0401);
+    ASSERT_TRUE(recently);
+    EXPECT_EQ(recently->tagBytes, 2);
+    EXPECT_EQ(recently->menuFile, kRecentlyName);
+    EXPECT_EQ(recently->positions, std::vector<int>{0});
 
     // Five bytes: an entry on the fourth level.
-    EXPECT_EQ(m_dispatcher.resolveTag(0x0102030405, &path), 5);
-    EXPECT_EQ(m_dispatcher.parsedBundleId, kCommonName);
-    EXPECT_EQ(path, (std::vector<int>{1, 2, 3, 4}));
+    const std::optional<TagTarget> deep = m_dispatcher.resolveTag(0x0102030405);
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->tagBytes, 5);
+    EXPECT_EQ(deep->menuFile, kCommonName);
+    EXPECT_EQ(deep->positions, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(m_dispatcher.resolveTag(0));
 
     // No application menu among the loaded files: nothing to open.
     m_context.loadedMenuFiles = {kHistoryName, kCommonName};
@@ -138,20 +156,51 @@ TEST_F(PasteDispatcherTest, MarkedEntriesArePastedTogether)
         {{"a", "b。"}, true, "a\n\n\nb。\n"},
         {{"a。", "b"}, true, "a。\n\n\nb"},
         {{"x\ny", "z\n"}, false, "x\ny\n\n\nz\n"},
+        {{"", "only"}, false, "only"},
         {{}, false, ""},
     };
     for (const Case &c : cases) {
-        QMenu top;
-        QMenu *sub = top.addMenu(QStringLiteral("folder"));
-        entry(0x0101, text(QStringLiteral("unmarked")), &top);
-        for (std::size_t i = 0; i < c.marked.size(); ++i) {
-            Record r = text(QString::fromUtf8(c.marked[i]));
-            r.set(kKeyDataMultiSel, QString::fromUtf8(c.marked[i]));
-            entry(0x0102 + qint64(i), r, sub);  // marked inside a submenu: found from the top
-        }
-        EXPECT_EQ(PasteDispatcher::joinMarkedTexts(&top, c.autoLineBreak), QString::fromUtf8(c.expected))
+        QStringList marked;
+        for (const char *text : c.marked)
+            marked << QString::fromUtf8(text);
+        EXPECT_EQ(PasteDispatcher::joinMarkedTexts(marked, c.autoLineBreak), QString::fromUtf8(c.expected))
             << c.expected;
     }
+
+    // The choice's marked texts, in marking order, are pasted instead of the entry.
+    m_settings.setSwitch(settingMultiplePaste, true);
+    PopupChoice choice = entry(0x0101, text(QStringLiteral("chosen")));
+    choice.markedTexts = {QStringLiteral("second line\n"), QStringLiteral("first")};
+    m_dispatcher.pasteChoice(choice);
+    EXPECT_EQ(pasted(), QStringLiteral("second line\n\n\nfirst"));
+    EXPECT_FALSE(m_dispatcher.isBusy());
+}
+
+TEST_F(PasteDispatcherTest, APasteIsBusyUntilItEndsWhicheverWayItGoes)
+{
+    const auto php = [](const QString &body) { return *makeRecord(kTypeScript, QStringLiteral("php"), body); };
+    struct Case {
+        const char *name;
+        PopupChoice choice;
+    };
+    const Case cases[] = {
+        {"a text", entry(0x0101, text(QStringLiteral("pasted")))},
+        {"an address opened", entry(0x0101, *makeRecord(kTypeUrl, QStringLiteral("Debian"),
+                                                        QStringLiteral("https://www.debian.org/")))},
+        {"a modifier opens the editor", entry(0x0101, text(QStringLiteral("x")), kModAltL)},
+        {"a script that never starts", entry(0x0101, php(QStringLiteral("")))},
+        {"a script whose selection fetch runs nothing", entry(0x0101, php(QStringLiteral("echo $argv[1];")))},
+    };
+    for (const Case &c : cases) {
+        m_dispatcher.popupWillShow();
+        m_dispatcher.pasteChoice(c.choice);
+        EXPECT_TRUE(test::waitUntil([this] { return !m_dispatcher.isBusy(); }, 3000)) << c.name;
+    }
+    EXPECT_EQ(m_copies, 1);  // the script that reads the selection asked for it
+
+    // A second choice in one popup neither pastes nor stays busy.
+    m_dispatcher.pasteChoice(entry(0x0102, text(QStringLiteral("again"))));
+    EXPECT_FALSE(m_dispatcher.isBusy());
 }
 
 TEST_F(PasteDispatcherTest, RestoreWaitsForTheTargetAndSparesANewerCopy)
@@ -160,7 +209,7 @@ TEST_F(PasteDispatcherTest, RestoreWaitsForTheTargetAndSparesANewerCopy)
     std::optional<bool> restored;
     m_sender.onRestoreDone = [&](bool done) { restored = done; };
 
-    m_dispatcher.maPaste(entry(0x0101, text(QStringLiteral("pasted"))));
+    m_dispatcher.pasteChoice(entry(0x0101, text(QStringLiteral("pasted"))));
     EXPECT_EQ(pasted(), QStringLiteral("pasted"));
     m_pasteboard.fetchOwnWrite();  // the target takes the text
     ASSERT_TRUE(test::waitUntil([&] { return restored.has_value(); }));
@@ -170,7 +219,7 @@ TEST_F(PasteDispatcherTest, RestoreWaitsForTheTargetAndSparesANewerCopy)
     // The user copies something between the paste and the restore.
     restored.reset();
     m_dispatcher.popupWillShow();
-    m_dispatcher.maPaste(entry(0x0102, text(QStringLiteral("pasted again"))));
+    m_dispatcher.pasteChoice(entry(0x0102, text(QStringLiteral("pasted again"))));
     auto *copy = new QMimeData;
     copy->setText(QStringLiteral("the user's own copy"));
     m_pasteboard.setContents(copy);
@@ -184,7 +233,7 @@ TEST_F(PasteDispatcherTest, ScriptEntriesPasteTheirOutput)
     m_scripts.onPasteOutput = [this](const QString &output) { m_dispatcher.pasteText(output); };
     Record php = *makeRecord(kTypeScript, QStringLiteral("date"),
                                                 QStringLiteral("echo 'from php ' . (1 + 2);"));
-    m_dispatcher.maPaste(entry(0x0101, php));
+    m_dispatcher.pasteChoice(entry(0x0101, php));
     EXPECT_TRUE(test::waitUntil([this] { return pasted() == QStringLiteral("from php 3"); })) << pasted().toStdString();
     EXPECT_TRUE(ctrlVSent());
 }

@@ -29,6 +29,7 @@ struct FakeClipboard {
     int copies = 0;
     qint64 onCopy = 0;
     Text textAfterCopy;
+    int nothingRun = 0;
 
     SelectionFetch::Hooks hooks()
     {
@@ -41,6 +42,7 @@ struct FakeClipboard {
                 if (onCopy > 0)
                     text = textAfterCopy;
             },
+            [this] { ++nothingRun; },
         };
     }
 };
@@ -98,6 +100,8 @@ TEST(SelectionFetch, OneLookAtTheChangeCount)
             // The decision is taken at the re-check: a run would have started by now.
             EXPECT_TRUE(runner.lastScript().isEmpty());
         }
+        // A fetch that runs nothing says so, so that the paste it serves can end.
+        EXPECT_EQ(clipboard.nothingRun, c.pasted ? 0 : 1);
         EXPECT_TRUE(errors.isEmpty());
         EXPECT_EQ(popupText, c.popupAfter);
         EXPECT_EQ(clipboard.copies, 1);  // exactly one copy and one look

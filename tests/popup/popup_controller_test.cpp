@@ -1,6 +1,7 @@
 // The controller between the application and the popup: it reads what a
 // request needs from the application's parts and reports back through the
 // host's callbacks.
+#include "core/setting_tables.h"
 #include "core/settings.h"
 #include "library/menu_file_store.h"
 #include "popup/popup_controller.h"
@@ -19,6 +20,19 @@
 using namespace vorozo;
 
 namespace {
+
+// The detector's requests are not what these tests look at.
+class NoRequests : public TriggerRequests {
+public:
+    void schedulePopup() override {}
+    void scheduleCopyCapture() override {}
+    void scheduleEditorOpen() override {}
+    void closePopup() override {}
+    void activateApp() override {}
+    void activateFrontApp() override {}
+    void postKeystroke(std::uint64_t, std::uint16_t, std::uint64_t) override {}
+    void postAppDefinedEvent(std::uint64_t) override {}
+};
 
 class PopupControllerTest : public ::testing::Test {
 protected:
@@ -44,14 +58,16 @@ protected:
         host.activateApp = [this] { ++activations; };
         host.onAlertMissingDataFolder = [this](const QString &m, const QString &i) { alerts << m << i; };
         host.onEditorAction = [this](const EditorRequest &r) { editor << r.bundleId; };
-        host.onChosen = [this](QAction *a) { chosen << a->property(kTagProperty).toLongLong(); };
-        host.onWillShow = [this] { willShow = trigger.popupShowing; };
+        host.onChosen = [this](const PopupChoice &choice) { chosen << choice.tag; };
+        host.onWillShow = [this] { willShow = trigger.state().popupShowing; };
     }
 
     QTemporaryDir m_dir;
     Settings settings;
     MenuFileStore store{[this] { return settings.dataDir; }};
-    TriggerState trigger;
+    std::uint64_t modPopUp = kDefaultModPopUp, otherPopUp = kDefaultOtherPopUp, switches = kDefaultSettingsWord;
+    NoRequests requests;
+    TriggerDetector trigger{{&modPopUp, &otherPopUp, &switches}, requests};
     FrontAppState front;
     PopupHost host;
     bool folderExists = true;
@@ -64,8 +80,8 @@ protected:
 TEST_F(PopupControllerTest, BuildsShowsAndReportsTheChoice)
 {
     PopupController controller(host);
-    trigger.popupAction = kActionCommon;
-    trigger.rightClickedItemTag = 0x0103;
+    trigger.setPopupAction(kActionCommon);
+    trigger.rightPressedOn(0x0103);
     QTimer::singleShot(0, [&] {
         QMenu *menu = controller.menu();
         ASSERT_TRUE(menu);
@@ -80,9 +96,9 @@ TEST_F(PopupControllerTest, BuildsShowsAndReportsTheChoice)
     EXPECT_TRUE(safety.isActive());
     EXPECT_EQ(chosen, QList<qint64>{0x0102});
     EXPECT_TRUE(willShow);
-    EXPECT_FALSE(trigger.popupShowing);
+    EXPECT_FALSE(trigger.state().popupShowing);
     EXPECT_EQ(activations, 1);  // only the one before showing: Vorozo was not in front
-    EXPECT_EQ(trigger.rightClickedItemTag, 0);
+    EXPECT_EQ(trigger.state().rightClickedItemTag, 0);
     EXPECT_EQ(controller.context().loadedMenuFiles, QStringList{kCommonName});
     EXPECT_EQ(controller.context().popupClipboardText, QStringLiteral("clip"));
     EXPECT_TRUE(alerts.isEmpty());
@@ -91,7 +107,7 @@ TEST_F(PopupControllerTest, BuildsShowsAndReportsTheChoice)
 TEST_F(PopupControllerTest, OutcomesWithoutAPopup)
 {
     PopupController controller(host);
-    trigger.popupAction = kActionCommon;
+    trigger.setPopupAction(kActionCommon);
     folderExists = false;
     EXPECT_EQ(controller.buildMenu(), PopupOutcome::MissingDataFolder);
     EXPECT_EQ(alerts, (QStringList{QStringLiteral("データがありません"),
@@ -99,12 +115,12 @@ TEST_F(PopupControllerTest, OutcomesWithoutAPopup)
     EXPECT_FALSE(controller.menu());
 
     folderExists = true;
-    trigger.popupAction = kActionEditor;
+    trigger.setPopupAction(kActionEditor);
     EXPECT_EQ(controller.buildMenu(), PopupOutcome::Editor);
     EXPECT_EQ(editor, QStringList{QStringLiteral("org.example.Editor")});
 
     front.frontBundleId = QStringLiteral("com.parallels.desktop.console");
-    trigger.popupAction = kActionCommon;
+    trigger.setPopupAction(kActionCommon);
     EXPECT_EQ(controller.buildMenu(), PopupOutcome::Nothing);
     EXPECT_FALSE(controller.menu());
 
@@ -115,7 +131,7 @@ TEST_F(PopupControllerTest, OutcomesWithoutAPopup)
     EXPECT_EQ(activations, 1);
     ASSERT_TRUE(controller.menu());
     // A popup already showing: the new one is refused.
-    trigger.popupShowing = true;
+    trigger.popupOpened();
     EXPECT_FALSE(controller.showAtPointer());
 }
 
@@ -143,7 +159,7 @@ TEST_F(PopupControllerTest, WarmUpMeasuresCommonUnseenAndRunsNoScript)
     EXPECT_GT(cache->cachedCount(), before);  // its titles are measured
     EXPECT_EQ(scripts, 0);
     EXPECT_EQ(controller.menu(), nullptr);    // nothing is kept or shown
-    EXPECT_FALSE(trigger.popupShowing);
+    EXPECT_FALSE(trigger.state().popupShowing);
 }
 
 } // namespace

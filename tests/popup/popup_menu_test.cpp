@@ -132,27 +132,29 @@ TEST_F(PopupMenuTest, ActionsCarryTagsRecordsAndViews)
     EXPECT_EQ(viewOf(actions[5])->getCharDicArray().size(), 3);
 }
 
-TEST_F(PopupMenuTest, MarkingStoresThePasteTextInTheRecord)
+TEST_F(PopupMenuTest, AChoiceCarriesTheMarkedTextsInMarkingOrderAndCleanRecords)
 {
     // Data of five or more characters is what a marked entry pastes; else its title.
-    const struct { int row; QString marked; } cases[] = {
-        {1, QStringLiteral("hello data")},
-        {4, QStringLiteral("line1\nline2")},
-    };
-    for (const auto &c : cases) {
-        OBMenuView *view = viewOf(action(c.row));
-        view->setMultiSelectKey(1);
-        EXPECT_EQ(Record(action(c.row)->data().toMap()).value(kKeyDataMultiSel).toString(), c.marked);
-        view->setMultiSelectKey(0);
-        EXPECT_FALSE(Record(action(c.row)->data().toMap()).has(kKeyDataMultiSel));
-        EXPECT_EQ(Record(action(c.row)->data().toMap()), level[size_t(c.row)].record);
-    }
     Record shortData = *makeRecord(kTypeText, QStringLiteral("title"), QStringLiteral("abcd"));
-    PopupLevel one{makePopupEntry(QStringLiteral("title"), EntryIcon::Record, shortData, 0,
-                                                            0x0101, nullptr, env)};
-    std::unique_ptr<QMenu> small(buildPopupQMenu(one, options, {}));
-    viewOf(small->actions()[0])->setMultiSelectKey(1);
-    EXPECT_EQ(Record(small->actions()[0]->data().toMap()).value(kKeyDataMultiSel).toString(), QStringLiteral("title"));
+    EXPECT_EQ(markedTextOf(shortData), QStringLiteral("title"));
+
+    const PopupChoice none = choiceOf(action(1));
+    EXPECT_EQ(none.tag, 0x0101);
+    EXPECT_EQ(none.record, level[1].record);
+    EXPECT_TRUE(none.markedTexts.isEmpty());
+    EXPECT_FALSE(none.ownMarkedText);
+
+    // Marked from the bottom up; one unmarked again.
+    viewOf(action(4))->setSelected(true);
+    viewOf(action(1))->setSelected(true);
+    viewOf(action(5))->setSelected(true);
+    viewOf(action(5))->setSelected(false);
+    const PopupChoice choice = choiceOf(action(1));
+    EXPECT_EQ(choice.markedTexts, (QStringList{QStringLiteral("line1\nline2"), QStringLiteral("hello data")}));
+    EXPECT_EQ(choice.ownMarkedText, QStringLiteral("hello data"));
+    EXPECT_EQ(choice.record, level[1].record);  // marking writes nothing into the record
+    EXPECT_EQ(Record(action(1)->data().toMap()), level[1].record);
+    EXPECT_FALSE(choiceOf(action(5)).ownMarkedText);
 }
 
 TEST_F(PopupMenuTest, MenuLaysOutTheViewsAtTheirHeightsAndItsWidth)
@@ -352,35 +354,44 @@ TEST(PopupMenuStart, ShowsUntilCancelledAndRefusesASecondPopup)
     const PopupLevel level = *appendMenuFileEntries(smallMenuFile(), std::nullopt, 1, &depth, env);
     PopupMenu popup;
     QList<qint64> chosenTags;
-    QObject::connect(&popup, &PopupMenu::chosen, [&](QAction *a) { chosenTags << a->property(kTagProperty).toLongLong(); });
-    popup.setEntries(level, PopupMenuOptions{0, menuFont(), 0});
+    QObject::connect(&popup, &PopupMenu::chosen, [&](const PopupChoice &choice) { chosenTags << choice.tag; });
+    popup.setEntries(level, PopupMenuOptions::plain(0, menuFont()));
     ASSERT_TRUE(popup.menu());
 
-    TriggerState trigger;
+    bool showing = false;  // between the opening and closed reports
+    const auto opening = [&] { showing = true; };
+    const auto closed = [&] { showing = false; };
+    const QPoint anchor(10, 10);
     bool beforeShow = false, showingInside = false, openInside = false, submenuOpened = false;
     QTimer safety;
     safety.setSingleShot(true);
     QObject::connect(&safety, &QTimer::timeout, [&] { popup.menu()->close(); });
     safety.start(10000);
     QTimer::singleShot(0, [&] {
-        showingInside = trigger.popupShowing;
+        showingInside = showing;
         openInside = popup.isOpen();
         QMenu *menu = popup.menu();
         menu->setActiveAction(menu->actions().at(3));
         QTimer::singleShot(100, [&] {
             submenuOpened = popup.menu()->actions().at(3)->menu<QMenu *>()->isVisible();
             // A second request while this one shows is refused.
-            EXPECT_FALSE(popup.showAtPointer(trigger, false));
+            EXPECT_FALSE(popup.showAtPointer(anchor, false));
             popup.closePopup();
         });
     });
-    EXPECT_TRUE(popup.showAtPointer(trigger, true, [&] { beforeShow = trigger.popupShowing; }));
+    EXPECT_TRUE(popup.showAtPointer(
+        anchor, true,
+        [&] {
+            opening();
+            beforeShow = !popup.isOpen();
+        },
+        closed));
     EXPECT_TRUE(safety.isActive()) << "the popup did not close";
     EXPECT_TRUE(beforeShow);
     EXPECT_TRUE(showingInside);
     EXPECT_TRUE(openInside);
     EXPECT_TRUE(submenuOpened);
-    EXPECT_FALSE(trigger.popupShowing);
+    EXPECT_FALSE(showing);
     EXPECT_FALSE(popup.isOpen());
     EXPECT_FALSE(popup.menu()->actions().at(3)->menu<QMenu *>()->isVisible());
     EXPECT_TRUE(chosenTags.isEmpty());
@@ -390,13 +401,13 @@ TEST(PopupMenuStart, ShowsUntilCancelledAndRefusesASecondPopup)
         popup.menu()->setActiveAction(popup.menu()->actions().at(1));
         sendKey(popup.menu(), Qt::Key_Return);
     });
-    EXPECT_TRUE(popup.showAtPointer(trigger, false));
+    EXPECT_TRUE(popup.showAtPointer(anchor, false));
     EXPECT_EQ(chosenTags, QList<qint64>{0x0101});
 
     // Cancelling with nothing open does nothing; no menu, no popup.
     popup.closePopup();
     popup.clear();
-    EXPECT_FALSE(popup.showAtPointer(trigger, false));
+    EXPECT_FALSE(popup.showAtPointer(anchor, false));
     safety.stop();
 }
 

@@ -13,7 +13,7 @@ namespace {
 // Records each request as a word, with the popup's action bits.
 class RecordedRequests : public TriggerRequests {
 public:
-    void schedulePopup() override { log.push_back("popup:" + std::to_string(state->popupAction)); }
+    void schedulePopup() override { log.push_back("popup:" + std::to_string(detector->state().popupAction)); }
     void scheduleCopyCapture() override { log.push_back("capture"); }
     void scheduleEditorOpen() override { log.push_back("editor"); }
     void closePopup() override { log.push_back("cancel"); }
@@ -22,7 +22,7 @@ public:
     void postKeystroke(std::uint64_t, std::uint16_t key, std::uint64_t) override { log.push_back("key:" + std::to_string(key)); }
     void postAppDefinedEvent(std::uint64_t flags) override { log.push_back("appEvent:" + std::to_string(flags)); }
     std::vector<std::string> log;
-    const TriggerState *state = nullptr;  // where the popup's action bits are read
+    const TriggerDetector *detector = nullptr;  // where the popup's action bits are read
 };
 
 InputEvent flags(double t, std::uint64_t held) { return {InputKind::FlagsChanged, 0, held, t}; }
@@ -33,6 +33,16 @@ InputEvent leftUp(double t, int x, int y) { return {InputKind::LeftMouseUp, 0, 0
 
 // A press and release of the modifiers in bits, released at time t.
 std::vector<InputEvent> tap(double t, std::uint64_t bits) { return {flags(t - 0.05, bits), flags(t, 0)}; }
+
+// A popup opened by a double tap of the left Control, as the popup reports it.
+void openPopupByLeftControl(TriggerDetector &detector, RecordedRequests &requests)
+{
+    for (const auto &step : {tap(0.0, kModControlL), tap(0.2, kModControlL)})
+        for (const InputEvent &e : step)
+            detector.onEvent(e);
+    detector.popupOpened();
+    requests.log.clear();
+}
 
 struct Sequence {
     const char *name;
@@ -59,9 +69,9 @@ TEST_P(TriggerDetectorTable, Requests)
     std::uint64_t modPopUp = kModPopUp, otherPopUp = s.otherPopUp, switches = s.switches;
     RecordedRequests requests;
     TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
-    requests.state = &detector.state;
-    detector.state.popupShowing = s.popupShowing;
-    detector.state.triggerKey = s.popupShowing ? std::uint64_t(kModControlL) : 0;
+    requests.detector = &detector;
+    if (s.popupShowing)
+        openPopupByLeftControl(detector, requests);
     for (const auto &step : s.steps)
         for (const InputEvent &e : step)
             detector.onEvent(e);
@@ -102,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"capture", "capture"}},
         Sequence{"a key held while tapping blocks the tap",
                  {{keyDown(0.9, 50)}, tap(1.0, kModControlL), tap(1.2, kModControlL)}, {}},
+        Sequence{"a key typed and released before the taps does not block them",
+                 {{keyDown(0.9, 50), keyUp(0.92, 50)}, tap(1.0, kModControlL), tap(1.2, kModControlL)},
+                 {"popup:31"}},
         Sequence{"Ctrl+X and Ctrl+Shift+C capture; Ctrl+Alt+C and plain C do not",
                  {{keyDown(1, kKeyX, kModControlR), keyUp(1.01, kKeyX, kModControlR),
                    keyDown(2, kKeyC, kModControlL | kModShiftL), keyUp(2.01, kKeyC),
@@ -114,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"right double click with no action configured", {{rightUp(1.0), rightUp(1.2)}}, {}, false,
                  kDefaultSettingsWord, 0},
         Sequence{"right clicks 0.4 s apart", {{rightUp(1.0), rightUp(1.4)}}, {}},
+        Sequence{"a third quick right click pairs anew with the second",
+                 {{rightUp(1.0), rightUp(1.2), rightUp(1.4)}}, {"popup:2", "popup:2"}},
         Sequence{"right double click over the popup without an item", {{rightUp(1.0), rightUp(1.2)}}, {}, true},
         Sequence{"double tap while the popup shows does nothing by default",
                  {tap(1.0, kModControlL), tap(1.2, kModControlL)}, {}, true},
@@ -138,9 +153,9 @@ TEST(TriggerDetector, RightDoubleClickOverAPopupItemOpensTheEditorOnce)
     std::uint64_t modPopUp = kDefaultModPopUp, otherPopUp = 2, switches = kDefaultSettingsWord;
     RecordedRequests requests;
     TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
-    requests.state = &detector.state;
-    detector.state.popupShowing = true;
-    detector.state.rightClickedItemTag = 0x01010000;
+    requests.detector = &detector;
+    openPopupByLeftControl(detector, requests);
+    detector.rightPressedOn(0x01010000);
     for (double t : {1.0, 1.2, 1.4, 1.6, 1.8})  // further quick clicks do nothing
         detector.onEvent(rightUp(t));
     EXPECT_EQ(requests.log, std::vector<std::string>{"editor"});
@@ -157,15 +172,18 @@ TEST(TriggerDetector, MouseAnchorFollowsReleasesOutsideThePopup)
     std::uint64_t modPopUp = kDefaultModPopUp, otherPopUp = 0, switches = kDefaultSettingsWord;
     RecordedRequests requests;
     TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
-    requests.state = &detector.state;
+    requests.detector = &detector;
     detector.onEvent(leftUp(1, 100, 200));
-    EXPECT_EQ(detector.state.mouseAnchorX, 100);
+    EXPECT_EQ(detector.state().mouseAnchorX, 100);
     detector.onEvent(rightUp(2, 300, 400));  // no mouse action: only the anchor moves
-    EXPECT_EQ(detector.state.mouseAnchorY, 400);
+    EXPECT_EQ(detector.state().mouseAnchorY, 400);
     EXPECT_TRUE(requests.log.empty());
-    detector.state.popupShowing = true;
+    detector.popupOpened();
     detector.onEvent(leftUp(3, 5, 5));
-    EXPECT_EQ(detector.state.mouseAnchorX, 300);
+    EXPECT_EQ(detector.state().mouseAnchorX, 300);
+    detector.popupClosed();
+    detector.onEvent(leftUp(4, 6, 7));
+    EXPECT_EQ(detector.state().mouseAnchorX, 6);
 }
 
 TEST(TriggerDetector, WakeForgetsHeldModifiersAndTheGesture)
@@ -173,12 +191,57 @@ TEST(TriggerDetector, WakeForgetsHeldModifiersAndTheGesture)
     std::uint64_t modPopUp = kDefaultModPopUp, otherPopUp = 2, switches = kDefaultSettingsWord;
     RecordedRequests requests;
     TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
-    requests.state = &detector.state;
+    requests.detector = &detector;
+    openPopupByLeftControl(detector, requests);
     detector.onEvent(flags(1, kModShiftL));
-    detector.state.triggerKey = kModControlL;
+    EXPECT_EQ(detector.state().triggerKey, std::uint64_t(kModControlL));
     detector.resetAfterWake();
-    EXPECT_EQ(detector.state.heldFlags, 0u);
-    EXPECT_EQ(detector.state.triggerKey, 0u);
+    EXPECT_EQ(detector.state().heldFlags, 0u);
+    EXPECT_EQ(detector.state().triggerKey, 0u);
 }
+
+// What the rest of the program asks of the held keys, after a sequence of events.
+struct HeldKeys {
+    const char *name;
+    std::vector<InputEvent> events;
+    bool popupShowing;
+    bool keyboardFree;
+    bool onlyShift;
+};
+
+void PrintTo(const HeldKeys &h, std::ostream *os)
+{
+    *os << h.name;
+}
+
+class TriggerDetectorHeldKeys : public ::testing::TestWithParam<HeldKeys> {};
+
+TEST_P(TriggerDetectorHeldKeys, KeyboardFreeAndShiftAlone)
+{
+    const HeldKeys &h = GetParam();
+    std::uint64_t modPopUp = kDefaultModPopUp, otherPopUp = 0, switches = kDefaultSettingsWord;
+    RecordedRequests requests;
+    TriggerDetector detector({&modPopUp, &otherPopUp, &switches}, requests);
+    requests.detector = &detector;
+    if (h.popupShowing)
+        detector.popupOpened();
+    for (const InputEvent &e : h.events)
+        detector.onEvent(e);
+    EXPECT_EQ(detector.keyboardIsFree(), h.keyboardFree);
+    EXPECT_EQ(detector.onlyShiftHeld(), h.onlyShift);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TriggerDetectorHeldKeys,
+    ::testing::Values(HeldKeys{"nothing held", {}, false, true, false},
+                      HeldKeys{"a key down", {keyDown(1, kKeyC)}, false, false, false},
+                      HeldKeys{"a key down and up again", {keyDown(1, kKeyC), keyUp(1.1, kKeyC)}, false, true, false},
+                      HeldKeys{"left Shift held", {flags(1, kModShiftL)}, false, false, true},
+                      HeldKeys{"both Shifts held", {flags(1, kModShiftL | kModShiftR)}, false, false, true},
+                      HeldKeys{"Shift with Control", {flags(1, kModShiftL | kModControlL)}, false, false, false},
+                      HeldKeys{"Control alone", {flags(1, kModControlR)}, false, false, false},
+                      HeldKeys{"Shift pressed and released", {flags(1, kModShiftL), flags(1.1, 0)}, false, true, false},
+                      HeldKeys{"the popup shows", {}, true, false, false}),
+    [](const ::testing::TestParamInfo<HeldKeys> &info) { return std::to_string(info.index); });
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The popup entry the user chose, as a value made at the moment of the
+// choice: everything the paste code needs, and no widget of the popup.
+#include "library/record.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace vorozo {
+
+struct PopupChoice {
+    qint64 tag = 0;  // the entry's number; 0 for the header row
+    Record record;   // the entry's record as its menu file holds it
+    // The paste texts of the marked entries, in the order they were marked;
+    // empty when none is.
+    QStringList markedTexts;
+    // The chosen entry's own paste text when it is marked itself: a marked
+    // script runs that text.
+    std::optional<QString> ownMarkedText;
+    std::uint64_t modifiers = 0;  // device modifier bits held when it was chosen
+};
+
+// What a marked entry pastes: its data when that has five or more
+// characters, else its title.
+inline QString markedTextOf(const Record &record)
+{
+    return record.data().size() >= 5 ? record.data() : record.title();
+}
+
+} // namespace vorozo

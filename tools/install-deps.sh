@@ -7,9 +7,9 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libqt6dbus6
        libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxcb-res0-dev libgtest-dev libbenchmark-dev)
 # php runs the PHP snippets; the fonts draw Japanese text and emoji.
 run=(php-cli fonts-noto-cjk fonts-noto-color-emoji xvfb)
-# A virtual display, a window manager, and tools that type, click, copy and
-# take screenshots like a user.
-tests=(xvfb xdotool openbox xclip zenity imagemagick x11-utils)
+# A virtual display, a window manager, tools that type, click, copy and
+# take screenshots like a user, and the formatter the format check uses.
+tests=(xvfb xdotool openbox xclip zenity imagemagick x11-utils clang-format)
 
 wanted=("${build[@]}" "${run[@]}")
 [ "${1:-run}" = test ] && wanted+=("${tests[@]}")

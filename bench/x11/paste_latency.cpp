@@ -4,6 +4,7 @@
 // processes on the X server of bench/latency.sh; keys go in through XTEST.
 #include "bench/x11/paste_latency.h"
 
+#include "app/log_lines.h"
 #include "library/menu_file_store.h"
 #include "library/plist.h"
 #include "library/record.h"
@@ -120,7 +121,7 @@ PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vo
         log += vorozo.readAll();
         return log.contains(text);
     };
-    if (!waitFor([&] { return logHas("watching input"); }, 20000)) {
+    if (!waitFor([&] { return logHas(logline::kWatchingInput); }, 20000)) {
         std::fprintf(stderr, "vorozo did not start:\n%s\n", log.constData());
         return result;
     }

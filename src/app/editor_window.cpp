@@ -1,6 +1,7 @@
 #include "app/editor_window.h"
 
 #include "app/data_folder.h"
+#include "app/log_lines.h"
 #include "app/main_window.h"
 #include "core/settings.h"
 #include "editor/application_selector.h"
@@ -50,7 +51,7 @@ void EditorWindow::lockToolbar(bool locked)
 
 void EditorWindow::showMenuFile(const QString &bundleId, const std::vector<int> &path, bool orderFront)
 {
-    qCInfo(lcEditor).noquote() << "editor shows" << bundleId;
+    qCInfo(lcEditor).noquote() << logline::editorShows(bundleId);
     m_columns->setMenuFile(bundleId, orderFront);
     if (path.empty())
         return;
@@ -105,7 +106,7 @@ void EditorWindow::openPopover(EditorColumn &column, int row)
         return true;
     };
     if (m_popover->openPopover(std::move(target)))
-        qCInfo(lcEditor) << "item editor opened on row" << row << "of column" << column.getIndex();
+        qCInfo(lcEditor).noquote() << logline::itemEditorOpened(row, column.getIndex());
 }
 
 QList<SelectorMenuItem> EditorWindow::selectorEntries() const

@@ -23,13 +23,34 @@ inline constexpr char kDataFolderAlert[] = "data folder alert";
 inline constexpr char kInputAlert[] = "input alert";
 inline constexpr char kInputFooter[] = "input footer";
 
+// A verb reached the running program: "request: show".
+inline QString request(const QString &line)
+{
+    return QStringLiteral("request: %1").arg(line);
+}
+
+// The editor points at a menu file: "editor shows common".
+inline QString editorShows(const QString &bundleId)
+{
+    return QStringLiteral("editor shows %1").arg(bundleId);
+}
+
+// The item editor opened: "item editor opened on row 0 of column 0".
+inline QString itemEditorOpened(int row, int column)
+{
+    return QStringLiteral("item editor opened on row %1 of column %2").arg(row).arg(column);
+}
+
+// "popup requested: action 0x0c", the start of popupRequested().
+inline QString popupRequestedAction(std::uint64_t action)
+{
+    return QStringLiteral("%1: action 0x%2").arg(QLatin1String(kPopupRequested)).arg(action, 2, 16, QLatin1Char('0'));
+}
+
 // "popup requested: action 0x0c, front org.example.App"
 inline QString popupRequested(std::uint64_t action, const QString &frontBundleId)
 {
-    return QStringLiteral("%1: action 0x%2, front %3")
-        .arg(QLatin1String(kPopupRequested))
-        .arg(action, 2, 16, QLatin1Char('0'))
-        .arg(frontBundleId);
+    return QStringLiteral("%1, front %2").arg(popupRequestedAction(action), frontBundleId);
 }
 
 // "launch check: input not watched, data folder alert, input alert"

@@ -1,5 +1,7 @@
 #include "app/single_instance.h"
 
+#include "app/log_lines.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -177,7 +179,7 @@ void SingleInstance::readRequest(QLocalSocket *socket)
         QString line = QString::fromUtf8(socket->readLine(kMaxRequestBytes + 1));
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        qCInfo(lcInstance).noquote() << "request:" << line.left(200);
+        qCInfo(lcInstance).noquote() << logline::request(line.left(200));
         reply = dispatch(line);
     } else if (socket->bytesAvailable() > kMaxRequestBytes) {
         reply = InstanceReply::failure(QStringLiteral("request longer than %1 bytes").arg(kMaxRequestBytes));

@@ -2,6 +2,7 @@
 // program started twice, and `vorozo popup` talking to the running one.
 #include "support/event_loop.h"
 #include "app/cli_popup.h"
+#include "app/log_lines.h"
 #include "app/single_instance.h"
 #include "support/temp_home.h"
 
@@ -301,19 +302,19 @@ TEST_F(RunningCopyTest, SecondStartShowsTheFirstAndPopupReachesIt)
 
     const Result second = vorozo({});
     EXPECT_EQ(second.status, 0) << second.err.toStdString();
-    EXPECT_TRUE(logGets(QStringLiteral("request: show"))) << log().toStdString();
+    EXPECT_TRUE(logGets(logline::request(QStringLiteral("show")))) << log().toStdString();
     EXPECT_EQ(m_resident.state(), QProcess::Running);
 
-    struct Case { QStringList args; const char *logged; };
+    struct Case { QStringList args; std::uint64_t action; };
     const Case cases[] = {
-        {{"popup", "--action", "3"}, "popup requested: action 0x03"},
-        {{"popup", "--action=0x18"}, "popup requested: action 0x18"},
-        {{"popup"}, "popup requested: action 0x0c"},  // the left Ctrl's byte
+        {{"popup", "--action", "3"}, 0x03},
+        {{"popup", "--action=0x18"}, 0x18},
+        {{"popup"}, 0x0c},  // the left Ctrl's byte
     };
     for (const Case &c : cases) {
         const Result run = vorozo(c.args);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_TRUE(logGets(QString::fromLatin1(c.logged))) << log().toStdString();
+        EXPECT_TRUE(logGets(logline::popupRequestedAction(c.action))) << log().toStdString();
     }
 }
 
@@ -321,7 +322,8 @@ TEST_F(RunningCopyTest, LaunchCheckRunsAfterStart)
 {
     // Not the first run, the history in use, no data folder, and no X to watch.
     ASSERT_TRUE(startResident()) << log().toStdString();
-    EXPECT_TRUE(logGets(QStringLiteral("launch check: input not watched, data folder alert, input alert, input footer")))
+    EXPECT_TRUE(logGets(logline::launchCheck(false, {QLatin1String(logline::kDataFolderAlert), QLatin1String(logline::kInputAlert),
+                                                      QLatin1String(logline::kInputFooter)})))
         << log().toStdString();
 }
 
@@ -329,7 +331,7 @@ TEST_F(RunningCopyTest, FirstRunLaunchCheckTellsNothing)
 {
     QFile::remove(m_home.filePath(QStringLiteral(".config/Vorozo/Vorozo.conf")));
     ASSERT_TRUE(startResident()) << log().toStdString();
-    EXPECT_TRUE(logGets(QStringLiteral("launch check: input not watched, nothing to tell"))) << log().toStdString();
+    EXPECT_TRUE(logGets(logline::launchCheck(false, {}))) << log().toStdString();
     EXPECT_TRUE(QFileInfo::exists(m_home.filePath(QStringLiteral("ZedovaDaze/common.plist"))));
 }
 
@@ -365,7 +367,7 @@ TEST_F(RunningCopyTest, DevelopmentBuildTakesOverFromTheInstalledCopy)
     EXPECT_TRUE(installedLog.contains(QStringLiteral("request: quit"))) << installedLog.toStdString();
     const Result popup = vorozo({QStringLiteral("popup"), QStringLiteral("--action"), QStringLiteral("1")});
     EXPECT_EQ(popup.status, 0) << popup.err.toStdString();
-    EXPECT_TRUE(logGets(QStringLiteral("popup requested: action 0x01"))) << log().toStdString();
+    EXPECT_TRUE(logGets(logline::popupRequestedAction(0x01))) << log().toStdString();
 }
 
 TEST_F(RunningCopyTest, KilledCopyLeavesNothingInTheWay)
@@ -382,7 +384,7 @@ TEST_F(RunningCopyTest, KilledCopyLeavesNothingInTheWay)
     ASSERT_TRUE(startResident()) << log().toStdString();
     const Result run = vorozo({QStringLiteral("popup"), QStringLiteral("--action"), QStringLiteral("2")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(logGets(QStringLiteral("popup requested: action 0x02"))) << log().toStdString();
+    EXPECT_TRUE(logGets(logline::popupRequestedAction(0x02))) << log().toStdString();
 }
 
 } // namespace

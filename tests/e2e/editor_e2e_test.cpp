@@ -2,6 +2,7 @@
 // in the item popover is saved at once, and the next popup pastes it into
 // another application; from the popup, a right double click on an entry, a
 // double click on a header and the editor gesture open the editor.
+#include "app/log_lines.h"
 #include "library/menu_file_store.h"
 #include "library/plist.h"
 #include "library/record.h"
@@ -51,11 +52,11 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     vorozo.setProcessChannelMode(QProcess::MergedChannels);
     vorozo.start(QStringLiteral(VOROZO_BINARY), {});
     QString log;
-    const auto logged = [&](const char *text) {
+    const auto logged = [&](const QString &text) {
         log += QString::fromUtf8(vorozo.readAll());
-        return log.contains(QLatin1String(text));
+        return log.contains(text);
     };
-    ASSERT_TRUE(XSession::waitFor([&] { return logged("watching input"); }, 20000)) << log.toStdString();
+    ASSERT_TRUE(XSession::waitFor([&] { return logged(QLatin1String(logline::kWatchingInput)); }, 20000)) << log.toStdString();
     const unsigned long window = x.waitForWindowOf(vorozo.processId());
     ASSERT_NE(window, 0u);
     x.activate(window);
@@ -80,7 +81,7 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
     ASSERT_NE(target.window, 0u);
     ASSERT_TRUE(x.xdotool({"key", "--delay", "100", "Control_L", "Control_L"}));
-    ASSERT_TRUE(XSession::waitFor([&] { return logged("popup requested"); }, 5000)) << log.toStdString();
+    ASSERT_TRUE(XSession::waitFor([&] { return logged(QLatin1String(logline::kPopupRequested)); }, 5000)) << log.toStdString();
     XSession::waitFor([] { return false; }, 500);
     // The header row, the first entry, then the new one.
     for (int i = 0; i < 3; ++i)
@@ -96,13 +97,13 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
         x.xdotool({"mousemove", QString::number(px), QString::number(py)});
         const qsizetype before = log.size();
         x.xdotool({"key", "--delay", "100", "Control_L", "Control_L"});
-        XSession::waitFor([&] { return logged("") && log.indexOf(QLatin1String("popup requested"), before) >= 0; }, 5000);
+        XSession::waitFor([&] { return logged(QString()) && log.indexOf(QLatin1String(logline::kPopupRequested), before) >= 0; }, 5000);
         XSession::waitFor([] { return false; }, 500);
     };
     // A right double click on the first entry: the editor opens on it.
     popUpAt(400, 300);
     x.xdotool({"mousemove", "400", "332", "click", "--repeat", "2", "--delay", "80", "3"});
-    EXPECT_TRUE(XSession::waitFor([&] { return logged("item editor opened on row 0 of column 0"); }, 5000))
+    EXPECT_TRUE(XSession::waitFor([&] { return logged(logline::itemEditorOpened(0, 0)); }, 5000))
         << log.toStdString();
     x.xdotool({"key", "Escape"});
     XSession::waitFor([] { return false; }, 300);
@@ -112,14 +113,14 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     popUpAt(400, 300);
     const qsizetype before = log.size();
     x.xdotool({"mousemove", "400", "308", "click", "--repeat", "2", "--delay", "80", "1"});
-    EXPECT_TRUE(XSession::waitFor([&] { return logged("") && log.indexOf(QLatin1String("editor shows common"), before) >= 0; }, 5000))
+    EXPECT_TRUE(XSession::waitFor([&] { return logged(QString()) && log.indexOf(logline::editorShows(kCommonName), before) >= 0; }, 5000))
         << log.toStdString();
 
     // The editor gesture over another application shows that application's file.
     x.activate(target.window);
     XSession::waitFor([] { return false; }, 300);
     x.xdotool({"key", "--delay", "100", "Shift_L", "Shift_L"});
-    EXPECT_TRUE(XSession::waitFor([&] { return logged("editor shows org.vorozo.TestTarget"); }, 5000)) << log.toStdString();
+    EXPECT_TRUE(XSession::waitFor([&] { return logged(logline::editorShows(QStringLiteral("org.vorozo.TestTarget"))); }, 5000)) << log.toStdString();
 
     x.stopProgram(target.process);
     vorozo.terminate();

@@ -1,6 +1,7 @@
 // The resident program in a real X session: gestures typed with xdotool are
 // recognised, copies made in another application reach `history`, and the
 // application in front is known by its desktop entry id.
+#include "app/log_lines.h"
 #include "library/menu_file_store.h"
 #include "library/record.h"
 #include "library/plist.h"
@@ -57,7 +58,7 @@ protected:
         s_vorozo = new QProcess;
         s_vorozo->setProcessEnvironment(env);
         s_vorozo->start(QStringLiteral(VOROZO_BINARY), {});
-        XSession::waitFor([] { return log().contains(QStringLiteral("watching input")); }, 20000);
+        XSession::waitFor([] { return log().contains(QLatin1String(logline::kWatchingInput)); }, 20000);
     }
     static void TearDownTestSuite()
     {
@@ -73,7 +74,7 @@ protected:
     {
         if (!XSession::shared())
             GTEST_SKIP() << "no X session (Xvfb and openbox are not installed)";
-        ASSERT_TRUE(log().contains(QStringLiteral("watching input"))) << log().toStdString();
+        ASSERT_TRUE(log().contains(QLatin1String(logline::kWatchingInput))) << log().toStdString();
         s_seen = s_log.size();
     }
 
@@ -88,8 +89,11 @@ protected:
     static QStringList popupRequests()
     {
         QStringList found;
-        const auto matches = QRegularExpression(QStringLiteral("popup requested: action (0x[0-9a-f]+), front (\\S*)"))
-                                 .globalMatch(newLog());
+        // The logged line with its two values as capture groups.
+        const QString pattern = QRegularExpression::escape(logline::popupRequested(0xab, QStringLiteral("FRONT")))
+                                    .replace(QStringLiteral("0xab"), QStringLiteral("(0x[0-9a-f]+)"))
+                                    .replace(QStringLiteral("FRONT"), QStringLiteral("(\\S*)"));
+        const auto matches = QRegularExpression(pattern).globalMatch(newLog());
         for (auto it = matches; it.hasNext();)
             found << it.next().captured(1);
         return found;
@@ -177,7 +181,7 @@ TEST_F(ResidentE2E, CopiesInAnotherApplicationReachHistory)
     TestTarget second = startTestTarget(x, dir.filePath(QStringLiteral("out2.txt")), {QStringLiteral("--text"), longText});
     s_seen = log().size();
     ASSERT_TRUE(x.xdotool({"key", "ctrl+c"}));
-    EXPECT_TRUE(XSession::waitFor([] { return newLog().contains(QStringLiteral("captured")); }, 8000));
+    EXPECT_TRUE(XSession::waitFor([] { return newLog().contains(QLatin1String(logline::kCaptured)); }, 8000));
     EXPECT_EQ(historyTitles().value(0), shortText);
     x.stopProgram(second.process);
 }

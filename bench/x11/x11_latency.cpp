@@ -260,13 +260,14 @@ std::vector<double> copyCapture(int rounds)
     waitUntil([&] { return pasteboard.changeCount() != count || pasteboard.text(); }, 3000);
 
     CopyCapture capture(pasteboard, store, [] { return ImportOptions{}; });
+    double end = -1;
+    QObject::connect(&capture, &CopyCapture::captured, [&end](const QList<Record> &records) {
+        if (!records.isEmpty())
+            end = nowMs();
+    });
     std::vector<double> samples;
     for (int i = 0; i < rounds; ++i) {
-        double end = -1;
-        capture.onCaptured = [&](const QList<Record> &records) {
-            if (!records.isEmpty())
-                end = nowMs();
-        };
+        end = -1;
         const double start = nowMs();
         capture.captureCopy();
         waitUntil([&] { return end >= 0; }, 3000);

@@ -101,8 +101,10 @@ LaunchCheckDecision decideLaunchCheck(const LaunchCheckInput &input)
     return decision;
 }
 
-Alerts::Alerts(MainWindow &window, Settings &settings, DataFolder &dataFolder, FolderChooser &chooser)
-    : m_window(window), m_settings(settings), m_dataFolder(dataFolder), m_chooser(chooser)
+Alerts::Alerts(MainWindow &window, Settings &settings, DataFolder &dataFolder, FolderChooser &chooser,
+               std::function<void()> activateVorozo, std::function<void()> quit)
+    : m_window(window), m_settings(settings), m_dataFolder(dataFolder), m_chooser(chooser),
+      m_activateVorozo(std::move(activateVorozo)), m_quit(std::move(quit))
 {
 }
 
@@ -129,8 +131,8 @@ void Alerts::showNext()
     Pending pending = std::move(m_queue.front());
     m_queue.pop_front();
 
-    if (activateVorozo)
-        activateVorozo();
+    if (m_activateVorozo)
+        m_activateVorozo();
     m_window.applicationShouldHandleReopen();
     QMessageBox *box = pending.build();
     box->setWindowModality(Qt::WindowModal);
@@ -188,8 +190,8 @@ void Alerts::createDataFolderInHome()
     m_settings.dataDir = QDir::homePath();
     const bool created = m_dataFolder.settingInitCreateDataFolderCopyDefaultPlist();
     // Back to `common` in the editor, as after choosing a folder.
-    if (created && m_dataFolder.didChooseFolder)
-        m_dataFolder.didChooseFolder();
+    if (created)
+        Q_EMIT m_dataFolder.folderChosen();
     if (!m_settings.settingSave())
         m_window.showFooter(QStringLiteral("設定を保存できませんでした。"), 8.0);
     m_dataFolder.exists();  // the settings view's button shows the new place
@@ -207,8 +209,8 @@ void Alerts::showNotTrustedAlert(const NotTrustedAlert &texts)
                  return box;
              },
              [this](QMessageBox *box) {
-                 if (box->clickedButton() && box->clickedButton()->objectName() == QLatin1String("quit") && quit)
-                     quit();
+                 if (box->clickedButton() && box->clickedButton()->objectName() == QLatin1String("quit") && m_quit)
+                     m_quit();
              }});
 }
 
@@ -216,8 +218,7 @@ void Alerts::showLaunchCheck(const LaunchCheckDecision &decision)
 {
     if (decision.dataFolderAlert)
         showAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
-    if (showAccessibilityText)
-        showAccessibilityText(decision.accessibilityText);
+    Q_EMIT accessibilityTextDecided(decision.accessibilityText);
     if (decision.notTrustedAlert)
         showNotTrustedAlert(decision.notTrusted);
     if (!decision.footer.isEmpty())

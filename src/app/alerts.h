@@ -7,6 +7,7 @@
 // what "trusted" means: an X11 session whose server lets Vorozo watch input
 // (XInput 2 or RECORD). Qt on Wayland cannot, so a Wayland session counts as
 // not trusted and is told how to start Vorozo under XWayland.
+#include <QObject>
 #include <QString>
 
 #include <deque>
@@ -73,10 +74,14 @@ LaunchCheckDecision decideLaunchCheck(const LaunchCheckInput &input);
 
 // The alerts shown on the main window: window-modal message boxes, one at a
 // time (a second waits until the first is answered).
-class Alerts {
+class Alerts : public QObject {
+    Q_OBJECT
 public:
-    Alerts(MainWindow &window, Settings &settings, DataFolder &dataFolder, FolderChooser &chooser);
-    ~Alerts();
+    // activateVorozo brings Vorozo to the front before each alert; quit ends
+    // it when the user chooses to in the not-trusted alert.
+    Alerts(MainWindow &window, Settings &settings, DataFolder &dataFolder, FolderChooser &chooser,
+           std::function<void()> activateVorozo, std::function<void()> quit);
+    ~Alerts() override;
 
     // code 1: the message with an OK button.
     // code 2 (the data folder is missing): switches to the settings, and
@@ -85,14 +90,15 @@ public:
     // The not-trusted alert: quit (so that the user can start Vorozo again
     // the right way) or cancel.
     void showNotTrustedAlert(const NotTrustedAlert &texts);
-    // Shows what the launch check decided; the state line through the callback.
+    // Shows what the launch check decided; the state line through
+    // accessibilityTextDecided.
     void showLaunchCheck(const LaunchCheckDecision &decision);
 
     QMessageBox *current() const { return m_current; }
 
-    std::function<void()> activateVorozo;                  // before an alert: to the front
-    std::function<void(const QString &)> showAccessibilityText;
-    std::function<void()> quit;
+Q_SIGNALS:
+    // The state line of the settings view, as the launch check decided it.
+    void accessibilityTextDecided(const QString &text);
 
 private:
     struct Pending {
@@ -107,6 +113,8 @@ private:
     Settings &m_settings;
     DataFolder &m_dataFolder;
     FolderChooser &m_chooser;
+    std::function<void()> m_activateVorozo;
+    std::function<void()> m_quit;
     std::deque<Pending> m_queue;
     QMessageBox *m_current = nullptr;
 };

@@ -33,7 +33,7 @@ constexpr int kPopupWarmUpDelayMs = 1500;
 
 AppDelegate::AppDelegate()
     : m_store([this] { return m_settings.dataDir; }),
-      m_dataFolder(m_settings, m_store),
+      m_dataFolder(m_settings, m_store, [this] { m_frontApp->reactivateVorozoIfLastActive(); }),
       m_detector({&m_settings.modPopUp, &m_settings.otherPopUp, &m_settings.settings}, *this)
 {
     m_wakeTimer.setSingleShot(true);
@@ -70,9 +70,9 @@ void AppDelegate::applicationDidFinishLaunching()
         options.plistDragDrop = m_settings.isOn(settingPlistDragDrop);
         return options;
     });
-    m_copyCapture->onCaptured = [](const QList<Record> &records) {
+    connect(m_copyCapture.get(), &CopyCapture::captured, this, [](const QList<Record> &records) {
         qCInfo(lcTrigger) << logline::kCaptured << records.size() << "records into history";
-    };
+    });
     buildPopupAndPaste();
     buildSelector();
     buildEditor();
@@ -101,13 +101,11 @@ void AppDelegate::buildShell()
         m_window.showFooter(QStringLiteral("設定を保存できませんでした（%1）。").arg(QSettings().fileName()),
                                             kFileNoticeSeconds);
     });
-    m_dataFolder.showButtonTitle = [this](const QString &title) { m_settingsView->setDataFolderButtonTitle(title); };
-    m_dataFolder.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
+    connect(&m_dataFolder, &DataFolder::buttonTitleRefreshed, m_settingsView, &SettingsView::setDataFolderButtonTitle);
 
-    m_alerts = std::make_unique<Alerts>(m_window, m_settings, m_dataFolder, m_folderChooser);
-    m_alerts->activateVorozo = [this] { m_frontApp->activateVorozo(); };
-    m_alerts->showAccessibilityText = [this](const QString &text) { m_settingsView->setAccessibilityText(text); };
-    m_alerts->quit = [] { QCoreApplication::quit(); };
+    m_alerts = std::make_unique<Alerts>(m_window, m_settings, m_dataFolder, m_folderChooser,
+                                        [this] { m_frontApp->activateVorozo(); }, [] { QCoreApplication::quit(); });
+    connect(m_alerts.get(), &Alerts::accessibilityTextDecided, m_settingsView, &SettingsView::setAccessibilityText);
 
     m_tray = TrayIcon::createIfAvailable([this] { showMainWindow(); }, [] { QCoreApplication::quit(); });
     if (m_tray)
@@ -309,11 +307,12 @@ void AppDelegate::buildPopupAndPaste()
     pasteHost.popoverIsEditing = [this] { return m_editor && m_editor->isPopoverEditing(); };
     m_paster = std::make_unique<PasteDispatcher>(std::move(pasteHost));
 
-    m_scripts->onPasteOutput = [this](const QString &output) { m_paster->pasteText(output); };
-    m_scripts->onError = [this](const QString &message) {
+    connect(m_scripts.get(), &ScriptRunner::pasteOutput, this,
+            [this](const QString &output) { m_paster->pasteText(output); });
+    connect(m_scripts.get(), &ScriptRunner::pasteFailed, this, [this](const QString &message) {
         m_paster->scriptFailed();
         m_window.showFooter(message, kFileNoticeSeconds);
-    };
+    });
 }
 
 void AppDelegate::buildSelector()
@@ -352,10 +351,10 @@ void AppDelegate::buildEditor()
     // Shown without bringing the window forward; launch decides about the window.
     m_editor->pointEditorAt(kCommonName, false);
     // A data folder chosen or created: its files are listed and `common` shown.
-    m_dataFolder.didChooseFolder = [this] {
+    connect(&m_dataFolder, &DataFolder::folderChosen, this, [this] {
         rebuildSelector();
         m_editor->pointEditorAt(kCommonName, false);
-    };
+    });
 }
 
 void AppDelegate::rebuildSelector()

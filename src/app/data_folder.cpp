@@ -14,8 +14,8 @@ namespace vorozo {
 
 Q_LOGGING_CATEGORY(lcDataFolder, "vorozo.datafolder")
 
-DataFolder::DataFolder(Settings &settings, const MenuFileStore &store)
-    : m_settings(settings), m_store(store)
+DataFolder::DataFolder(Settings &settings, const MenuFileStore &store, std::function<void()> activateApp)
+    : m_settings(settings), m_store(store), m_activateApp(std::move(activateApp))
 {
 }
 
@@ -26,8 +26,7 @@ QString DataFolder::buttonTitle() const
 
 void DataFolder::refreshButton() const
 {
-    if (showButtonTitle)
-        showButtonTitle(buttonTitle());
+    Q_EMIT buttonTitleRefreshed(buttonTitle());
 }
 
 bool DataFolder::exists() const
@@ -72,8 +71,8 @@ bool DataFolder::settingInitCreateDataFolderCopyDefaultPlist()
 
 void DataFolder::chooseDataFolder(FolderChooser &chooser)
 {
-    if (activateApp)
-        activateApp();
+    if (m_activateApp)
+        m_activateApp();
     const QString current = path();
     const bool existed = QFileInfo(current).isDir();
     chooser.chooseFolder(existed ? kMoveChooserTitle : kLocateChooserTitle, m_settings.dataDir,
@@ -81,8 +80,7 @@ void DataFolder::chooseDataFolder(FolderChooser &chooser)
                              if (chosen.isEmpty())
                                  return;
                              applyChosenFolder(existed, current, chosen);
-                             if (didChooseFolder)
-                                 didChooseFolder();
+                             Q_EMIT folderChosen();
                          });
 }
 

@@ -5,6 +5,8 @@
 #include "core/settings.h"
 #include "library/menu_file_store.h"
 
+#include <QObject>
+
 #include <functional>
 
 namespace vorozo {
@@ -23,9 +25,11 @@ inline const QString kDataFolderMissingButtonTitle = QStringLiteral("Vorozoフ�
 inline const QString kMoveChooserTitle = QStringLiteral("データフォルダの移動先選択");
 inline const QString kLocateChooserTitle = QStringLiteral("ZedovaDazeフォルダのある場所を選択");
 
-class DataFolder {
+class DataFolder : public QObject {
+    Q_OBJECT
 public:
-    DataFolder(Settings &settings, const MenuFileStore &store);
+    // activateApp brings Vorozo to the front before the user is asked for a folder.
+    DataFolder(Settings &settings, const MenuFileStore &store, std::function<void()> activateApp = {});
 
     QString path() const { return m_store.dataFolderPath(); }
     // The text of the data folder button: the location, or a request to find it.
@@ -40,15 +44,17 @@ public:
     // Acts on the chosen folder; true when the location changed.
     bool applyChosenFolder(bool existed, const QString &currentPath, const QString &chosen);
 
-    std::function<void()> activateApp;                      // bring Vorozo to the front first
-    std::function<void(const QString &)> showButtonTitle;   // the settings view's button
-    std::function<void()> didChooseFolder;                  // after any OK: back to `common`
+Q_SIGNALS:
+    // For the settings view's button; const, as exists() refreshes it too.
+    void buttonTitleRefreshed(const QString &title) const;
+    void folderChosen();  // after any OK: back to `common`
 
 private:
     void refreshButton() const;
 
     Settings &m_settings;
     const MenuFileStore &m_store;
+    std::function<void()> m_activateApp;
 };
 
 // Moves a folder, also across file systems; on failure nothing has changed.

@@ -167,8 +167,7 @@ QString ScriptRunner::run(const QString &program, const QStringList &arguments, 
     if (const QString why = refusal(program); !why.isEmpty()) {
         if (!paste)
             return why;
-        if (onError)
-            onError(why);
+        Q_EMIT pasteFailed(why);
         return {};
     }
 
@@ -195,13 +194,11 @@ void ScriptRunner::finishScriptRun(const ScriptOutcome &outcome, const QString &
     // Only a run that ended on its own is pasted: a partial output must not
     // replace the user's selection.
     if (outcome.end != ScriptOutcome::End::Exited) {
-        if (onError)
-            onError(problemText(outcome, boundMs) + QStringLiteral("（貼り付けなし）"));
+        Q_EMIT pasteFailed(problemText(outcome, boundMs) + QStringLiteral("（貼り付けなし）"));
         return;
     }
     const QString listing = phpErrorLineNumber(output, script);
-    if (onPasteOutput)
-        onPasteOutput(listing.isEmpty() ? output : listing);
+    Q_EMIT pasteOutput(listing.isEmpty() ? output : listing);
 }
 
 } // namespace vorozo

@@ -17,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace vorozo {
@@ -27,7 +26,8 @@ inline const QString kNoScript = QStringLiteral("no script");
 inline constexpr int kTitleScriptTimeoutMs = 1000;
 inline constexpr int kPasteScriptTimeoutMs = 10000;
 
-class ScriptRunner {
+class ScriptRunner : public QObject {
+    Q_OBJECT
 public:
     explicit ScriptRunner(QString phpPath = kPhpPath, QString shPath = kShPath);
 
@@ -51,7 +51,7 @@ public:
 
     // paste = false: runs now and returns the output (or a short text saying
     // why there is none). paste = true: starts the run and returns "";
-    // onPasteOutput or onError follows. "no script" without a script text,
+    // pasteOutput or pasteFailed follows. "no script" without a script text,
     // "" without a record.
     QString runPhpScript(const std::optional<Record> &record,
                                                           const std::optional<QString> &selection,
@@ -61,19 +61,20 @@ public:
                                                    const std::optional<QString> &selection,
                                                    const std::optional<QString> &clipboard, bool paste);
 
-    // The text to paste when a pasting run has ended: its output, or the
-    // error listing built from it.
-    std::function<void(const QString &)> onPasteOutput;
-    // Why a pasting run gave nothing to paste (missing interpreter, timeout,
-    // crash). May come before the starting call returns.
-    std::function<void(const QString &)> onError;
-
     int titleTimeoutMs = kTitleScriptTimeoutMs;  // bound of runs with paste = false
     int pasteTimeoutMs = kPasteScriptTimeoutMs;  // bound of runs with paste = true
 
     // The script text of the last pasting run started. Each run keeps its own
     // copy for its error listing, so overlapping runs never mix them up.
     const QString &lastScript() const { return m_lastScript; }
+
+Q_SIGNALS:
+    // The text to paste when a pasting run has ended: its output, or the
+    // error listing built from it.
+    void pasteOutput(const QString &text);
+    // Why a pasting run gave nothing to paste (missing interpreter, timeout,
+    // crash). May come before the starting call returns.
+    void pasteFailed(const QString &why);
 
 private:
     QString run(const QString &program, const QStringList &arguments, const QString &script, bool paste);
@@ -84,7 +85,7 @@ private:
     QString m_phpPath;
     QString m_shPath;
     QString m_lastScript;
-    QObject m_runs;  // owns the pasting runs; its end kills them
+    QObject m_runs;  // owns the pasting runs; its end kills them while the runner is still whole
 };
 
 } // namespace vorozo

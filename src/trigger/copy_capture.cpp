@@ -46,8 +46,7 @@ void CopyCapture::captureCopy()
             qCInfo(lcCapture) << "the clipboard's owner did not answer; nothing captured";
         for (const Record &record : records)
             m_store.addToListFile(kHistoryName, record);
-        if (onCaptured)
-            onCaptured(records);
+        Q_EMIT captured(records);
     });
 }
 

@@ -5,6 +5,8 @@
 #include "library/pasteboard_import.h"
 #include "platform/pasteboard.h"
 
+#include <QObject>
+
 #include <functional>
 
 namespace vorozo {
@@ -20,15 +22,17 @@ inline constexpr double kCopyCaptureDelay = 1.0;
 // marked, texts over the limit.
 QList<Record> recordsToCapture(const QMimeData &contents, const ImportOptions &options);
 
-class CopyCapture {
+class CopyCapture : public QObject {
+    Q_OBJECT
 public:
     CopyCapture(Pasteboard &pasteboard, MenuFileStore &store, std::function<ImportOptions()> options);
 
     // Reads the clipboard (without blocking) and adds what it holds to `history`.
     void captureCopy();
 
-    // Called after each capture with the records added (possibly none).
-    std::function<void(const QList<Record> &)> onCaptured;
+Q_SIGNALS:
+    // After each capture, with the records added (possibly none).
+    void captured(const QList<Record> &records);
 
 private:
     Pasteboard &m_pasteboard;

@@ -107,14 +107,13 @@ class AlertsTest : public ::testing::Test {
 protected:
     AlertsTest()
         : store([this] { return settings.dataDir; }), dataFolder(settings, store),
-          alerts(window, settings, dataFolder, chooser)
+          alerts(window, settings, dataFolder, chooser, nullptr, [this] { ++quits; })
     {
         settings.settingInit();
         settings.settingLoad();
         view = new SettingsView(settings);
         window.setSettingView(view);
-        dataFolder.showButtonTitle = [this](const QString &title) { view->setDataFolderButtonTitle(title); };
-        alerts.quit = [this] { ++quits; };
+        QObject::connect(&dataFolder, &DataFolder::buttonTitleRefreshed, view, &SettingsView::setDataFolderButtonTitle);
     }
 
     QMessageBox *box() const { return alerts.current(); }
@@ -225,7 +224,7 @@ TEST_F(AlertsTest, AlertsComeOneAtATime)
 TEST_F(AlertsTest, LaunchCheckShowsAlertFooterAndStateLine)
 {
     QString stateLine;
-    alerts.showAccessibilityText = [&](const QString &text) { stateLine = text; };
+    QObject::connect(&alerts, &Alerts::accessibilityTextDecided, [&](const QString &text) { stateLine = text; });
     LaunchCheckInput input;
     input.useClipHist = true;
     input.session = SessionKind::WaylandWithXWayland;

@@ -35,8 +35,8 @@ protected:
     void SetUp() override
     {
         m_settings.settingInit();
-        m_folder.showButtonTitle = [this](const QString &t) { m_button = t; };
-        m_folder.didChooseFolder = [this] { ++m_backToCommon; };
+        QObject::connect(&m_folder, &DataFolder::buttonTitleRefreshed, [this](const QString &t) { m_button = t; });
+        QObject::connect(&m_folder, &DataFolder::folderChosen, [this] { ++m_backToCommon; });
     }
     void install(const QString &id)
     {

@@ -230,7 +230,8 @@ TEST_F(PasteDispatcherTest, RestoreWaitsForTheTargetAndSparesANewerCopy)
 
 TEST_F(PasteDispatcherTest, ScriptEntriesPasteTheirOutput)
 {
-    m_scripts.onPasteOutput = [this](const QString &output) { m_dispatcher.pasteText(output); };
+    QObject::connect(&m_scripts, &ScriptRunner::pasteOutput,
+                     [this](const QString &output) { m_dispatcher.pasteText(output); });
     Record php = *makeRecord(kTypeScript, QStringLiteral("date"),
                                                 QStringLiteral("echo 'from php ' . (1 + 2);"));
     m_dispatcher.pasteChoice(entry(0x0101, php));

@@ -50,8 +50,8 @@ protected:
         // Generous bounds: only the timeout tests rely on a bound being hit.
         runner.titleTimeoutMs = 60000;
         runner.pasteTimeoutMs = 60000;
-        runner.onPasteOutput = [this](const QString &text) { pasted << text; };
-        runner.onError = [this](const QString &text) { errors << text; };
+        QObject::connect(&runner, &ScriptRunner::pasteOutput, [this](const QString &text) { pasted << text; });
+        QObject::connect(&runner, &ScriptRunner::pasteFailed, [this](const QString &text) { errors << text; });
     }
 
     // A PHP title script run now (paste = NO).
@@ -326,8 +326,8 @@ TEST_F(ScriptRunnerTest, MissingPhpIsRefused)
         SCOPED_TRACE(php.toStdString());
         ScriptRunner missing(php);
         QStringList got, failed;
-        missing.onPasteOutput = [&got](const QString &text) { got << text; };
-        missing.onError = [&failed](const QString &text) { failed << text; };
+        QObject::connect(&missing, &ScriptRunner::pasteOutput, [&got](const QString &text) { got << text; });
+        QObject::connect(&missing, &ScriptRunner::pasteFailed, [&failed](const QString &text) { failed << text; });
         const Record r = record({{kKeyFlag, kFlagPrints | kFlagTitleScript}, {kKeyTitle, "echo 1;"}, {kKeyData, "echo 2;"}});
 
         const QString title = missing.runPhpScript(r, {}, {}, false);
@@ -369,8 +369,8 @@ TEST_F(ScriptRunnerTest, DestroyingTheRunnerEndsItsRuns)
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
     bool called = false;
     auto doomed = std::make_unique<ScriptRunner>();
-    doomed->onPasteOutput = [&called](const QString &) { called = true; };
-    doomed->onError = [&called](const QString &) { called = true; };
+    QObject::connect(doomed.get(), &ScriptRunner::pasteOutput, [&called](const QString &) { called = true; });
+    QObject::connect(doomed.get(), &ScriptRunner::pasteFailed, [&called](const QString &) { called = true; });
     doomed->runShellScript(record({{kKeyTitle, "echo $$ > \"$1\"; sleep 600"}}), pidFile,
                                                    QStringLiteral("x"), true);
     ASSERT_TRUE(test::waitUntil([&pidFile] { return pidFromFile(pidFile) > 0; }));

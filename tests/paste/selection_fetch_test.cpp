@@ -84,8 +84,8 @@ TEST(SelectionFetch, OneLookAtTheChangeCount)
         ScriptRunner runner;
         runner.pasteTimeoutMs = 60000;
         QStringList pasted, errors;
-        runner.onPasteOutput = [&pasted](const QString &text) { pasted << text; };
-        runner.onError = [&errors](const QString &text) { errors << text; };
+        QObject::connect(&runner, &ScriptRunner::pasteOutput, [&pasted](const QString &text) { pasted << text; });
+        QObject::connect(&runner, &ScriptRunner::pasteFailed, [&errors](const QString &text) { errors << text; });
         SelectionFetch fetch(clipboard.hooks(), popupText, runner);
 
         fetch.fetchSelectionAndRun(selectionScript());

@@ -23,19 +23,22 @@ QMimeData *textContents(const QString &text)
 
 class CopyCaptureTest : public ::testing::Test {
 protected:
-    void SetUp() override { QDir(m_dir.path()).mkpath(kDataFolderName); }
+    void SetUp() override
+    {
+        QDir(m_dir.path()).mkpath(kDataFolderName);
+        QObject::connect(&m_capture, &CopyCapture::captured, [this](const QList<Record> &) { ++m_captures; });
+    }
 
     // Runs one capture to its end and returns the titles now in history.
     QStringList capture()
     {
-        bool done = false;
-        m_capture.onCaptured = [&](const QList<Record> &) { done = true; };
+        const int before = m_captures;
         m_capture.captureCopy();
         QElapsedTimer clock;
         clock.start();
-        while (!done && clock.elapsed() < 10000)
+        while (m_captures == before && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_TRUE(done);
+        EXPECT_EQ(m_captures, before + 1);
         QStringList titles;
         if (const auto root = m_store.loadMenuFile(kHistoryName))
             for (const Record &r : root->items())
@@ -47,6 +50,7 @@ protected:
     FakePasteboard m_pasteboard;
     MenuFileStore m_store{[this] { return m_dir.path(); }};
     CopyCapture m_capture{m_pasteboard, m_store, [] { return ImportOptions{}; }};
+    int m_captures = 0;
 };
 
 TEST_F(CopyCaptureTest, TextUpToTheLimitGoesToHistory)

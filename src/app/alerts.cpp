@@ -187,11 +187,7 @@ void Alerts::showAlert(const QString &message, const QString &informative, int c
 
 void Alerts::createDataFolderInHome()
 {
-    m_settings.dataDir = QDir::homePath();
-    const bool created = m_dataFolder.settingInitCreateDataFolderCopyDefaultPlist();
-    // Back to `common` in the editor, as after choosing a folder.
-    if (created)
-        Q_EMIT m_dataFolder.folderChosen();
+    m_dataFolder.createInHome();
     if (!m_settings.settingSave())
         m_window.showFooter(QStringLiteral("設定を保存できませんでした。"), 8.0);
     m_dataFolder.exists();  // the settings view's button shows the new place

@@ -51,7 +51,7 @@ static bool copyDefault(const QString &name, const QString &folder)
     return true;
 }
 
-bool DataFolder::settingInitCreateDataFolderCopyDefaultPlist()
+bool DataFolder::createWithDefaults()
 {
     const QString folder = path();
     if (QFileInfo::exists(folder))
@@ -67,6 +67,15 @@ bool DataFolder::settingInitCreateDataFolderCopyDefaultPlist()
     }
     refreshButton();
     return copied;
+}
+
+bool DataFolder::createInHome()
+{
+    m_settings.dataDir = QDir::homePath();
+    const bool created = createWithDefaults();
+    if (created)
+        Q_EMIT folderChosen();
+    return created;
 }
 
 void DataFolder::chooseDataFolder(FolderChooser &chooser)

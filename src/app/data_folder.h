@@ -38,7 +38,10 @@ public:
     bool exists() const;
     // Creates the folder with `common` and the default files of installed
     // applications; false when the folder already existed or nothing was copied.
-    bool settingInitCreateDataFolderCopyDefaultPlist();
+    bool createWithDefaults();
+    // Makes the home folder the data folder's place and creates it there;
+    // when it was created, the editor goes back to `common` as after a choice.
+    bool createInHome();
     // Lets the user move the folder (when it exists) or point to where it now is.
     void chooseDataFolder(FolderChooser &chooser);
     // Acts on the chosen folder; true when the location changed.

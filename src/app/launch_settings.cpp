@@ -9,7 +9,7 @@ void loadSettingsAtLaunch(Settings &settings, DataFolder &dataFolder)
     settings.settingInit();
     if (settings.firstRun) {
         settings.dataDir = QDir::homePath();
-        dataFolder.settingInitCreateDataFolderCopyDefaultPlist();
+        dataFolder.createWithDefaults();
         settings.settingSave();
     }
     settings.settingLoad();

@@ -64,7 +64,7 @@ TEST_F(DataFolderTest, CreatesWithCommonAndTheMenusOfInstalledApplications)
     install(QStringLiteral("firefox-esr"));
     install(kOwnBundleId);
     install(QStringLiteral("org.example.NoDefaultMenu"));
-    ASSERT_TRUE(m_folder.settingInitCreateDataFolderCopyDefaultPlist());
+    ASSERT_TRUE(m_folder.createWithDefaults());
     EXPECT_TRUE(m_folder.exists());
     EXPECT_EQ(m_button, m_settings.dataDir);
     EXPECT_EQ(menuFiles(), (QStringList{"common.plist", "firefox-esr.plist", "org.vorozo.Vorozo.plist"}));
@@ -80,7 +80,7 @@ TEST_F(DataFolderTest, CreatesWithCommonAndTheMenusOfInstalledApplications)
 
     // A second call changes nothing, even with a default file missing.
     QFile::remove(QDir(m_folder.path()).filePath(QStringLiteral("firefox-esr.plist")));
-    EXPECT_FALSE(m_folder.settingInitCreateDataFolderCopyDefaultPlist());
+    EXPECT_FALSE(m_folder.createWithDefaults());
     EXPECT_EQ(menuFiles(), (QStringList{"common.plist", "org.vorozo.Vorozo.plist"}));
 }
 
@@ -103,7 +103,7 @@ TEST_F(DataFolderTest, FirstLaunchSeedsLaterLaunchesDoNot)
 
 TEST_F(DataFolderTest, MovesTheFolder)
 {
-    ASSERT_TRUE(m_folder.settingInitCreateDataFolderCopyDefaultPlist());
+    ASSERT_TRUE(m_folder.createWithDefaults());
     const QString oldPath = m_folder.path();
     const QString target = m_home.file(QStringLiteral("Sync"));
     QDir().mkpath(target);
@@ -146,7 +146,7 @@ TEST_F(DataFolderTest, MovesAcrossFileSystems)
     QTemporaryDir other(QStringLiteral("/dev/shm/vorozo-test-XXXXXX"));
     if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(m_home.path()).device())
         GTEST_SKIP() << "no second file system to move to";
-    ASSERT_TRUE(m_folder.settingInitCreateDataFolderCopyDefaultPlist());
+    ASSERT_TRUE(m_folder.createWithDefaults());
     const QByteArray common = test::readFile(QDir(m_folder.path()).filePath(QStringLiteral("common.plist")));
     const QString oldPath = m_folder.path();
 

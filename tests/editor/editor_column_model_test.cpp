@@ -72,7 +72,7 @@ TEST_F(EditorColumnModelTest, EveryOperationLeavesTheModelsSound)
              EXPECT_TRUE(model(2).setData(title, QStringLiteral("G1'"), Qt::EditRole));
          }},
         {"drop onto a folder", [&] { col(2).insertRecord(textItem(QStringLiteral("X")), 2, DropOperation::On); }},
-        {"drop above the first row", [&] { col(2).insertRecord(separatorItem(), 0, DropOperation::Above); }},
+        {"drop above the first row", [&] { col(2).insertRecord(separator(), 0, DropOperation::Above); }},
         {"delete a row", [&] {
              col(1).selectRow(0);
              m_commands.deleteItem(col(1), true);

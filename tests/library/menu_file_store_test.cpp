@@ -1,5 +1,6 @@
 #include "library/menu_file_store.h"
 #include "library/plist.h"
+#include "support/records.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 
 using namespace vorozo;
 using vorozo::test::readFile;
+using vorozo::test::text;
 using vorozo::test::writeFile;
 
 namespace {
@@ -40,10 +42,6 @@ protected:
     }
     QString folder() const { return QDir(m_dir.path()).filePath(kDataFolderName); }
     QString file(const QString &name) const { return QDir(folder()).filePath(name + QStringLiteral(".plist")); }
-    Record text(const QString &title) const
-    {
-        return *makeRecord(kTypeText, title, title + QStringLiteral(" data"));
-    }
     QStringList titlesOf(const QString &name)
     {
         QStringList titles;
@@ -99,9 +97,10 @@ TEST_F(MenuFileStoreTest, PathsNeedTheDataFolder)
 TEST_F(MenuFileStoreTest, SaveAndLoadRoundTrip)
 {
     Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
-    Record folderRecord = makeFolderRecord(QStringLiteral("📅 日付"), {text(QStringLiteral("a\tb\tc"))});
+    Record folderRecord = makeFolderRecord(QStringLiteral("📅 日付"),
+                                           {text(QStringLiteral("a\tb\tc"), QStringLiteral("a\tb\tc data"))});
     folderRecord.set(QStringLiteral("ForeignKey"), QVariantMap{{QStringLiteral("x"), 1.5}});
-    root.setItems({text(QStringLiteral("こんにちは\r\n")), folderRecord});
+    root.setItems({text(QStringLiteral("こんにちは\r\n"), QStringLiteral("こんにちは\r\n data")), folderRecord});
     ASSERT_TRUE(m_store.plistSaveRootDic(root));
     EXPECT_EQ(m_store.loadMenuFile(kCommonName), root);
 

@@ -27,7 +27,9 @@ std::optional<Record> defaultListRoot(const QString &name)
     return std::nullopt;
 }
 
-MenuFileStore::MenuFileStore(std::function<QString()> dataDir) : m_dataDir(std::move(dataDir)) {}
+MenuFileStore::MenuFileStore(std::function<QString()> dataDir, std::function<QDateTime()> now)
+    : m_dataDir(std::move(dataDir)), m_now(now ? std::move(now) : [] { return QDateTime::currentDateTime(); })
+{}
 
 QString MenuFileStore::dataFolderPath() const
 {
@@ -56,7 +58,7 @@ void MenuFileStore::remember(const QString &path, const Stamp &stamp, const Reco
     m_known.insert(path, stamp);
     // File times are coarse: a file changed within the last moments could be
     // changed again without its times moving, so it is read again next time.
-    const qint64 nowNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const qint64 nowNs = m_now().toMSecsSinceEpoch() * 1000000;
     if (stamp.size < 0 || nowNs - stamp.modifiedNs < kRacyWindowNs || nowNs - stamp.changedNs < kRacyWindowNs)
         return;
     if (const auto it = m_parsed.constFind(path); it != m_parsed.constEnd())
@@ -103,7 +105,7 @@ std::optional<Record> MenuFileStore::loadMenuFile(const QString &name)
 bool MenuFileStore::keepUnreadableFileAside(const QString &path)
 {
     const QString stem = path + QStringLiteral(".unreadable-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+                         + m_now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stem;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n);

@@ -33,7 +33,9 @@ class MenuFileStore {
 public:
     // dataDir gives the folder that holds the data folder (the `DataDir`
     // setting); it is asked on every operation, since the user can move it.
-    explicit MenuFileStore(std::function<QString()> dataDir);
+    // now gives the time that file times are judged against and that names
+    // a file kept aside; the system clock when none is given.
+    explicit MenuFileStore(std::function<QString()> dataDir, std::function<QDateTime()> now = {});
 
     // The data folder, whether or not it exists.
     QString dataFolderPath() const;
@@ -74,6 +76,7 @@ private:
     void notice(const QString &text);
 
     std::function<QString()> m_dataDir;
+    std::function<QDateTime()> m_now;
     QString m_lastError;
     // Files this store last read or wrote whole, and files it could not read:
     // a save checks these so that it never replaces a file nobody could read.

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteBackCase{"DropAboveAndOnAFolder",
                       [](EditorFixture &, EditorColumns &c, EditorItemCommands &) {
                           c.column(2).insertRecord(
-                              folderItem(QStringLiteral("E"), {}), 0, DropOperation::Above);
+                              folder(QStringLiteral("E"), {}), 0, DropOperation::Above);
                           c.column(2).insertRecord(textItem(QStringLiteral("X")), 2,
                                                                          DropOperation::On);
                       },
@@ -233,7 +233,7 @@ TEST_F(EditorColumnsTest, RowTextsAndHeights)
     const double line = FixedMeasurer::kLineHeight;
     struct Case { Record record; const char *text; double height; };
     const Case cases[] = {
-        {separatorItem(), "─", kSeparatorRowHeight},
+        {separator(), "─", kSeparatorRowHeight},
         {textItem(QStringLiteral("one")), "one", line + 2},
         {textItem(QStringLiteral("two\nlines")), "two\nlines", 2 * line + 2},
         {textItem(QStringLiteral("  trailing\n\n")), "trailing", line + 2},

@@ -8,6 +8,7 @@
 #include "library/menu_file_store.h"
 #include "library/plist.h"
 #include "popup/fixed_measurer.h"
+#include "support/records.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -64,12 +65,8 @@ public:
     std::shared_ptr<QMimeData> data;
 };
 
-inline Record textItem(const QString &title) { return *makeRecord(kTypeText, title, title); }
-inline Record separatorItem() { return Record(QVariantMap{{kKeyType, qlonglong(kTypeSeparator)}}); }
-inline Record folderItem(const QString &title, const QList<Record> &items)
-{
-    return makeFolderRecord(title, items);
-}
+// The rows of the menus here are text entries whose data repeats their title.
+inline Record textItem(const QString &title) { return text(title, title); }
 
 // A record tree in one line: titles, "─" for separators, a folder's items in
 // brackets ("[]" for an empty MenuItems array, nothing without the key).
@@ -95,13 +92,13 @@ public:
         m_host.frontRoot = makeRootRecord(QStringLiteral("Front"), QStringLiteral("org.example.Front"));
         // A, F[F1, G[G1, H[H1]], ─], ─, B
         writeMenu(kTestBundleId, {textItem(QStringLiteral("A")),
-                                folderItem(QStringLiteral("F"),
-                                           {textItem(QStringLiteral("F1")),
-                                            folderItem(QStringLiteral("G"),
-                                                       {textItem(QStringLiteral("G1")),
-                                                        folderItem(QStringLiteral("H"), {textItem(QStringLiteral("H1"))})}),
-                                            separatorItem()}),
-                                separatorItem(), textItem(QStringLiteral("B"))});
+                                  folder(QStringLiteral("F"),
+                                         {textItem(QStringLiteral("F1")),
+                                          folder(QStringLiteral("G"),
+                                                 {textItem(QStringLiteral("G1")),
+                                                  folder(QStringLiteral("H"), {textItem(QStringLiteral("H1"))})}),
+                                          separator()}),
+                                  separator(), textItem(QStringLiteral("B"))});
     }
 
     QString menuPath(const QString &name) const
@@ -110,9 +107,7 @@ public:
     }
     void writeMenu(const QString &name, const QList<Record> &items)
     {
-        Record root = makeRootRecord(name, name);
-        root.setItems(items);
-        ASSERT_TRUE(plist::writeFile(menuPath(name), root.toVariant()));
+        ASSERT_TRUE(plist::writeFile(menuPath(name), root(name, name, items).toVariant()));
     }
     // The menu file as it is on disk now.
     QString fileTree(const QString &name = kTestBundleId) const

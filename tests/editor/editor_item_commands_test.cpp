@@ -47,7 +47,7 @@ TEST_F(EditorItemCommandsTest, DeleteAsksOnlyForFolders)
 
     // Cutting a folder asks whatever the switch says; cutting a text never does.
     setSwitch(settingDeleteAlert, false);
-    writeMenu(kTestBundleId, {folderItem(QStringLiteral("E"), {textItem(QStringLiteral("e"))}), textItem(QStringLiteral("t"))});
+    writeMenu(kTestBundleId, {folder(QStringLiteral("E"), {textItem(QStringLiteral("e"))}), textItem(QStringLiteral("t"))});
     open();
     select({0});
     m_commands.cutItem(col(0));
@@ -92,8 +92,8 @@ TEST_F(EditorItemCommandsTest, UndoRestoresTheColumnAndSaves)
 
 TEST_F(EditorItemCommandsTest, UndoAfterSelectingAnotherFolderDoesNothing)
 {
-    writeMenu(kTestBundleId, {folderItem(QStringLiteral("P"), {textItem(QStringLiteral("p1")), textItem(QStringLiteral("p2"))}),
-                            folderItem(QStringLiteral("Q"), {textItem(QStringLiteral("q1"))})});
+    writeMenu(kTestBundleId, {folder(QStringLiteral("P"), {textItem(QStringLiteral("p1")), textItem(QStringLiteral("p2"))}),
+                            folder(QStringLiteral("Q"), {textItem(QStringLiteral("q1"))})});
     open();
     select({0, 0});
     m_commands.deleteItem(col(1), true);
@@ -160,7 +160,7 @@ TEST_F(EditorItemCommandsTest, DuplicateAndInsert)
     EXPECT_EQ(col(0).selectedRow(), 4);
     ASSERT_EQ(m_host.popovers.size(), 1);
     EXPECT_EQ(m_host.popovers[0], qMakePair(0, 4));
-    m_commands.insItem(col(0), separatorItem());
+    m_commands.insItem(col(0), separator());
     EXPECT_EQ(col(0).selectedRow(), 5);
     EXPECT_EQ(m_host.popovers.size(), 1);
     EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,B,N,─,B"));

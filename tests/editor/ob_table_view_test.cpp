@@ -152,10 +152,10 @@ TEST_F(OBTableViewTest, ContextMenuRunsItsEntries)
 
 TEST_F(OBTableViewTest, RowsHaveTheirHeightsIconsAndLines)
 {
-    writeMenu(kTestBundleId, {textItem(QStringLiteral("one")), separatorItem(), textItem(QStringLiteral("two\nlines")),
+    writeMenu(kTestBundleId, {textItem(QStringLiteral("one")), separator(), textItem(QStringLiteral("two\nlines")),
                             Record(QVariantMap{{kKeyType, qlonglong(kTypeFolder)}, {kKeyTitle, QStringLiteral("empty")},
                                                {kKeyMenuItems, QVariantList()}}),
-                            folderItem(QStringLiteral("full"), {textItem(QStringLiteral("x"))})});
+                            folder(QStringLiteral("full"), {textItem(QStringLiteral("x"))})});
     open();
     QApplication::processEvents();
     OBTableView *t = table(0);

@@ -6,6 +6,7 @@
 #include "editor/popover_editor.h"
 #include "paste/script_runner.h"
 #include "popup/popup_context.h"
+#include "support/records.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -22,17 +23,9 @@
 #include <gtest/gtest.h>
 
 using namespace vorozo;
+using vorozo::test::text;
 
 namespace {
-
-Record item(const QString &title, const QString &data)
-{
-    Record r;
-    r.set(kKeyType, int(kTypeText));
-    r.set(kKeyTitle, title);
-    r.set(kKeyData, data);
-    return r;
-}
 
 // A column's rows, as the popover's target sees them.
 class PopoverEditorTest : public ::testing::Test {
@@ -40,8 +33,8 @@ protected:
     void SetUp() override
     {
         settings.settings = kDefaultSettingsWord;
-        rows = {item(QStringLiteral("一つ目"), QStringLiteral("first")),
-                item(QStringLiteral("二つ目"), QStringLiteral("second"))};
+        rows = {text(QStringLiteral("一つ目"), QStringLiteral("first")),
+                text(QStringLiteral("二つ目"), QStringLiteral("second"))};
     }
     void TearDown() override
     {
@@ -259,7 +252,7 @@ TEST_F(PopoverEditorTest, RowThatWentAwayIsNotWritten)
     };
     const Case cases[] = {
         {"row removed", [](QList<Record> &r) { r.removeLast(); }},
-        {"another item in its place", [](QList<Record> &r) { r.removeFirst(); r.append(item(QStringLiteral("新"), QStringLiteral("new"))); }},
+        {"another item in its place", [](QList<Record> &r) { r.removeFirst(); r.append(text(QStringLiteral("新"), QStringLiteral("new"))); }},
     };
     for (const Case &c : cases) {
         SetUp();

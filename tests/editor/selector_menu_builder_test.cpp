@@ -2,10 +2,12 @@
 // under which title and icon, what is deleted and what is created.
 #include "editor/menu_folder_fixture.h"
 #include "editor/selector_menu_builder.h"
+#include "support/records.h"
 
 #include <QSet>
 
 using namespace vorozo;
+using vorozo::test::record;
 
 namespace {
 
@@ -41,10 +43,7 @@ protected:
     }
     static Record bare(const QString &bundleId)
     {
-        Record r;
-        r.set(kKeyType, qlonglong(kTypeRoot));
-        r.set(kKeyBundleId, bundleId);
-        return r;
+        return record({{kKeyType, qlonglong(kTypeRoot)}, {kKeyBundleId, bundleId}});
     }
 
     bool m_autoDelete = true;

@@ -1,6 +1,7 @@
 #include "library/export_file.h"
 #include "library/pasteboard_import.h"
 #include "library/plist.h"
+#include "support/records.h"
 #include "support/temp_home.h"
 
 #include <QDateTime>
@@ -10,12 +11,15 @@
 #include <gtest/gtest.h>
 
 using namespace vorozo;
+using vorozo::test::separator;
+using vorozo::test::text;
 
 namespace {
 
+// A text entry told apart by its title alone: all have the same data.
 Record titled(const QString &title)
 {
-    return *makeRecord(kTypeText, title, QStringLiteral("data"));
+    return text(title, QStringLiteral("data"));
 }
 
 TEST(ExportFile, FileNameFilter)
@@ -39,8 +43,6 @@ TEST(ExportFile, FileNameFilter)
 TEST(ExportFile, NamesComeFromTitles)
 {
     const QString a32(32, u'a');
-    Record separator;
-    separator.set(kKeyType, qlonglong(kTypeSeparator));
     struct Case { const char *name; Record record; QString file; };
     const Case cases[] = {
         {"plain", titled(QStringLiteral("挨拶")), QStringLiteral("挨拶.plist")},
@@ -49,7 +51,7 @@ TEST(ExportFile, NamesComeFromTitles)
         {"cut first, then filtered", titled(QString(31, u'x') + QStringLiteral("/\ttail")), QString(31, u'x') + QStringLiteral("_.plist")},
         {"a cut never splits an emoji", titled(QString(31, u'x') + QStringLiteral("😀z")), QString(31, u'x') + QStringLiteral(".plist")},
         {"empty title", titled(QString("")), QStringLiteral("non title.plist")},
-        {"no title at all", separator, QStringLiteral("non title.plist")},
+        {"no title at all", separator(), QStringLiteral("non title.plist")},
         {"line breaks", titled(QStringLiteral("a\r\nb")), QStringLiteral("a  b.plist")},
         {"a dot", titled(QStringLiteral(".")), QStringLiteral("_.plist")},
     };

@@ -1,18 +1,37 @@
 #include "library/menu_file_store.h"
 #include "library/plist.h"
+#include "support/records.h"
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+
+#include <sys/stat.h>
 
 using namespace vorozo;
 using vorozo::test::readFile;
+using vorozo::test::text;
 using vorozo::test::writeFile;
 
 namespace {
+
+constexpr qint64 kWindowMs = kRacyWindowNs / 1000000;
+
+// What the store compares to decide whether a file is still the one it read.
+auto stampOf(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return std::make_tuple(st.st_size, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+                           st.st_ctim.tv_nsec);
+}
 
 class MenuFileStoreTest : public ::testing::Test {
 protected:
@@ -23,10 +42,6 @@ protected:
     }
     QString folder() const { return QDir(m_dir.path()).filePath(kDataFolderName); }
     QString file(const QString &name) const { return QDir(folder()).filePath(name + QStringLiteral(".plist")); }
-    Record text(const QString &title) const
-    {
-        return *makeRecord(kTypeText, title, title + QStringLiteral(" data"));
-    }
     QStringList titlesOf(const QString &name)
     {
         QStringList titles;
@@ -37,9 +52,30 @@ protected:
         return titles;
     }
 
+    // Sets the store's clock to a while after the file last changed.
+    void setClockAfterChangeOf(const QString &path, qint64 ms)
+    {
+        m_now = QFileInfo(path).metadataChangeTime().addMSecs(ms);
+    }
+    // File times come from a coarse clock, which the store's clock has been
+    // set ahead of: waits until a file changed now gets a later change time
+    // than this one, as it would after waiting in earnest.
+    void waitUntilFilesChangeAfter(const QString &path)
+    {
+        const QDateTime changed = QFileInfo(path).metadataChangeTime();
+        const QString probe = m_dir.filePath(QStringLiteral("probe"));
+        QElapsedTimer waited;
+        waited.start();
+        do
+            writeFile(probe, "x");
+        while (QFileInfo(probe).metadataChangeTime() <= changed && waited.elapsed() < 5000);
+    }
+
     QTemporaryDir m_dir;
     QString m_dataDir = m_dir.path();
-    MenuFileStore m_store{[this] { return m_dataDir; }};
+    // The store's clock: it stands still unless a test sets it.
+    QDateTime m_now = QDateTime::currentDateTime();
+    MenuFileStore m_store{[this] { return m_dataDir; }, [this] { return m_now; }};
     QStringList m_notices;
 };
 
@@ -61,9 +97,10 @@ TEST_F(MenuFileStoreTest, PathsNeedTheDataFolder)
 TEST_F(MenuFileStoreTest, SaveAndLoadRoundTrip)
 {
     Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
-    Record folderRecord = makeFolderRecord(QStringLiteral("📅 日付"), {text(QStringLiteral("a\tb\tc"))});
+    Record folderRecord = makeFolderRecord(QStringLiteral("📅 日付"),
+                                           {text(QStringLiteral("a\tb\tc"), QStringLiteral("a\tb\tc data"))});
     folderRecord.set(QStringLiteral("ForeignKey"), QVariantMap{{QStringLiteral("x"), 1.5}});
-    root.setItems({text(QStringLiteral("こんにちは\r\n")), folderRecord});
+    root.setItems({text(QStringLiteral("こんにちは\r\n"), QStringLiteral("こんにちは\r\n data")), folderRecord});
     ASSERT_TRUE(m_store.plistSaveRootDic(root));
     EXPECT_EQ(m_store.loadMenuFile(kCommonName), root);
 
@@ -89,12 +126,13 @@ TEST_F(MenuFileStoreTest, AnEditInPlaceIsSeenEvenWithTheSameSizeAndTime)
         ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     };
     age();
-    // Files changed moments ago are always read again; wait until this one
-    // may be answered from memory.
-    QThread::msleep(kRacyWindowNs / 1000000 + 100);
+    // Files changed moments ago are always read again; the store's clock is
+    // moved past that, so that this one may be answered from memory.
+    setClockAfterChangeOf(file(kCommonName), kWindowMs + 100);
     EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("aaaa")});
     EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("aaaa")});
 
+    waitUntilFilesChangeAfter(file(kCommonName));
     QByteArray bytes = readFile(file(kCommonName));
     bytes.replace("aaaa", "bbbb");
     {
@@ -104,6 +142,45 @@ TEST_F(MenuFileStoreTest, AnEditInPlaceIsSeenEvenWithTheSameSizeAndTime)
     }
     age();
     EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("bbbb")});
+}
+
+TEST_F(MenuFileStoreTest, OnlyTheWindowSinceTheLastChangeTellsAnUnseenEditApart)
+{
+    // A write through a shared mapping to a page already written moves none
+    // of the file's times, like a second edit within one tick of a coarse
+    // file clock: nothing the store can look at shows the change. A file
+    // changed within the window is read again all the same; past it, the
+    // root parsed before is answered.
+    struct Case { const char *name; qint64 sinceChangeMs; const char *seen; };
+    const Case cases[] = {
+        {"within", kWindowMs - 100, "bbbb"},
+        {"past", kWindowMs + 100, "aaaa"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        Record root = makeRootRecord(name, name);
+        root.setItems({text(QStringLiteral("aaaa"))});
+        ASSERT_TRUE(m_store.plistSaveRootDic(root));
+
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        uchar *const mapped = f.map(0, f.size());
+        ASSERT_NE(mapped, nullptr);
+        const QByteArray bytes = QByteArray(reinterpret_cast<const char *>(mapped), f.size());
+        ASSERT_TRUE(bytes.contains("aaaa"));
+        mapped[0] = bytes[0];  // the page's first write, which does move the times
+        // Set back like any modification time may be: only the change time is recent.
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+
+        setClockAfterChangeOf(file(name), c.sinceChangeMs);
+        EXPECT_EQ(titlesOf(name), QStringList{QStringLiteral("aaaa")});
+        const auto stamp = stampOf(file(name));
+        for (qsizetype at = bytes.indexOf("aaaa"); at >= 0; at = bytes.indexOf("aaaa", at + 4))
+            std::memcpy(mapped + at, "bbbb", 4);
+        ASSERT_EQ(stampOf(file(name)), stamp) << "the edit moved the file's stamp";
+        EXPECT_EQ(titlesOf(name), QStringList{QString::fromLatin1(c.seen)});
+    }
 }
 
 TEST_F(MenuFileStoreTest, UnusableFilesLoadAsNoneWithTheReason)

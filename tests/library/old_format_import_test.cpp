@@ -1,29 +1,21 @@
 #include "library/old_format_import.h"
 #include "library/plist.h"
+#include "support/records.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace vorozo;
+using vorozo::test::separator;
+using vorozo::test::text;
+using vorozo::test::typed;
 
 namespace {
 
-Record text(const QString &title, const std::optional<QString> &data = std::nullopt)
-{
-    return *makeRecord(kTypeText, title, data);
-}
-
-Record separator()
-{
-    Record r;
-    r.set(kKeyType, qlonglong(kTypeSeparator));
-    return r;
-}
-
 Record surround(const QString &title, const QString &left, const QString &right)
 {
-    return *makeRecord(kTypeScript, QStringLiteral("↔️ ") + title, surroundTemplateScript(left, right));
+    return typed(kTypeScript, QStringLiteral("↔️ ") + title, surroundTemplateScript(left, right));
 }
 
 // Old entries.

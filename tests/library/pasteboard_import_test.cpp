@@ -1,5 +1,6 @@
 #include "library/pasteboard_import.h"
 #include "library/plist.h"
+#include "support/records.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -12,15 +13,11 @@
 #include <functional>
 
 using namespace vorozo;
+using vorozo::test::typed;
 
 namespace {
 
 const QString kFixtures = QStringLiteral(VOROZO_FIXTURES "/import/");
-
-Record make(int type, const QString &title, const std::optional<QString> &data = std::nullopt)
-{
-    return *makeRecord(type, title, data);
-}
 
 std::string describe(const QList<Record> &records)
 {
@@ -104,36 +101,36 @@ TEST_F(PasteboardImportTest, Texts)
     const QString https = QStringLiteral("https://example.com/a?b=1");
     check({
         {"one line https: a URL, then the text", [&] { return text(QStringLiteral("\u3000 ") + https + QStringLiteral(" \n")); },
-         {make(kTypeUrl, https, https), make(kTypeText, https)}},
+         {typed(kTypeUrl, https, https), typed(kTypeText, https)}},
         {"http too", [] { return text(QStringLiteral("http://x.org")); },
-         {make(kTypeUrl, QStringLiteral("http://x.org"), QStringLiteral("http://x.org")), make(kTypeText, QStringLiteral("http://x.org"))}},
+         {typed(kTypeUrl, QStringLiteral("http://x.org"), QStringLiteral("http://x.org")), typed(kTypeText, QStringLiteral("http://x.org"))}},
         {"other schemes are just text", [] { return text(QStringLiteral("ftp://x.org")); },
-         {make(kTypeText, QStringLiteral("ftp://x.org"))}},
+         {typed(kTypeText, QStringLiteral("ftp://x.org"))}},
         {"one character", [] { return text(QStringLiteral("あ")); }, {}, "one character"},
         {"one character in Unicode blanks", [] { return text(QStringLiteral("\u3000\u00a0x\u2028\r\n")); }, {}, "one character"},
         {"one character of two code points", [] { return text(QStringLiteral("か\u3099")); }, {}, "one character"},
         {"a flag emoji is one character", [] { return text(QStringLiteral("🇯🇵")); }, {}, "one character"},
         {"empty", [] { return text(QString()); }, {}, "empty"},
         {"blanks and line breaks only", [] { return text(QStringLiteral(" \r\n\t\u3000\n")); }, {}, "empty"},
-        {"two characters", [] { return text(QStringLiteral(" ab ")); }, {make(kTypeText, QStringLiteral("ab"))}},
+        {"two characters", [] { return text(QStringLiteral(" ab ")); }, {typed(kTypeText, QStringLiteral("ab"))}},
         {"one line inside blank lines is trimmed", [] { return text(QStringLiteral("\n\n  hello world \n")); },
-         {make(kTypeText, QStringLiteral("hello world"))}},
+         {typed(kTypeText, QStringLiteral("hello world"))}},
         {"one line with shift is still one record", [] { return text(QStringLiteral("hello\n")); },
-         {make(kTypeText, QStringLiteral("hello"))}, "", true},
+         {typed(kTypeText, QStringLiteral("hello"))}, "", true},
         {"several lines: one record, untrimmed, line breaks made LF",
          [] { return text(QStringLiteral(" a\r\n\r\nb\rc\n")); },
-         {make(kTypeText, QStringLiteral(" a\n\nb\nc\n"))}},
+         {typed(kTypeText, QStringLiteral(" a\n\nb\nc\n"))}},
         {"several lines with shift: a record per line, empty lines kept",
          [] { return text(QStringLiteral("a\n\n b ")); },
-         {make(kTypeText, QStringLiteral("a")), make(kTypeText, QString("")), make(kTypeText, QStringLiteral(" b "))}, "", true},
+         {typed(kTypeText, QStringLiteral("a")), typed(kTypeText, QString("")), typed(kTypeText, QStringLiteral(" b "))}, "", true},
         {"with shift, a final line break adds no empty line; CR and CRLF split too",
          [] { return text(QStringLiteral("\na\rb\r\n")); },
-         {make(kTypeText, QString("")), make(kTypeText, QStringLiteral("a")), make(kTypeText, QStringLiteral("b"))}, "", true},
+         {typed(kTypeText, QString("")), typed(kTypeText, QStringLiteral("a")), typed(kTypeText, QStringLiteral("b"))}, "", true},
         {"an editor row with text is taken as text", [] {
              auto data = text(QStringLiteral("row text"));
              data->setData(kMimeEditorRow, "<plist/>");
              return data;
-         }, {make(kTypeText, QStringLiteral("row text"))}},
+         }, {typed(kTypeText, QStringLiteral("row text"))}},
         {"only an editor row gives nothing", [] {
              auto data = std::make_unique<QMimeData>();
              data->setData(kMimeEditorRow, "<plist/>");
@@ -148,7 +145,7 @@ TEST_F(PasteboardImportTest, Texts)
              auto data = std::make_unique<QMimeData>();
              data->setData(QStringLiteral("text/plain;charset=utf-8"), "été");
              return data;
-         }, {make(kTypeText, QStringLiteral("été"))}},
+         }, {typed(kTypeText, QStringLiteral("été"))}},
     });
 }
 
@@ -167,27 +164,27 @@ TEST_F(PasteboardImportTest, WebAddresses)
     };
     check({
         {"no title: the address is its own title", [] { return uriList("https://example.com/\r\n"); },
-         {make(kTypeUrl, url, url)}},
+         {typed(kTypeUrl, url, url)}},
         {"title from x-moz-url in UTF-16LE, as Firefox writes it",
          mozUrl(utf16le(QStringLiteral("https://example.com/\nExample — 例")), "https://example.com/\r\n"),
-         {make(kTypeUrl, QStringLiteral("Example — 例"), url)}},
+         {typed(kTypeUrl, QStringLiteral("Example — 例"), url)}},
         {"x-moz-url alone, UTF-8", mozUrl(QStringLiteral("https://example.com/\n例のページ").toUtf8()),
-         {make(kTypeUrl, QStringLiteral("例のページ"), url)}},
+         {typed(kTypeUrl, QStringLiteral("例のページ"), url)}},
         {"x-moz-url alone, UTF-16LE with a byte order mark and a final NUL",
          mozUrl("\xFF\xFE" + utf16le(QStringLiteral("https://example.com/\r\nTitle")) + QByteArray(2, '\0')),
-         {make(kTypeUrl, QStringLiteral("Title"), url)}},
+         {typed(kTypeUrl, QStringLiteral("Title"), url)}},
         {"x-moz-url alone, UTF-16BE", mozUrl(utf16be(QStringLiteral("https://example.com/\nBig"))),
-         {make(kTypeUrl, QStringLiteral("Big"), url)}},
+         {typed(kTypeUrl, QStringLiteral("Big"), url)}},
         {"x-moz-url with an empty title line", mozUrl(utf16le(QStringLiteral("https://example.com/\n"))),
-         {make(kTypeUrl, url, url)}},
+         {typed(kTypeUrl, url, url)}},
         {"stored encoded, shown decoded", [] { return uriList("https://ja.wikipedia.org/wiki/%E6%97%A5?q=a%20b\n"); },
-         {make(kTypeUrl, QStringLiteral("https://ja.wikipedia.org/wiki/日?q=a b"),
-               QStringLiteral("https://ja.wikipedia.org/wiki/%E6%97%A5?q=a%20b"))}},
+         {typed(kTypeUrl, QStringLiteral("https://ja.wikipedia.org/wiki/日?q=a b"),
+                QStringLiteral("https://ja.wikipedia.org/wiki/%E6%97%A5?q=a%20b"))}},
         {"comments and relative lines are skipped", [] { return uriList("# a comment\r\nnot-a-url\r\nmailto:a@b.org\r\n"); },
-         {make(kTypeUrl, QStringLiteral("mailto:a@b.org"), QStringLiteral("mailto:a@b.org"))}},
+         {typed(kTypeUrl, QStringLiteral("mailto:a@b.org"), QStringLiteral("mailto:a@b.org"))}},
         {"a web address wins over files", [this] {
              return uriList(QUrl::fromLocalFile(file(QStringLiteral("a.txt"))).toEncoded() + "\r\nhttps://example.com/\r\n");
-         }, {make(kTypeUrl, url, url)}},
+         }, {typed(kTypeUrl, url, url)}},
     });
 }
 
@@ -213,20 +210,20 @@ TEST_F(PasteboardImportTest, Files)
         ASSERT_EQ(exported.remove(QLatin1String(key)), 1) << key;
 
     check({
-        {"a file: its name and path", files({plain}), {make(kTypeFile, QStringLiteral("notes 1.txt"), plain)}},
+        {"a file: its name and path", files({plain}), {typed(kTypeFile, QStringLiteral("notes 1.txt"), plain)}},
         {"only the first file counts, and its path as text changes nothing", files({plain, second}, plain),
-         {make(kTypeFile, QStringLiteral("notes 1.txt"), plain)}},
+         {typed(kTypeFile, QStringLiteral("notes 1.txt"), plain)}},
         {"a folder is a file record whatever its name", files({folder + u'/'}),
-         {make(kTypeFile, QStringLiteral("folder.plist"), folder)}},
+         {typed(kTypeFile, QStringLiteral("folder.plist"), folder)}},
         {"a file that vanished gives nothing", files({missing}, missing), {}, "no such file"},
         {"an application: its Name", files({fixture("editor.desktop")}),
-         {make(kTypeFile, QStringLiteral("Text Editor"), fixture("editor.desktop"))}},
+         {typed(kTypeFile, QStringLiteral("Text Editor"), fixture("editor.desktop"))}},
         {"a desktop entry without a Name", files({fixture("nameless.desktop")}), {}, "not a desktop entry with a Name"},
         {"a binary file named .desktop", files({file(QStringLiteral("bin.desktop"), QByteArray("\x7f" "ELF\0\0\xff", 7))}),
          {}, "not a desktop entry with a Name"},
         {"an export file without its export keys", files({fixture("export_text.plist")}), {Record(exported)}},
         {"a property list that is no export file is still a record", files({fixture("not_export.plist")}),
-         {make(kTypeScript, QStringLiteral("Today"), QStringLiteral("echo date('Y-m-d');"))}},
+         {typed(kTypeScript, QStringLiteral("Today"), QStringLiteral("echo date('Y-m-d');"))}},
         {"property lists are refused when the switch is off", files({fixture("export_text.plist")}), {}, "turned off",
          false, false},
         {"a binary property list", files({fixture("binary.plist")}), {}, "binary property list"},
@@ -249,7 +246,7 @@ TEST_F(PasteboardImportTest, OldMenuFileGivesItsConvertedRecords)
     const QList<Record> records = recordsFromMimeData(*mimeDataForFile(path), ImportOptions{}, &error);
     ASSERT_EQ(records.size(), 4) << describe(records);
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(records[0], make(kTypeText, QStringLiteral("挨拶"), QStringLiteral("いつもお世話になっております。")));
+    EXPECT_EQ(records[0], typed(kTypeText, QStringLiteral("挨拶"), QStringLiteral("いつもお世話になっております。")));
     EXPECT_EQ(records[1].type(), kTypeSeparator);
     EXPECT_EQ(records[2].title(), QStringLiteral("Arrows"));
     EXPECT_EQ(records[3].title(), QStringLiteral(" HTML "));
@@ -274,7 +271,7 @@ TEST_F(PasteboardImportTest, DesktopEntryNameFollowsTheLocale)
         ImportOptions options;
         options.locale = QString::fromUtf8(c.locale);
         EXPECT_EQ(recordsFromMimeData(*mimeDataForFile(path), options),
-                  QList<Record>{make(kTypeFile, QString::fromUtf8(c.name), path)}) << c.locale;
+                  QList<Record>{typed(kTypeFile, QString::fromUtf8(c.name), path)}) << c.locale;
     }
 
     // Without a locale given, the user's message locale decides.
@@ -287,7 +284,7 @@ TEST_F(PasteboardImportTest, DesktopEntryNameFollowsTheLocale)
     ImportOptions hooked;
     hooked.applicationName = [](const QString &file, const QString &) { return QFileInfo(file).baseName().toUpper(); };
     EXPECT_EQ(recordsFromMimeData(*mimeDataForFile(path), hooked),
-              QList<Record>{make(kTypeFile, QStringLiteral("EDITOR"), path)});
+              QList<Record>{typed(kTypeFile, QStringLiteral("EDITOR"), path)});
 }
 
 TEST(PasteboardSupport, WhatCountsAsSupported)
@@ -323,7 +320,7 @@ TEST(PasteboardSupport, MimeDataForAFile)
     QDir::setCurrent(oldCurrent);
     EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
     EXPECT_EQ(data->text(), path);
-    EXPECT_EQ(recordsFromMimeData(*data, {}), QList<Record>{make(kTypeFile, QStringLiteral("a b#c.txt"), path)});
+    EXPECT_EQ(recordsFromMimeData(*data, {}), QList<Record>{typed(kTypeFile, QStringLiteral("a b#c.txt"), path)});
 }
 
 } // namespace

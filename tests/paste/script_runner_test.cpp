@@ -1,5 +1,6 @@
 #include "support/event_loop.h"
 #include "paste/script_runner.h"
+#include "support/records.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,18 +12,11 @@
 #include <memory>
 
 using namespace vorozo;
+using vorozo::test::record;
 
 namespace {
 
 using Text = std::optional<QString>;
-
-Record record(std::initializer_list<std::pair<QString, QVariant>> values)
-{
-    Record r;
-    for (const auto &[key, value] : values)
-        r.set(key, value);
-    return r;
-}
 
 // Whether the process is gone (or only a zombie waiting to be reaped).
 bool processIsDead(qint64 pid)

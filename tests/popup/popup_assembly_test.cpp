@@ -5,33 +5,22 @@
 #include "library/menu_file_store.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_tags.h"
+#include "support/records.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
 
 using namespace vorozo;
+using vorozo::test::folder;
+using vorozo::test::root;
+using vorozo::test::separator;
+using vorozo::test::text;
+using vorozo::test::typed;
 
 namespace {
 
 const QString kOwn = QStringLiteral("org.vorozo.Vorozo");
 const QString kApp = QStringLiteral("org.example.Editor");
-
-Record text(const QString &title, const QString &data = QString())
-{
-    return *makeRecord(kTypeText, title, data.isNull() ? std::nullopt : std::optional(data));
-}
-Record typed(int type, const QString &title = QStringLiteral("t"), const QString &data = QString())
-{
-    return *makeRecord(type, title, data.isNull() ? std::nullopt : std::optional(data));
-}
-Record separator() { Record r; r.set(kKeyType, qlonglong(kTypeSeparator)); return r; }
-Record folder(const QString &title, const QList<Record> &items) { return makeFolderRecord(title, items); }
-Record root(const QString &title, const QString &name, const QList<Record> &items)
-{
-    Record r = makeRootRecord(title, name);
-    r.setItems(items);
-    return r;
-}
 
 QString hexTag(qint64 tag)
 {

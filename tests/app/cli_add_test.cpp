@@ -6,6 +6,7 @@
 #include "support/event_loop.h"
 #include "support/temp_home.h"
 #include "support/vorozo_cli.h"
+#include "support/records.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,13 +86,6 @@ protected:
         EXPECT_TRUE(read.ok()) << read.error.toStdString();
         return Record(read.value.toMap()).items();
     }
-    static Record textRecord(const QString &text)
-    {
-        Record r;
-        r.set(kKeyType, qlonglong(kTypeText));
-        r.set(kKeyTitle, text);
-        return r;
-    }
     bool startResident()
     {
         QProcessEnvironment env = m_env;
@@ -130,7 +124,7 @@ TEST_F(CliAddTest, WithoutARunningVorozoTheTextGoesToTheEndOfCommon)
         const QList<Record> after = items(m_common);
         ASSERT_EQ(after.size(), before.size() + 1);
         EXPECT_EQ(after.mid(0, before.size()), before);
-        EXPECT_EQ(after.last(), textRecord(c.added));
+        EXPECT_EQ(after.last(), test::text(c.added));
     }
 }
 
@@ -175,7 +169,7 @@ TEST_F(CliAddTest, TheRunningVorozoAddsAndAnswers)
     test::CliResult run = vorozo({QStringLiteral("add"), text});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("added to common as item %1\n").arg(before.size() + 1));
-    EXPECT_EQ(items(m_common).last(), textRecord(text));
+    EXPECT_EQ(items(m_common).last(), test::text(text));
 
     // The application in front as the running copy tracks it: here Vorozo itself.
     run = vorozo({QStringLiteral("add"), QStringLiteral("--to"), QStringLiteral("app"), QStringLiteral("x")});

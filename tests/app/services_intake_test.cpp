@@ -3,6 +3,7 @@
 #include "editor/menu_folder_fixture.h"
 #include "editor/selector_menu_builder.h"
 #include "app/services_intake.h"
+#include "support/records.h"
 
 using namespace vorozo;
 
@@ -45,13 +46,6 @@ public:
         writeMenu(kCommonName, root(kCommonName, QStringLiteral("共通"), 4));
     }
 
-    static Record textRecord(const QString &text)
-    {
-        Record r;
-        r.set(kKeyType, qlonglong(kTypeText));
-        r.set(kKeyTitle, text);
-        return r;
-    }
     bool selectorLists(const QString &id) const
     {
         return std::any_of(m_selector.begin(), m_selector.end(), [&](const SelectorEntry &e) { return e.bundleId() == id; });
@@ -75,7 +69,7 @@ TEST_F(ServicesIntakeTest, AppendsToCommonAndSelectsTheNewRow)
     const Record after = *readMenu(kCommonName);
     ASSERT_EQ(after.items().size(), 5);
     EXPECT_EQ(after.items().mid(0, 4), before.items());
-    EXPECT_EQ(after.items()[4], textRecord(QStringLiteral("abc")));  // Type and Title, nothing else
+    EXPECT_EQ(after.items()[4], test::text(QStringLiteral("abc")));  // Type and Title, nothing else
     EXPECT_EQ(after.title(), before.title());
     EXPECT_EQ(m_host.calls, (QStringList{"root common front", "row 4"}));
 }
@@ -88,7 +82,7 @@ TEST_F(ServicesIntakeTest, FrontApplicationWithoutAFileGetsANewOne)
     EXPECT_TRUE(result.newFile);
 
     Record expected = makeAppRootRecord(m_front.frontName, m_front.frontAppPath, m_front.frontBundleId);
-    expected.set(kKeyMenuItems, QVariantList{textRecord(text).toVariant()});
+    expected.set(kKeyMenuItems, QVariantList{test::text(text).toVariant()});
     EXPECT_EQ(readMenu(m_front.frontBundleId), expected);
     EXPECT_EQ(m_host.calls, (QStringList{"rebuild", "root org.x.Editor front", "root org.x.Editor front", "row 0"}));
     EXPECT_TRUE(selectorLists(m_front.frontBundleId));
@@ -106,7 +100,7 @@ TEST_F(ServicesIntakeTest, MissingCommonSendsTheTextToTheFrontApplication)
     IntakeResult result = m_intake.serviceAddToCommon(QStringLiteral("abc"));
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_EQ(result.savedTo, m_front.frontBundleId);
-    EXPECT_EQ(readMenu(m_front.frontBundleId)->items(), QList<Record>{textRecord(QStringLiteral("abc"))});
+    EXPECT_EQ(readMenu(m_front.frontBundleId)->items(), QList<Record>{test::text(QStringLiteral("abc"))});
     EXPECT_FALSE(menuExists(kCommonName));
     EXPECT_EQ(m_host.calls, (QStringList{"rebuild", "root org.x.Editor front", "root common front", "row 0"}));
 
@@ -115,7 +109,7 @@ TEST_F(ServicesIntakeTest, MissingCommonSendsTheTextToTheFrontApplication)
     result = m_intake.serviceAddToCommon(QStringLiteral("def"));
     ASSERT_TRUE(result.ok) << result.message.toStdString();
     EXPECT_EQ(readMenu(m_front.frontBundleId)->items(),
-              (QList<Record>{textRecord(QStringLiteral("abc")), textRecord(QStringLiteral("def"))}));
+              (QList<Record>{test::text(QStringLiteral("abc")), test::text(QStringLiteral("def"))}));
     EXPECT_EQ(m_host.calls, (QStringList{"root common front", "row 1"}));
 }
 

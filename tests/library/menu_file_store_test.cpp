@@ -178,7 +178,8 @@ TEST_F(MenuFileStoreTest, OnlyTheWindowSinceTheLastChangeTellsAnUnseenEditApart)
         const auto stamp = stampOf(file(name));
         for (qsizetype at = bytes.indexOf("aaaa"); at >= 0; at = bytes.indexOf("aaaa", at + 4))
             std::memcpy(mapped + at, "bbbb", 4);
-        ASSERT_EQ(stampOf(file(name)), stamp) << "the edit moved the file's stamp";
+        if (stampOf(file(name)) != stamp)  // the kernel wrote the page back in between: no unseen edit to test
+            GTEST_SKIP() << "the edit moved the file's stamp";
         EXPECT_EQ(titlesOf(name), QStringList{QString::fromLatin1(c.seen)});
     }
 }

@@ -9,6 +9,7 @@
 #include "fakes/fake_pasteboard.h"
 #include "platform/input_event.h"
 #include "popup/popup_context.h"
+#include "support/records.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,8 @@
 using namespace vorozo;
 
 namespace {
+
+using test::text;
 
 class PasteDispatcherTest : public ::testing::Test {
 protected:
@@ -58,10 +61,6 @@ protected:
         h.showInEditor = [t](const QString &id, const std::vector<int> &path, bool) { t->m_editor.emplace_back(id, path); };
         h.popoverIsEditing = [] { return false; };
         return h;
-    }
-    static Record text(const QString &title, const QString &data = QString())
-    {
-        return *makeRecord(kTypeText, title, data.isNull() ? std::nullopt : std::optional(data));
     }
     QString pasted() const { return m_pasteboard.text().value_or(QString()); }
     bool ctrlVSent() const

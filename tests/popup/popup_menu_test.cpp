@@ -6,6 +6,7 @@
 #include "popup/ob_menu_view.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_menu.h"
+#include "support/records.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,10 +23,7 @@ using namespace vorozo;
 
 namespace {
 
-Record text(const QString &title, const std::optional<QString> &data = std::nullopt)
-{
-    return *makeRecord(kTypeText, title, data);
-}
+using test::text;
 
 Record smallMenuFile()
 {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layer order, builds, and runs every test.
+# Installs what is missing, checks the layer order and the formatting,
+# builds, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test
 tools/check-layers.sh
+tools/check-format.sh
 tools/build.sh
 ctest --test-dir build --output-on-failure -j2 "$@"

@@ -45,8 +45,7 @@ void writeBenchMenu(MenuFileStore &store)
     QList<Record> items;
     items << makeFolderRecord(
         QStringLiteral("📂 フォルダ"),
-        {makeFolderRecord(QStringLiteral("📂 中"),
-                                       {*makeRecord(kTypeText, QStringLiteral("深い項目"))})});
+        {makeFolderRecord(QStringLiteral("📂 中"), {*makeRecord(kTypeText, QStringLiteral("深い項目"))})});
     for (int i = 1; i < 1000; ++i) {
         if (i % 25 == 0)
             items << Record(QVariantMap{{kKeyType, qlonglong(kTypeSeparator)}});
@@ -54,7 +53,7 @@ void writeBenchMenu(MenuFileStore &store)
             items << *makeRecord(kTypeText, QStringLiteral("二行の項目 %1\n二行目").arg(i));
         else
             items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 🙂 Regards").arg(i),
-                                                    QStringLiteral("本文 %1").arg(i));
+                                 QStringLiteral("本文 %1").arg(i));
     }
     Record root = makeRootRecord(QStringLiteral("Bench"), kBenchBundleId);
     root.setItems(items);
@@ -119,4 +118,4 @@ void BM_EditorDeepEditSaved(benchmark::State &state)
 }
 BENCHMARK(BM_EditorDeepEditSaved)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -28,8 +28,8 @@ void BM_InputDecoderTyping(benchmark::State &state)
     decoder.setKeysym(54, 0, XK_c);
     // Ctrl+C, a shifted letter and plain letters, as typing goes.
     const std::vector<RawKey> stream = {
-        {37, true}, {54, true}, {54, false}, {37, false}, {50, true}, {38, true}, {38, false},
-        {50, false}, {39, true}, {39, false}, {40, true}, {40, false}, {41, true}, {41, false},
+        {37, true},  {54, true}, {54, false}, {37, false}, {50, true},  {38, true}, {38, false},
+        {50, false}, {39, true}, {39, false}, {40, true},  {40, false}, {41, true}, {41, false},
     };
     std::uint32_t time = 0xfffff000u;  // across the 32-bit wrap on the way
     std::size_t i = 0;
@@ -44,4 +44,4 @@ void BM_InputDecoderTyping(benchmark::State &state)
 }
 BENCHMARK(BM_InputDecoderTyping);
 
-} // namespace
+}  // namespace

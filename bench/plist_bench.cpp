@@ -62,4 +62,4 @@ void BM_PlistWrite(benchmark::State &state)
 }
 BENCHMARK(BM_PlistWrite)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

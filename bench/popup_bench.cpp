@@ -23,10 +23,10 @@ Record menuFile(int count)
     for (int i = 0; i < count; ++i) {
         if (i % 10 == 9)
             items << makeFolderRecord(QStringLiteral("📁 フォルダ %1").arg(i),
-                                                   {*makeRecord(kTypeText, QStringLiteral("中身"))});
+                                      {*makeRecord(kTypeText, QStringLiteral("中身"))});
         else
             items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 のタイトル").arg(i),
-                                                    QStringLiteral("本文 %1").arg(i));
+                                 QStringLiteral("本文 %1").arg(i));
     }
     root.setItems(items);
     return root;
@@ -61,4 +61,4 @@ void BM_PopupQMenuBuild(benchmark::State &state)
 }
 BENCHMARK(BM_PopupQMenuBuild)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

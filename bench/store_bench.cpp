@@ -15,7 +15,7 @@ Record historyText(int i)
 {
     // About the size of a typical copied text.
     return *makeRecord(kTypeText, QStringLiteral("コピーしたテキスト %1").arg(i),
-                                          QStringLiteral("コピーしたテキスト %1 with some English words, ").arg(i).repeated(4));
+                       QStringLiteral("コピーしたテキスト %1 with some English words, ").arg(i).repeated(4));
 }
 
 void BM_StoreAddToFullHistory(benchmark::State &state)
@@ -70,4 +70,4 @@ void BM_StoreLoadUnchangedMenuFile(benchmark::State &state)
 }
 BENCHMARK(BM_StoreLoadUnchangedMenuFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

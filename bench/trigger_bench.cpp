@@ -1,7 +1,7 @@
 // The trigger detector's cost per event, and proof that it allocates nothing.
 #include "alloc_counter.h"
-#include "trigger/trigger_detector.h"
 #include "core/setting_tables.h"
+#include "trigger/trigger_detector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,10 +67,11 @@ void BM_TriggerDetectorPerEvent(benchmark::State &state)
         benchmark::DoNotOptimize(detector.state());
     }
     state.SetItemsProcessed(std::int64_t(handled));
-    state.counters["ns_per_event"] = benchmark::Counter(double(handled), benchmark::Counter::kIsRate | benchmark::Counter::kInvert) ;
+    state.counters["ns_per_event"] =
+        benchmark::Counter(double(handled), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocations"] = double(allocations);
     state.counters["requests"] = double(requests.count);
 }
 BENCHMARK(BM_TriggerDetectorPerEvent);
 
-} // namespace
+}  // namespace

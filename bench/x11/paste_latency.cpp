@@ -85,7 +85,7 @@ MemoryFigures memoryOf(qint64 pid)
     return figures;
 }
 
-} // namespace
+}  // namespace
 
 PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vorozoBinary, const QString &targetBinary)
 {
@@ -143,7 +143,7 @@ PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vo
             XFlush(display);
             QThread::msleep(60);
         }
-        QThread::msleep(400);  // the popup is up and painted
+        QThread::msleep(400);      // the popup is up and painted
         tapKey(display, XK_Down);  // the header row
         tapKey(display, XK_Down);  // the entry
         QThread::msleep(100);
@@ -165,4 +165,4 @@ PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vo
     return result;
 }
 
-} // namespace vorozo::bench
+}  // namespace vorozo::bench

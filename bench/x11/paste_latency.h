@@ -21,6 +21,7 @@ struct PasteLatency {
     MemoryFigures afterFirstPopup;
 };
 
-PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vorozoBinary, const QString &targetBinary);
+PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vorozoBinary,
+                                 const QString &targetBinary);
 
-} // namespace vorozo::bench
+}  // namespace vorozo::bench

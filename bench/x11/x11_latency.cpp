@@ -8,21 +8,21 @@
 //  - Return on an entry to the text in another program, and the program's
 //    memory (paste_latency.cpp).
 // Prints each sample set's median, minimum and maximum in milliseconds.
-#include "core/setting_tables.h"
 #include "bench/x11/paste_latency.h"
+#include "core/setting_tables.h"
+#include "core/settings.h"
 #include "library/menu_file_store.h"
 #include "platform/x11/x11_input_monitor.h"
-#include "core/settings.h"
 #include "platform/x11/x11_pasteboard.h"
 #include "popup/popup_controller.h"
-#include "trigger/front_app_tracker.h"
 #include "trigger/copy_capture.h"
+#include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -194,8 +194,7 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
     Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
     QList<Record> items;
     for (int i = 0; i < entries; ++i)
-        items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 snippet").arg(i),
-                                                QStringLiteral("本文 %1").arg(i));
+        items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 snippet").arg(i), QStringLiteral("本文 %1").arg(i));
     common.setItems(items);
     store.plistSaveRootDic(common);
     for (int i = 0; i < kListLimit; ++i) {
@@ -291,8 +290,8 @@ void reportInProcess(Display *display, int rounds)
 
 void reportRunningProgram(Display *display, int rounds)
 {
-    const bench::PasteLatency paste = bench::measurePasteLatency(display, rounds, QStringLiteral(VOROZO_BINARY),
-                                                                 QStringLiteral(VOROZO_TEST_TARGET));
+    const bench::PasteLatency paste =
+        bench::measurePasteLatency(display, rounds, QStringLiteral(VOROZO_BINARY), QStringLiteral(VOROZO_TEST_TARGET));
     report("Return on an entry -> text in the target", paste.returnToTextMs);
     const std::pair<const char *, bench::MemoryFigures> readings[] = {{"idle after start", paste.idle},
                                                                       {"after the first popup", paste.afterFirstPopup}};
@@ -301,7 +300,7 @@ void reportRunningProgram(Display *display, int rounds)
                     m.rssMb, m.pssMb, m.privateCleanMb, m.privateDirtyMb);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

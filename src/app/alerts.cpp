@@ -27,10 +27,12 @@ QString notTrustedReason(const LaunchCheckInput &input)
         return QStringLiteral("Waylandのセッションでは他のアプリのキー操作を監視できません。"
                               "XWayland上で起動してください（QT_QPA_PLATFORM=xcb vorozo）。");
     case SessionKind::WaylandOnly:
-        return QStringLiteral("Waylandのセッションでは他のアプリのキー操作を監視できません。"
-                              "XWaylandを有効にしてQT_QPA_PLATFORM=xcbで起動するか、X11のセッションでログインしてください。");
+        return QStringLiteral(
+            "Waylandのセッションでは他のアプリのキー操作を監視できません。"
+            "XWaylandを有効にしてQT_QPA_PLATFORM=xcbで起動するか、X11のセッションでログインしてください。");
     case SessionKind::Other:
-        return QStringLiteral("Qtのプラットフォーム「%1」ではキー操作を監視できません。X11のディスプレイで起動してください。")
+        return QStringLiteral(
+                   "Qtのプラットフォーム「%1」ではキー操作を監視できません。X11のディスプレイで起動してください。")
             .arg(input.qtPlatform);
     case SessionKind::X11:
         break;
@@ -49,7 +51,7 @@ QString notTrustedFooter(SessionKind session)
                    : QStringLiteral("キー操作を監視できないため、ダブルタップとクリップボード履歴が使えません。");
 }
 
-} // namespace
+}  // namespace
 
 SessionKind sessionKind(const QString &qtPlatform, bool hasWaylandDisplay, bool hasXDisplay,
                         const QString &xdgSessionType)
@@ -85,13 +87,13 @@ LaunchCheckDecision decideLaunchCheck(const LaunchCheckInput &input)
     if (input.inputMonitorRunning)
         return decision;
 
-    const bool wayland =
-        input.session == SessionKind::WaylandWithXWayland || input.session == SessionKind::WaylandOnly;
+    const bool wayland = input.session == SessionKind::WaylandWithXWayland || input.session == SessionKind::WaylandOnly;
     if (input.useClipHist) {
         decision.notTrustedAlert = true;
         QString informative = notTrustedReason(input) + QLatin1Char('\n') + kRestartHint;
         if (input.session == SessionKind::WaylandOnly)
-            informative += QStringLiteral("\nポップアップは「vorozo popup」をキーボードショートカットに登録しても呼び出せます。");
+            informative +=
+                QStringLiteral("\nポップアップは「vorozo popup」をキーボードショートカットに登録しても呼び出せます。");
         decision.notTrusted = {kNotTrustedMessage, informative};
         decision.footer = notTrustedFooter(input.session);
     } else if (wayland) {
@@ -221,4 +223,4 @@ void Alerts::showLaunchCheck(const LaunchCheckDecision &decision)
         m_window.showFooter(decision.footer, kNotTrustedFooterSeconds);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -34,10 +34,10 @@ inline constexpr double kNotTrustedFooterSeconds = 10.0;
 
 // The window system, as far as watching input is concerned.
 enum class SessionKind {
-    X11,                   // Qt runs on X (xcb): the input monitor can work
-    WaylandWithXWayland,   // Qt runs on Wayland, an X display is there as well
-    WaylandOnly,           // Wayland without any X display
-    Other,                 // offscreen, or no display at all
+    X11,                  // Qt runs on X (xcb): the input monitor can work
+    WaylandWithXWayland,  // Qt runs on Wayland, an X display is there as well
+    WaylandOnly,          // Wayland without any X display
+    Other,                // offscreen, or no display at all
 };
 
 // From Qt's platform name and the environment's display variables.
@@ -61,11 +61,11 @@ struct NotTrustedAlert {
 };
 
 struct LaunchCheckDecision {
-    bool dataFolderAlert = false;       // alert code 2
-    bool notTrustedAlert = false;       // with a beep
-    NotTrustedAlert notTrusted;         // texts of that alert
-    QString footer;                     // shown for kNotTrustedFooterSeconds when not empty
-    QString accessibilityText;          // the state line of the settings view
+    bool dataFolderAlert = false;  // alert code 2
+    bool notTrustedAlert = false;  // with a beep
+    NotTrustedAlert notTrusted;    // texts of that alert
+    QString footer;                // shown for kNotTrustedFooterSeconds when not empty
+    QString accessibilityText;     // the state line of the settings view
 };
 
 // What the launch check shows. On the first run it shows no alert and no
@@ -119,4 +119,4 @@ private:
     QMessageBox *m_current = nullptr;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -1,9 +1,9 @@
 #include "app/app_delegate.h"
 
-#include "library/bundled_resources.h"
 #include "app/launch_settings.h"
 #include "core/setting_tables.h"
 #include "editor/application_selector.h"
+#include "library/bundled_resources.h"
 
 #include "app/cli_add.h"
 #include "app/cli_popup.h"
@@ -46,12 +46,11 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    m_store.onNotice = [this](const QString &text) {
-        m_window.showFooter(text, kFileNoticeSeconds);
-    };
+    m_store.onNotice = [this](const QString &text) { m_window.showFooter(text, kFileNoticeSeconds); };
 
     m_platform = makeNativePlatform();
-    m_frontApp = std::make_unique<FrontAppTracker>(*m_platform.workspace, kOwnBundleId, QCoreApplication::applicationPid());
+    m_frontApp =
+        std::make_unique<FrontAppTracker>(*m_platform.workspace, kOwnBundleId, QCoreApplication::applicationPid());
     m_platform.workspace->onActivated = [this](const RunningApp &app) { m_frontApp->applicationActivated(app); };
     watchForWake();
 
@@ -94,17 +93,19 @@ void AppDelegate::buildShell()
     m_window.showPane(MainWindow::EditorView);
     m_settingsView = new SettingsView(m_settings);
     m_window.setSettingView(m_settingsView);
-    connect(m_settingsView, &SettingsView::historyChosen, this, [this] { m_alertTimer.start(kHistoryChoiceCheckDelayMs); });
+    connect(m_settingsView, &SettingsView::historyChosen, this,
+            [this] { m_alertTimer.start(kHistoryChoiceCheckDelayMs); });
     connect(m_settingsView, &SettingsView::dataFolderButtonClicked, this,
             [this] { m_dataFolder.chooseDataFolder(m_folderChooser); });
     connect(m_settingsView, &SettingsView::saveFailed, this, [this] {
         m_window.showFooter(QStringLiteral("設定を保存できませんでした（%1）。").arg(QSettings().fileName()),
-                                            kFileNoticeSeconds);
+                            kFileNoticeSeconds);
     });
     connect(&m_dataFolder, &DataFolder::buttonTitleRefreshed, m_settingsView, &SettingsView::setDataFolderButtonTitle);
 
-    m_alerts = std::make_unique<Alerts>(m_window, m_settings, m_dataFolder, m_folderChooser,
-                                        [this] { m_frontApp->activateVorozo(); }, [] { QCoreApplication::quit(); });
+    m_alerts = std::make_unique<Alerts>(
+        m_window, m_settings, m_dataFolder, m_folderChooser, [this] { m_frontApp->activateVorozo(); },
+        [] { QCoreApplication::quit(); });
     connect(m_alerts.get(), &Alerts::accessibilityTextDecided, m_settingsView, &SettingsView::setAccessibilityText);
 
     m_tray = TrayIcon::createIfAvailable([this] { showMainWindow(); }, [] { QCoreApplication::quit(); });
@@ -122,7 +123,8 @@ void AppDelegate::showAppInfo()
             break;
         case PhpVersionResult::Missing:
             m_settingsView->setPhpVersionText(
-                QStringLiteral("%1 がありません。PHPのスクリプトは実行できません（php-cli をインストールしてください）。")
+                QStringLiteral(
+                    "%1 がありません。PHPのスクリプトは実行できません（php-cli をインストールしてください）。")
                     .arg(php.output));
             break;
         case PhpVersionResult::Failed:
@@ -152,7 +154,8 @@ void AppDelegate::listenForRequests(SingleInstance &instance)
         return addRequest(args, [this](AddTarget target, const QString &text) {
             if (!m_services)
                 return IntakeResult::refusal(QStringLiteral("Vorozo is still starting; try again"));
-            return target == AddTarget::Common ? m_services->serviceAddToCommon(text) : m_services->serviceAddToThisApp(text);
+            return target == AddTarget::Common ? m_services->serviceAddToCommon(text)
+                                               : m_services->serviceAddToThisApp(text);
         });
     });
     instance.setHandler(QStringLiteral("quit"), [](const QString &) {
@@ -256,8 +259,7 @@ void AppDelegate::buildPopupAndPaste()
     host.readPasteboardText = [this] { return m_pasteboard->readText(); };
     host.runTitleScript = [this](const Record &record) {
         const PopupContext &context = m_popup->context();
-        return m_scripts->runPhpScript(record, context.popupSelectedText,
-                                                                      context.popupClipboardText, false);
+        return m_scripts->runPhpScript(record, context.popupSelectedText, context.popupClipboardText, false);
     };
     host.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
     host.onAlertMissingDataFolder = [this](const QString &message, const QString &informative) {
@@ -317,7 +319,8 @@ void AppDelegate::buildPopupAndPaste()
 
 void AppDelegate::buildSelector()
 {
-    m_selectorBuilder = std::make_unique<SelectorMenuBuilder>(m_store, [this] { return m_settings.isOn(settingPlistAutoDelete); });
+    m_selectorBuilder =
+        std::make_unique<SelectorMenuBuilder>(m_store, [this] { return m_settings.isOn(settingPlistAutoDelete); });
     connect(m_window.selector, &ApplicationSelector::entrySelected, this,
             [this](const Record &entry) { m_editor->pointEditorAt(entry.bundleId(), false); });
     rebuildSelector();
@@ -325,7 +328,8 @@ void AppDelegate::buildSelector()
 
 void AppDelegate::buildServices()
 {
-    m_services = std::make_unique<ServicesIntake>(m_store, [this] { return m_frontApp->state; }, m_editor.get());
+    m_services = std::make_unique<ServicesIntake>(
+        m_store, [this] { return m_frontApp->state; }, m_editor.get());
 }
 
 void AppDelegate::buildEditor()
@@ -414,4 +418,4 @@ void AppDelegate::postAppDefinedEvent(std::uint64_t flags)
     m_platform.keys->postAppDefinedEvent(flags);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -5,13 +5,13 @@
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/qt_folder_chooser.h"
-#include "core/settings.h"
+#include "app/services_intake.h"
 #include "app/settings_view.h"
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
+#include "core/settings.h"
 #include "editor/selector_menu_builder.h"
 #include "library/menu_file_store.h"
-#include "app/services_intake.h"
 #include "paste/paste_dispatcher.h"
 #include "paste/paste_sender.h"
 #include "paste/script_runner.h"
@@ -115,4 +115,4 @@ private:
     bool m_launchCheckDone = false;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

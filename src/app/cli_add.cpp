@@ -57,8 +57,10 @@ std::optional<AddArguments> parseAddArguments(const QStringList &args, QTextStre
         else if (arg.startsWith(QLatin1String("--to=")))
             targetWord = arg.mid(5);
         else {
-            err << "vorozo: " << (arg == QLatin1String("--to") ? QStringLiteral("--to needs common or app")
-                                                                  : QStringLiteral("unknown option ") + arg) << "\n";
+            err << "vorozo: "
+                << (arg == QLatin1String("--to") ? QStringLiteral("--to needs common or app")
+                                                 : QStringLiteral("unknown option ") + arg)
+                << "\n";
             return std::nullopt;
         }
         const std::optional<AddTarget> target = parseAddTarget(targetWord);
@@ -127,7 +129,7 @@ bool instanceAlive(const SingleInstance &instance)
     return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
-} // namespace
+}  // namespace
 
 std::optional<AddTarget> parseAddTarget(const QString &word)
 {
@@ -195,7 +197,8 @@ int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err)
         text = readPrimarySelection(&error);
         if (!text)
             error = QStringLiteral("no text given, and the selected text cannot be read: %1; "
-                                   "give TEXT, or - to read standard input").arg(error);
+                                   "give TEXT, or - to read standard input")
+                        .arg(error);
     }
     if (!text) {
         err << "vorozo: " << error << "\n";
@@ -214,7 +217,8 @@ int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err)
                 << " bytes)\n";
             return 1;
         }
-        const std::optional<InstanceReply> reply = sendInstanceRequest(instance.socketPath(), line, kReplyTimeoutMs, &error);
+        const std::optional<InstanceReply> reply =
+            sendInstanceRequest(instance.socketPath(), line, kReplyTimeoutMs, &error);
         if (reply) {
             if (!reply->ok) {
                 err << "vorozo: nothing was added: " << reply->text << "\n";
@@ -247,4 +251,4 @@ int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

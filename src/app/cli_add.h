@@ -1,8 +1,8 @@
 #pragma once
 // Both ends of `vorozo add`: the request line that carries the text to the
 // running copy, and the running copy's handling of it.
-#include "app/single_instance.h"
 #include "app/services_intake.h"
+#include "app/single_instance.h"
 
 #include <QString>
 
@@ -27,4 +27,4 @@ QString addRequestLine(AddTarget target, const QString &text);
 // when the text was saved.
 InstanceReply addRequest(const QString &args, const std::function<IntakeResult(AddTarget, const QString &)> &add);
 
-} // namespace vorozo
+}  // namespace vorozo

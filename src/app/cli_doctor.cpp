@@ -27,7 +27,7 @@ QString sessionType()
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -47,8 +47,9 @@ int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     if (hasX) {
         X11InputMonitor monitor;
         const bool watching = monitor.start();
-        out << "input monitor:  " << (watching ? QStringLiteral("yes, %1").arg(monitor.description())
-                                                : QStringLiteral("no: %1").arg(monitor.error()))
+        out << "input monitor:  "
+            << (watching ? QStringLiteral("yes, %1").arg(monitor.description())
+                         : QStringLiteral("no: %1").arg(monitor.error()))
             << "\n";
         monitor.stop();
         X11KeyInjector keys;
@@ -83,9 +84,8 @@ int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     out << "php:            " << phpVersionLine() << "\n";
 
     const CommandLineLibrary library;
-    out << "data folder:    " << library.dataFolder.path()
-        << (library.dataFolder.exists() ? "" : " (missing)") << "\n";
+    out << "data folder:    " << library.dataFolder.path() << (library.dataFolder.exists() ? "" : " (missing)") << "\n";
     return 0;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

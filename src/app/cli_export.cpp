@@ -25,7 +25,8 @@ std::optional<Record> recordAt(const Record &root, const QString &path, QString 
         }
         const QList<Record> items = current.items();
         if (position >= items.size()) {
-            const QString where = walked.isEmpty() ? QStringLiteral("the menu") : QStringLiteral("the record at ") + walked;
+            const QString where =
+                walked.isEmpty() ? QStringLiteral("the menu") : QStringLiteral("the record at ") + walked;
             *why = QStringLiteral("position %1 in '%2' is out of range: %3 has %4 %5")
                        .arg(part, path, where)
                        .arg(items.size())
@@ -38,7 +39,7 @@ std::optional<Record> recordAt(const Record &root, const QString &path, QString 
     return current;
 }
 
-} // namespace
+}  // namespace
 
 int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -76,4 +77,4 @@ int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     return 1;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -16,7 +16,7 @@ QString counted(qsizetype n, const char *one, const char *many)
     return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
 }
 
-} // namespace
+}  // namespace
 
 int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -35,7 +35,8 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
             name = arg.mid(5);
         } else {
             err << "vorozo: " << (arg == QLatin1String("--to") ? "--to needs a menu name" : "unknown option " + arg)
-                << "\n" << kImportUsage;
+                << "\n"
+                << kImportUsage;
             return 2;
         }
     }
@@ -71,7 +72,8 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
         if (path.endsWith(QLatin1String(".plist"), Qt::CaseInsensitive) && QFileInfo(path).isFile()
             && !records.isEmpty() && !isAllowDropPlistDicType(records.first().type())) {
             why = QStringLiteral("%1: not an export file (a record of type %2 cannot be placed in a menu)")
-                      .arg(path).arg(records.first().type());
+                      .arg(path)
+                      .arg(records.first().type());
             records.clear();
         }
         if (records.isEmpty()) {
@@ -102,4 +104,4 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

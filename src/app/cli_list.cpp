@@ -9,19 +9,29 @@ namespace {
 QString kindWord(const Record &record)
 {
     switch (record.type()) {
-    case kTypeNone: return QStringLiteral("none");
-    case kTypeText: return QStringLiteral("text");
-    case kTypeSeparator: return QStringLiteral("separator");
-    case kTypeFolder: return QStringLiteral("folder");
-    case kTypeFile: return QStringLiteral("file");
-    case kTypeUrl: return QStringLiteral("url");
+    case kTypeNone:
+        return QStringLiteral("none");
+    case kTypeText:
+        return QStringLiteral("text");
+    case kTypeSeparator:
+        return QStringLiteral("separator");
+    case kTypeFolder:
+        return QStringLiteral("folder");
+    case kTypeFile:
+        return QStringLiteral("file");
+    case kTypeUrl:
+        return QStringLiteral("url");
     case kTypeScript:
-        return scriptFlagsOf(record.data(), ScriptRole::Body) & kFlagShell
-                   ? QStringLiteral("sh") : QStringLiteral("php");
-    case kTypeShell: return QStringLiteral("shell");
-    case kTypeMultipleDocuments: return QStringLiteral("documents");
-    case kTypeRoot: return QStringLiteral("app");
-    default: return QStringLiteral("type%1").arg(record.type());
+        return scriptFlagsOf(record.data(), ScriptRole::Body) & kFlagShell ? QStringLiteral("sh")
+                                                                           : QStringLiteral("php");
+    case kTypeShell:
+        return QStringLiteral("shell");
+    case kTypeMultipleDocuments:
+        return QStringLiteral("documents");
+    case kTypeRoot:
+        return QStringLiteral("app");
+    default:
+        return QStringLiteral("type%1").arg(record.type());
     }
 }
 
@@ -32,10 +42,17 @@ QString oneLine(const QString &text)
     out.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default: out += c;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -56,7 +73,7 @@ void printItems(const Record &parent, const QString &prefix, int depth, QTextStr
     }
 }
 
-} // namespace
+}  // namespace
 
 int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -70,10 +87,10 @@ int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     const std::optional<Record> root = library.loadMenu(name, err);
     if (!root)
         return 1;
-    out << oneLine(root->title()) << "  [" << (root->bundleId().isEmpty() ? name : root->bundleId())
-        << "]  " << root->itemCount() << (root->itemCount() == 1 ? " item" : " items") << "\n";
+    out << oneLine(root->title()) << "  [" << (root->bundleId().isEmpty() ? name : root->bundleId()) << "]  "
+        << root->itemCount() << (root->itemCount() == 1 ? " item" : " items") << "\n";
     printItems(*root, QString(), 0, out);
     return 0;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

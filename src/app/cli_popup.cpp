@@ -4,8 +4,8 @@
 #include "app/cli_popup.h"
 
 #include "app/command_line.h"
-#include "core/setting_tables.h"
 #include "app/single_instance.h"
+#include "core/setting_tables.h"
 
 namespace vorozo {
 
@@ -22,7 +22,7 @@ void printPopupUsage(QTextStream &err)
            "  Without --action: what a double tap of the left Ctrl opens.\n";
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::uint64_t> parseActionBits(const QString &text)
 {
@@ -44,7 +44,8 @@ InstanceReply popupRequest(const QString &args, std::uint64_t modPopUp,
     if (args.isEmpty()) {
         action = modPopUp & 0xff;  // the left Ctrl's byte
         if (action == 0)
-            return InstanceReply::failure(QStringLiteral("the left Ctrl opens no menu in the settings; give --action BITS"));
+            return InstanceReply::failure(
+                QStringLiteral("the left Ctrl opens no menu in the settings; give --action BITS"));
     } else {
         const std::optional<std::uint64_t> bits = parseActionBits(args);
         if (!bits)
@@ -96,4 +97,4 @@ int runPopupVerb(const QStringList &args, QTextStream &, QTextStream &err)
     return 0;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

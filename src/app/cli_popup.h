@@ -20,4 +20,4 @@ std::optional<std::uint64_t> parseActionBits(const QString &text);
 InstanceReply popupRequest(const QString &args, std::uint64_t modPopUp,
                            const std::function<void(std::uint64_t)> &requestPopup);
 
-} // namespace vorozo
+}  // namespace vorozo

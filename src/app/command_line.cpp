@@ -6,7 +6,6 @@
 
 namespace vorozo {
 
-
 namespace {
 struct Verb {
     const char *name;
@@ -16,18 +15,23 @@ struct Verb {
 
 const Verb kVerbs[] = {
     {"list", runListVerb, "list [NAME]      print a menu file (default: common) as a tree"},
-    {"import", runImportVerb, "import FILE... [--to NAME]\n"
-                              "                   add the records of files to the end of a menu file (default: common)"},
-    {"export", runExportVerb, "export NAME PATH DIR\n"
-                              "                   write the export file of the record at PATH (such as 2/0) into DIR"},
-    {"popup", runPopupVerb, "popup [--action BITS]\n"
-                            "                   pop up the running Vorozo's menu as a double tap would (BITS: 1 common,\n"
-                            "                   2 application, 4 recently, 8 history, 16 editor; default: the left Ctrl's)"},
-    {"add", runAddVerb, "add [--to common|app] [TEXT|-]\n"
-                        "                   add a text at the end of common or of the front application's menu\n"
-                        "                   (-: standard input; no TEXT: the selected text)"},
-    {"doctor", runDoctorVerb, "doctor [--wait SECONDS]\n"
-                              "                   show what Vorozo sees: session, input, front application, php, data"},
+    {"import", runImportVerb,
+     "import FILE... [--to NAME]\n"
+     "                   add the records of files to the end of a menu file (default: common)"},
+    {"export", runExportVerb,
+     "export NAME PATH DIR\n"
+     "                   write the export file of the record at PATH (such as 2/0) into DIR"},
+    {"popup", runPopupVerb,
+     "popup [--action BITS]\n"
+     "                   pop up the running Vorozo's menu as a double tap would (BITS: 1 common,\n"
+     "                   2 application, 4 recently, 8 history, 16 editor; default: the left Ctrl's)"},
+    {"add", runAddVerb,
+     "add [--to common|app] [TEXT|-]\n"
+     "                   add a text at the end of common or of the front application's menu\n"
+     "                   (-: standard input; no TEXT: the selected text)"},
+    {"doctor", runDoctorVerb,
+     "doctor [--wait SECONDS]\n"
+     "                   show what Vorozo sees: session, input, front application, php, data"},
 };
 
 void printUsage(QTextStream &stream)
@@ -37,10 +41,9 @@ void printUsage(QTextStream &stream)
     for (const Verb &verb : kVerbs)
         stream << "  " << verb.usage << "\n";
 }
-} // namespace
+}  // namespace
 
-CommandLineLibrary::CommandLineLibrary()
-    : store([this] { return settings.dataDir; }), dataFolder(settings, store)
+CommandLineLibrary::CommandLineLibrary() : store([this] { return settings.dataDir; }), dataFolder(settings, store)
 {
     loadSettingsAtLaunch(settings, dataFolder);
 }
@@ -88,4 +91,4 @@ int runCommandLine(const QStringList &args, QTextStream &out, QTextStream &err)
     return 2;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

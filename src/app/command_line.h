@@ -41,4 +41,4 @@ struct CommandLineLibrary {
     DataFolder dataFolder;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -151,4 +151,4 @@ bool moveFolder(const QString &from, const QString &to)
     return true;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -63,4 +63,4 @@ private:
 // Moves a folder, also across file systems; on failure nothing has changed.
 bool moveFolder(const QString &from, const QString &to);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -186,4 +186,4 @@ Record EditorWindow::frontAppRootRecord() const
     return m_parts.frontAppRoot ? m_parts.frontAppRoot() : Record();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -3,12 +3,12 @@
 // popover item editor and the window's undo stack, wired to the window's
 // toolbar, selector and footer. It answers what the columns ask of the rest
 // of the program.
+#include "app/services_intake.h"
 #include "editor/editor_columns.h"
 #include "editor/editor_host.h"
 #include "editor/editor_item_commands.h"
 #include "editor/popover_editor.h"
 #include "editor/qt_editor_clipboard.h"
-#include "app/services_intake.h"
 
 #include <QObject>
 #include <QUndoStack>
@@ -31,11 +31,11 @@ struct EditorWindowParts {
     MenuFileStore *store = nullptr;
     const Settings *settings = nullptr;
     DataFolder *dataFolder = nullptr;
-    const Pasteboard *pasteboard = nullptr;   // the clipboard as last read, for paste
-    PopoverHost popover;                      // what the item editor needs
-    std::function<Record()> frontAppRoot;     // a new root for the application in front
-    std::function<void()> activateVorozo;     // brings Vorozo itself to the front
-    std::function<void()> rebuildSelector;    // builds and installs the selector's menu
+    const Pasteboard *pasteboard = nullptr;  // the clipboard as last read, for paste
+    PopoverHost popover;                     // what the item editor needs
+    std::function<Record()> frontAppRoot;    // a new root for the application in front
+    std::function<void()> activateVorozo;    // brings Vorozo itself to the front
+    std::function<void()> rebuildSelector;   // builds and installs the selector's menu
 };
 
 class EditorWindow : public QObject, public EditorHost, public IntakeEditor {
@@ -92,4 +92,4 @@ private:
     PopoverEditor *m_popover = nullptr;  // owned by the window
 };
 
-} // namespace vorozo
+}  // namespace vorozo

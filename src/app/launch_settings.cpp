@@ -16,4 +16,4 @@ void loadSettingsAtLaunch(Settings &settings, DataFolder &dataFolder)
     settings.settingSave();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -9,4 +9,4 @@ namespace vorozo {
 // (so that a new version's keys are written at once).
 void loadSettingsAtLaunch(Settings &settings, DataFolder &dataFolder);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -61,4 +61,4 @@ inline QString launchCheck(bool inputWatched, const QStringList &shown)
              shown.isEmpty() ? QLatin1String(kNothingToTell) : shown.join(QStringLiteral(", ")));
 }
 
-} // namespace vorozo::logline
+}  // namespace vorozo::logline

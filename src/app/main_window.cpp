@@ -34,7 +34,7 @@ QWidget *editorPlaceholder(QWidget *parent)
     return view;
 }
 
-} // namespace
+}  // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
@@ -56,13 +56,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto *group = new QActionGroup(this);
     editorAction = m_toolbar->addAction(themeIcon("accessories-text-editor", QStyle::SP_FileDialogContentsView, this),
-                                         QStringLiteral("エディタ"));
+                                        QStringLiteral("エディタ"));
     editorAction->setObjectName(QStringLiteral("ToolbarEditor"));
     editorAction->setData(QStringLiteral("EditorPopupBtn"));
     selector = new ApplicationSelector(m_toolbar);
     m_toolbar->addWidget(selector);
     settingsAction = m_toolbar->addAction(themeIcon("preferences-system", QStyle::SP_FileDialogDetailedView, this),
-                                           QStringLiteral("設定"));
+                                          QStringLiteral("設定"));
     settingsAction->setObjectName(QStringLiteral("ToolbarSettings"));
     settingsAction->setData(QStringLiteral("Preferences"));
     for (QAction *action : {editorAction, settingsAction}) {
@@ -167,4 +167,4 @@ void MainWindow::applicationShouldHandleReopen()
     activateWindow();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -63,4 +63,4 @@ private:
     QSize m_editorSize;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

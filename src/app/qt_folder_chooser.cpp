@@ -27,4 +27,4 @@ void QtFolderChooser::chooseFolder(const QString &title, const QString &startFol
     dialog->open();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

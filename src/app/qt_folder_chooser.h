@@ -21,4 +21,4 @@ private:
     QPointer<QFileDialog> m_dialog;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

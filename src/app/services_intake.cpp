@@ -109,4 +109,4 @@ IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const Q
     return result;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -74,4 +74,4 @@ private:
     IntakeEditor *m_editor;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -110,7 +110,7 @@ constexpr KeyRow kKeyRows[] = {
 
 // The buttons are built in this order at launch.
 constexpr const char *kTriggerOutlets[] = {
-    "settingPopupLCmd",  "settingPopupRCmd",   "settingPopupLOpt", "settingPopupROpt",     "settingPopupLShift",
+    "settingPopupLCmd",   "settingPopupRCmd",  "settingPopupLOpt",  "settingPopupROpt",      "settingPopupLShift",
     "settingPopupRShift", "settingPopupLCtrl", "settingPopupRCtrl", kRightDoubleClickOutlet,
 };
 
@@ -132,7 +132,7 @@ QLabel *infoField(const char *objectName, QWidget *parent)
     return label;
 }
 
-} // namespace
+}  // namespace
 
 QString switchCaption(const char *outlet)
 {
@@ -205,12 +205,14 @@ QWidget *SettingsView::buildTriggerTab()
     grid->addWidget(new QLabel(QStringLiteral("マウス右ダブルクリック"), keys), row, 0);
     grid->addWidget(triggerButton(QString::fromLatin1(kRightDoubleClickOutlet)), row, 1);
     ++row;
-    grid->addWidget(hintLabel(QStringLiteral("キーを素早く2回押して離すと、選んだメニューがポインタの位置に開きます。\n"
-                                             "アプリ：前面のアプリのメニュー　　共通：どのアプリでも使うメニュー　　"
-                                             "最近：最近貼り付けた項目\n"
-                                             "履歴：コピーした項目（クリップボード履歴）　　エディタ：このウィンドウを開く／閉じる"),
-                              keys),
-                    row, 0, 1, 4);
+    grid->addWidget(
+        hintLabel(
+            QStringLiteral("キーを素早く2回押して離すと、選んだメニューがポインタの位置に開きます。\n"
+                           "アプリ：前面のアプリのメニュー　　共通：どのアプリでも使うメニュー　　"
+                           "最近：最近貼り付けた項目\n"
+                           "履歴：コピーした項目（クリップボード履歴）　　エディタ：このウィンドウを開く／閉じる"),
+            keys),
+        row, 0, 1, 4);
     grid->setColumnStretch(3, 1);
     layout->addWidget(keys);
 
@@ -223,9 +225,10 @@ QWidget *SettingsView::buildTriggerTab()
     m_dataFolderBtn->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 8px;"));
     connect(m_dataFolderBtn, &QPushButton::clicked, this, &SettingsView::dataFolderButtonClicked);
     folderLayout->addWidget(m_dataFolderBtn);
-    folderLayout->addWidget(hintLabel(QStringLiteral("メニューファイルを入れるZedovaDazeフォルダの場所です。"
-                                                     "クリックすると別の場所へ移動するか、移動させたフォルダを選び直せます。"),
-                                      folder));
+    folderLayout->addWidget(
+        hintLabel(QStringLiteral("メニューファイルを入れるZedovaDazeフォルダの場所です。"
+                                 "クリックすると別の場所へ移動するか、移動させたフォルダを選び直せます。"),
+                  folder));
     layout->addWidget(folder);
     layout->addStretch(1);
     return tab;
@@ -423,4 +426,4 @@ void SettingsView::save()
         Q_EMIT saveFailed();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -33,8 +33,8 @@ public:
     void setDataFolderButtonTitle(const QString &title);
     QString dataFolderButtonTitle() const;
 
-    void setVersionText(const QString &version);            // "v%s"
-    void setPhpVersionText(const QString &phpVersionOutput); // below "/usr/bin/php --version"
+    void setVersionText(const QString &version);              // "v%s"
+    void setPhpVersionText(const QString &phpVersionOutput);  // below "/usr/bin/php --version"
     void setAccessibilityText(const QString &text);
 
     // The trigger button or switch with that outlet name.
@@ -79,4 +79,4 @@ std::uint64_t switchIdentifier(const QAbstractButton *button);
 // The caption of a switch, by its outlet name.
 QString switchCaption(const char *outlet);
 
-} // namespace vorozo
+}  // namespace vorozo

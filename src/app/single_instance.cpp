@@ -29,7 +29,7 @@ constexpr int kStartWaitMs = 5000;
 
 const QLatin1String kOk("ok");
 const QLatin1String kError("error");
-} // namespace
+}  // namespace
 
 QString InstanceReply::toLine() const
 {
@@ -297,4 +297,4 @@ bool isDevelopmentExecutable(const QString &path)
     return path.contains(QLatin1String("build"));
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -108,4 +108,4 @@ std::optional<int> claimSingleCopy(SingleInstance &instance, QTextStream &err);
 // contains "build". A development copy takes over from an installed one.
 bool isDevelopmentExecutable(const QString &path);
 
-} // namespace vorozo
+}  // namespace vorozo

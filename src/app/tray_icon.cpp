@@ -36,4 +36,4 @@ TrayIcon::~TrayIcon()
     delete m_menu;  // a context menu has no parent
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -28,4 +28,4 @@ private:
     QSystemTrayIcon *m_icon = nullptr;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

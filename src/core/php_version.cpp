@@ -59,4 +59,4 @@ void readPhpVersion(QObject *context, std::function<void(const PhpVersionResult 
     php->start(program, {QStringLiteral("-v")});
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -21,7 +21,7 @@ struct PhpVersionResult {
 // Runs "php -v" without blocking the caller and calls done on the caller's
 // thread with the result; gives up after timeoutMs. Nothing is called once
 // context is gone.
-void readPhpVersion(QObject *context, std::function<void(const PhpVersionResult &)> done,
-                    int timeoutMs = 5000, const QString &program = kPhpPath);
+void readPhpVersion(QObject *context, std::function<void(const PhpVersionResult &)> done, int timeoutMs = 5000,
+                    const QString &program = kPhpPath);
 
-} // namespace vorozo
+}  // namespace vorozo

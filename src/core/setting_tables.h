@@ -38,10 +38,10 @@ inline constexpr std::array<TriggerChoice, 11> kTriggerChoices{{
 }};
 
 struct ModifierKeySetting {
-    int shift;                 // of the key's byte in the trigger word
-    const char *outlet;        // the pop-up button that shows it
+    int shift;           // of the key's byte in the trigger word
+    const char *outlet;  // the pop-up button that shows it
     int defaultCode;
-    std::uint64_t deviceBit;   // the key in the input events' modifier bits
+    std::uint64_t deviceBit;  // the key in the input events' modifier bits
 };
 inline constexpr std::array<ModifierKeySetting, 8> kModifierKeySettings{{
     {0, "settingPopupLCtrl", 3, kModControlL},
@@ -128,4 +128,4 @@ inline constexpr std::uint64_t kDefaultSettingsWord = 0x162DF7D9100;
 inline constexpr std::uint64_t kDefaultModPopUp = 0x02010003;
 inline constexpr int kDefaultOtherPopUp = 2;
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -23,14 +23,13 @@ std::uint64_t readWord(const QSettings &store, const QString &key, std::uint64_t
     const std::uint64_t value = store.value(key).toULongLong(&ok);
     return ok ? value : fallback;
 }
-} // namespace
+}  // namespace
 
 QStringList Settings::defaultDisable()
 {
     // Remote desktops and virtual machines: a popup there would land on the
     // wrong machine.
-    return {QStringLiteral("com.apple.ScreenSharing"), QStringLiteral("com.parallels"),
-            QStringLiteral("com.vmware")};
+    return {QStringLiteral("com.apple.ScreenSharing"), QStringLiteral("com.parallels"), QStringLiteral("com.vmware")};
 }
 
 QString Settings::currentVersion()
@@ -145,4 +144,4 @@ bool isUseClipHist(std::uint64_t modPopUp)
     return false;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

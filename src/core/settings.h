@@ -15,11 +15,11 @@ namespace vorozo {
 class Settings {
 public:
     std::uint64_t settings = kDefaultSettingsWord;  // the switch word
-    std::uint64_t modPopUp = kDefaultModPopUp;       // one action byte per modifier key
-    std::uint64_t otherPopUp = kDefaultOtherPopUp;   // the right double click's action
-    QString dataDir;                                 // the folder holding the data folder
-    QStringList disable;                             // front-application prefixes with no popup
-    bool firstRun = false;                           // no Version was stored before this launch
+    std::uint64_t modPopUp = kDefaultModPopUp;      // one action byte per modifier key
+    std::uint64_t otherPopUp = kDefaultOtherPopUp;  // the right double click's action
+    QString dataDir;                                // the folder holding the data folder
+    QStringList disable;                            // front-application prefixes with no popup
+    bool firstRun = false;                          // no Version was stored before this launch
 
     static QStringList defaultDisable();
     static QString currentVersion();
@@ -55,4 +55,4 @@ std::uint64_t withByteAt(int shift, int code, std::uint64_t word);
 // True when any of the eight key bytes includes the history action.
 bool isUseClipHist(std::uint64_t modPopUp);
 
-} // namespace vorozo
+}  // namespace vorozo

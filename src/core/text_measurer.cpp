@@ -43,4 +43,4 @@ std::shared_ptr<const TextMeasurer> sharedMenuMeasurer(const QFont &font)
     return cached;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -3,8 +3,8 @@
 // interface so that their numbers can be checked with a fixed measurer; the
 // program measures with the menu font.
 #include <QFont>
-#include <QHash>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QSizeF>
 #include <QString>
 
@@ -44,7 +44,9 @@ private:
 class CachingTextMeasurer : public TextMeasurer {
 public:
     explicit CachingTextMeasurer(std::shared_ptr<const TextMeasurer> inner, qsizetype limit = 20000)
-        : m_inner(std::move(inner)), m_limit(limit) {}
+        : m_inner(std::move(inner)), m_limit(limit)
+    {
+    }
     QSizeF measure(const QString &text) const override;
     qsizetype cachedCount() const { return m_sizes.size(); }
 
@@ -61,4 +63,4 @@ std::shared_ptr<const TextMeasurer> sharedMenuMeasurer(const QFont &font);
 // Text flags used both to measure and to draw, so that the two agree.
 inline constexpr int kMenuTextFlags = Qt::TextExpandTabs;
 
-} // namespace vorozo
+}  // namespace vorozo

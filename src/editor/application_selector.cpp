@@ -22,10 +22,11 @@ QIcon sized(const QIcon &icon)
 
 QIcon applicationFallback(const QWidget *widget)
 {
-    return QIcon::fromTheme(QStringLiteral("application-x-executable"), widget->style()->standardIcon(QStyle::SP_FileIcon));
+    return QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                            widget->style()->standardIcon(QStyle::SP_FileIcon));
 }
 
-} // namespace
+}  // namespace
 
 ApplicationSelector::ApplicationSelector(QWidget *parent) : QToolButton(parent)
 {
@@ -104,7 +105,8 @@ void ApplicationSelector::setMenuEntries(const QList<SelectorEntry> &entries)
     }
 
     if (shown.isEmpty() || !selectItemWithBundleId(shown)) {
-        const auto first = std::find_if(m_items.cbegin(), m_items.cend(), [](const SelectorMenuItem &i) { return !i.separator; });
+        const auto first =
+            std::find_if(m_items.cbegin(), m_items.cend(), [](const SelectorMenuItem &i) { return !i.separator; });
         select(first == m_items.cend() ? -1 : int(first - m_items.cbegin()));
     }
 }
@@ -150,4 +152,4 @@ void ApplicationSelector::select(int index)
     setToolTip(item.title);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

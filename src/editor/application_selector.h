@@ -49,4 +49,4 @@ private:
     int m_selected = -1;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

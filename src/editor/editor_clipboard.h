@@ -15,4 +15,4 @@ public:
     virtual void setContents(std::unique_ptr<QMimeData> data) = 0;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

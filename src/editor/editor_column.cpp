@@ -191,4 +191,4 @@ void EditorColumn::rowsReplaced()
     Q_EMIT numberOfRowsChanged();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -99,4 +99,4 @@ private:
     bool m_needReload = false;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

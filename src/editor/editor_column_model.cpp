@@ -36,7 +36,7 @@ QIcon rowIcon(const Record &record)
     return *it;
 }
 
-} // namespace
+}  // namespace
 
 EditorColumnModel::EditorColumnModel(EditorColumn &column, EditorColumns &chain, QObject *parent)
     : QAbstractTableModel(parent), m_column(column), m_chain(chain)
@@ -121,4 +121,4 @@ bool EditorColumnModel::setData(const QModelIndex &index, const QVariant &value,
     return m_chain.commitTitleEdit(m_column, index.row(), value.toString());
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -42,4 +42,4 @@ private:
     int m_shownRows = 0;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -19,10 +19,10 @@ bool isPlainFileName(const QString &name)
            && name != QStringLiteral("..");
 }
 
-} // namespace
+}  // namespace
 
-EditorColumns::EditorColumns(MenuFileStore &store, EditorHost &host, EditorClipboard &clipboard,
-                             QUndoStack &undoStack, std::shared_ptr<const TextMeasurer> measurer)
+EditorColumns::EditorColumns(MenuFileStore &store, EditorHost &host, EditorClipboard &clipboard, QUndoStack &undoStack,
+                             std::shared_ptr<const TextMeasurer> measurer)
     : m_store(store), m_host(host), m_clipboard(clipboard), m_undoStack(undoStack), m_measurer(std::move(measurer))
 {
     for (int i = 0; i < kColumnCount; ++i)
@@ -80,8 +80,7 @@ bool EditorColumns::saveItemsOfMenuFile(const QString &bundleId, const QList<Rec
     if (!isPlainFileName(bundleId) || m_store.menuFilePath(bundleId).isEmpty())
         return false;
     // The file's own root keeps its title and other keys; only its items change.
-    Record root = m_store.loadMenuFile(bundleId).value_or(
-        makeRootRecord(bundleId, bundleId));
+    Record root = m_store.loadMenuFile(bundleId).value_or(makeRootRecord(bundleId, bundleId));
     root.set(kKeyBundleId, bundleId);
     root.setItems(array);
     return m_store.plistSaveRootDic(root);
@@ -141,4 +140,4 @@ bool EditorColumns::proposeSelection(EditorColumn &column, int row)
     return true;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -3,8 +3,8 @@
 // store they save through, the host (popover, selector, window), the
 // clipboard, the window's undo stack and the text measurer of row heights.
 #include "core/setting_tables.h"
-#include "editor/editor_column.h"
 #include "core/text_measurer.h"
+#include "editor/editor_column.h"
 
 #include <array>
 #include <memory>
@@ -69,4 +69,4 @@ private:
     std::array<std::unique_ptr<EditorColumn>, kColumnCount> m_columns;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -1,10 +1,10 @@
 #include "editor/editor_context_menu.h"
 
-#include "library/bundled_resources.h"
 #include "editor/editor_clipboard.h"
 #include "editor/editor_columns.h"
 #include "editor/editor_host.h"
 #include "editor/editor_item_commands.h"
+#include "library/bundled_resources.h"
 #include "library/pasteboard_import.h"
 
 namespace vorozo {
@@ -71,7 +71,7 @@ QList<EditorMenuEntry> duplicateTargets(const QList<SelectorMenuItem> &selector)
     return entries;
 }
 
-} // namespace
+}  // namespace
 
 EditorMenu menuForEvent(EditorColumns &chain, EditorColumn &column, int clickedRow)
 {
@@ -118,4 +118,4 @@ EditorMenu menuForEvent(EditorColumns &chain, EditorColumn &column, int clickedR
     return menu;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

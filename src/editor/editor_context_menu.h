@@ -37,4 +37,4 @@ struct EditorMenu {
 // the clicked row first, and beeps when no item may be placed here.
 EditorMenu menuForEvent(EditorColumns &chain, EditorColumn &column, int clickedRow);
 
-} // namespace vorozo
+}  // namespace vorozo

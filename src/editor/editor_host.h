@@ -48,4 +48,4 @@ public:
     virtual Record frontAppRootRecord() const = 0;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

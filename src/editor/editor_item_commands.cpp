@@ -249,4 +249,4 @@ void EditorItemCommands::deleteItem(EditorColumn &column, bool skipConfirmation)
     m_chain.reloadColumns();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

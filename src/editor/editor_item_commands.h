@@ -27,7 +27,8 @@ inline const QString kNewTextTitle = QStringLiteral("新規テキスト");
 inline const QString kFooterDuplicated = QStringLiteral("複製しました");
 inline const QString kFooterCopied = QStringLiteral("コピーしました");
 inline const QString kFooterPasteRefused = QStringLiteral("ペースト不可です。項目を置けない場所です。");
-inline const QString kFooterPasteUnreadable = QStringLiteral("ペーストできません。コピーされた項目を読み込めませんでした。");
+inline const QString kFooterPasteUnreadable =
+    QStringLiteral("ペーストできません。コピーされた項目を読み込めませんでした。");
 inline const QString kFooterDuplicatedToFile = QStringLiteral("指定先に複製しました");
 inline const QString kFooterMovedToFile = QStringLiteral("指定先に移動しました");
 inline constexpr double kFooterDoneSeconds = 1.618;
@@ -57,4 +58,4 @@ private:
     EditorColumns &m_chain;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

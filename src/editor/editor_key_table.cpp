@@ -35,4 +35,4 @@ EditorKeyCommand editorKeyCommand(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-} // namespace vorozo
+}  // namespace vorozo

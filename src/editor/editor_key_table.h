@@ -5,9 +5,9 @@
 namespace vorozo {
 
 enum class EditorKeyCommand {
-    PassOn,           // the table's own key handling
-    Consume,          // nothing happens, and the key goes no further
-    DeleteAsk,        // delete, asking first when settingDeleteAlert is on
+    PassOn,     // the table's own key handling
+    Consume,    // nothing happens, and the key goes no further
+    DeleteAsk,  // delete, asking first when settingDeleteAlert is on
     DeleteNow,
     InsertSeparator,
     Duplicate,
@@ -20,4 +20,4 @@ enum class EditorKeyCommand {
 
 EditorKeyCommand editorKeyCommand(int key, Qt::KeyboardModifiers modifiers);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -29,7 +29,7 @@ QString trimmedAfterLineFeed(const QString &text)
     return text.endsWith(QLatin1Char('\n')) ? text.trimmed() : text;
 }
 
-} // namespace
+}  // namespace
 
 QString tableRowText(const Record &record)
 {
@@ -51,4 +51,4 @@ double tableRowHeight(const std::optional<Record> &record, const TextMeasurer &m
     return measurer.measure(trimmedAfterLineFeed(text)).height() + kRowHeightPadding;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

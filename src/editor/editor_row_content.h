@@ -1,7 +1,7 @@
 #pragma once
 // What an editor row shows and how tall it is.
-#include "library/record.h"
 #include "core/text_measurer.h"
+#include "library/record.h"
 
 #include <QString>
 
@@ -24,4 +24,4 @@ QString tableRowText(const Record &record);
 // The row's height; none as the record means an empty column.
 double tableRowHeight(const std::optional<Record> &record, const TextMeasurer &measurer);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -29,4 +29,4 @@ EditorView::EditorView(EditorColumns &chain, EditorItemCommands &commands, QWidg
     layout->addWidget(m_splitter);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

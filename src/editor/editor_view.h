@@ -29,4 +29,4 @@ private:
     std::array<OBTableView *, 3> m_tables{};
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -192,4 +192,4 @@ QMenu *OBTableView::buildMenu(const EditorMenu &described, QWidget *parent,
     return menu;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -56,4 +56,4 @@ private:
     bool m_mirroring = false;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -3,7 +3,7 @@
 namespace vorozo {
 
 bool popoverIsEditing(bool shown, const QString &title, const QString &data, const QString &initTitle,
-                       const QString &initData)
+                      const QString &initData)
 {
     return shown && (title != initTitle || data != initData);
 }
@@ -51,4 +51,4 @@ bool PopoverCloseState::okCancelShown() const
     return !(m_switches.saveDefault && !m_locked && !m_switches.closeLimit);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

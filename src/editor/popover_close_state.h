@@ -29,7 +29,7 @@ struct PopoverCloseQuery {
 
 // Shown, and the title or the text differs from what it was at opening.
 bool popoverIsEditing(bool shown, const QString &title, const QString &data, const QString &initTitle,
-                       const QString &initData);
+                      const QString &initData);
 
 class PopoverCloseState {
 public:
@@ -66,4 +66,4 @@ private:
     bool m_locked = false;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

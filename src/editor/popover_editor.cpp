@@ -65,7 +65,7 @@ void keepSpaceWhenHidden(QWidget *widget)
     widget->setSizePolicy(policy);
 }
 
-} // namespace
+}  // namespace
 
 PopoverEditor::PopoverEditor(PopoverHost host, QWidget *parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), m_host(std::move(host)), m_measurer(popoverFont())
@@ -345,4 +345,4 @@ void PopoverEditor::hideEvent(QHideEvent *event)
     Q_EMIT popoverDidClose();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

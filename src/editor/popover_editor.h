@@ -2,10 +2,10 @@
 // The popover item editor: a popup frame beside an editor row with the
 // row's title and text, a script check for each, a lock that keeps it open,
 // and OK and Cancel. What a close saves is decided by PopoverCloseState.
+#include "core/text_measurer.h"
 #include "editor/popover_close_state.h"
 #include "editor/popover_script_check.h"
 #include "editor/popover_target.h"
-#include "core/text_measurer.h"
 
 #include <QFrame>
 #include <QString>
@@ -26,8 +26,8 @@ class Settings;
 struct PopupContext;
 
 // Shown when the edited row cannot be written back.
-inline const QString kPopoverRowGoneMessage =
-    QStringLiteral("編集中の項目が見つからないため保存できませんでした。OKを押すと再度保存を試み、キャンセルで破棄します。");
+inline const QString kPopoverRowGoneMessage = QStringLiteral(
+    "編集中の項目が見つからないため保存できませんでした。OKを押すと再度保存を試み、キャンセルで破棄します。");
 inline const QString kPopoverStoreFailedMessage =
     QStringLiteral("項目を保存できませんでした。OKを押すと再度保存を試み、キャンセルで破棄します。");
 inline const QString kPopoverCheckTitle = QStringLiteral("PHPスクリプト実行結果");
@@ -120,4 +120,4 @@ private:
     bool m_saveFailed = false;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -10,8 +10,8 @@ namespace vorozo {
 QFont popoverFont()
 {
     static const QString kPreferred = QStringLiteral("Menlo");
-    QFont font = QFontDatabase::hasFamily(kPreferred) ? QFont(kPreferred)
-                                                      : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font =
+        QFontDatabase::hasFamily(kPreferred) ? QFont(kPreferred) : QFontDatabase::systemFont(QFontDatabase::FixedFont);
     // Without a platform theme the "fixed" font can be a proportional one;
     // fontconfig's monospace alias is then the fixed-pitch font to use.
     const QFontMetricsF metrics(font);
@@ -40,8 +40,8 @@ PopoverLayout popoverWillShow(const QString &title, const QString &data, const T
     const float total = a + b;
 
     PopoverLayout layout;
-    const double width = std::max({kPopoverMinWidth, titleSize.width() + kPopoverSideMargin,
-                                   dataSize.width() + kPopoverSideMargin});
+    const double width =
+        std::max({kPopoverMinWidth, titleSize.width() + kPopoverSideMargin, dataSize.width() + kPopoverSideMargin});
     const float height = total < kPopoverGrowThreshold ? float(kPopoverMinHeight) : total + kPopoverAreaMargin;
     layout.size = QSizeF(width, double(height));
     layout.dividerFraction = double(a) / double(total);
@@ -59,4 +59,4 @@ QPoint popoverPlacement(const QRect &anchor, const QSize &size, const QRect &ava
     return QPoint(x, y);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -41,4 +41,4 @@ PopoverLayout popoverWillShow(const QString &title, const QString &data, const T
 // the available screen area.
 QPoint popoverPlacement(const QRect &anchor, const QSize &size, const QRect &available);
 
-} // namespace vorozo
+}  // namespace vorozo

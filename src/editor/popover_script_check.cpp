@@ -10,7 +10,7 @@ namespace {
 
 const QString kSelectedItemsMarker = QStringLiteral("${TITLE_SEL_ITEMS}");
 
-} // namespace
+}  // namespace
 
 std::optional<PopoverCheck> popoverCheckScript(PopoverCheckSource source, const QString &title, const QString &data)
 {
@@ -29,8 +29,8 @@ std::optional<PopoverCheck> popoverCheckScript(PopoverCheckSource source, const 
     return check;
 }
 
-QString checkScript(ScriptRunner &runner, const QString &script, qint64 flags,
-                               const std::optional<QString> &clipboard, const std::optional<QString> &selection)
+QString checkScript(ScriptRunner &runner, const QString &script, qint64 flags, const std::optional<QString> &clipboard,
+                    const std::optional<QString> &selection)
 {
     if (!(flags & kFlagPrints))
         return {};
@@ -49,4 +49,4 @@ QString checkScript(ScriptRunner &runner, const QString &script, qint64 flags,
     return listing.isEmpty() ? output : listing;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -31,7 +31,7 @@ std::optional<PopoverCheck> popoverCheckScript(PopoverCheckSource source, const 
 // the runner's bound for synchronous runs. The script sees the selection as
 // argv[1] and the clipboard text, or the sample when there is none, as
 // argv[2]. Anything else runs nothing and gives "".
-QString checkScript(ScriptRunner &runner, const QString &script, qint64 flags,
-                               const std::optional<QString> &clipboard, const std::optional<QString> &selection);
+QString checkScript(ScriptRunner &runner, const QString &script, qint64 flags, const std::optional<QString> &clipboard,
+                    const std::optional<QString> &selection);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -21,4 +21,4 @@ struct PopoverTarget {
     QRect anchorGlobal;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -6,7 +6,7 @@ namespace {
 
 constexpr QChar kYen(0x00A5);
 
-} // namespace
+}  // namespace
 
 QString strEscapeCRLFJPYEN(const QString &text, bool fixYen)
 {
@@ -23,4 +23,4 @@ QString strEscapeCRLFJPYEN(const QString &text, bool fixYen)
     return result;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

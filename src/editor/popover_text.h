@@ -10,4 +10,4 @@ namespace vorozo {
 // "¥t" → "\t", "¥r¥n", "¥r" and "¥n" → "\n" (as two characters each).
 QString strEscapeCRLFJPYEN(const QString &text, bool fixYen);
 
-} // namespace vorozo
+}  // namespace vorozo

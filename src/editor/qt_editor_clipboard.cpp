@@ -26,4 +26,4 @@ void QtEditorClipboard::setContents(std::unique_ptr<QMimeData> data)
     QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -19,4 +19,4 @@ private:
     const Pasteboard *m_cached;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -45,4 +45,4 @@ QSizeF RowHeightMeasurer::measure(const QString &text) const
     return QSizeF(0, m_measurer.measure(heightKey(text)).height());
 }
 
-} // namespace vorozo
+}  // namespace vorozo

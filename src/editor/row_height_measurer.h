@@ -26,4 +26,4 @@ private:
     QRawFont m_primary;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -44,7 +44,7 @@ SelectorIcon applicationIcon(const QString &bundleId, const QString &fallbackFil
     return {SelectorIconKind::DesktopEntry, entry ? entry->icon : QString()};
 }
 
-} // namespace
+}  // namespace
 
 SelectorMenuBuilder::SelectorMenuBuilder(MenuFileStore &store, std::function<bool()> autoDelete)
     : m_store(store), m_autoDelete(std::move(autoDelete))
@@ -58,9 +58,8 @@ QList<SelectorEntry> SelectorMenuBuilder::rebuildSelectorMenu(const FrontAppStat
     const QString folder = m_store.dataFolderPath();
     bool frontHasFile = false;
 
-    const QStringList names = QFileInfo(folder).isDir()
-        ? QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted)
-        : QStringList();
+    const QStringList names =
+        QFileInfo(folder).isDir() ? QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted) : QStringList();
     for (const QString &name : names) {
         if (!name.endsWith(kPlistSuffix) || name.size() == kPlistSuffix.size())
             continue;
@@ -137,4 +136,4 @@ std::optional<SelectorEntry> SelectorMenuBuilder::reservedFileEntry(const QStrin
     return entry;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -64,4 +64,4 @@ private:
     std::function<bool()> m_autoDelete;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

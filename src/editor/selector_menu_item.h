@@ -16,4 +16,4 @@ struct SelectorMenuItem {
     bool checked = false;  // the menu file the editor shows
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -38,7 +38,8 @@ void SeparatorCell::paint(QPainter *painter, const QStyleOptionViewItem &option,
     } else {
         QLinearGradient gradient(line.bottomLeft(), line.topLeft());
         gradient.setColorAt(0, QColor::fromRgbF(kSeparatorGradientTop, kSeparatorGradientTop, kSeparatorGradientTop));
-        gradient.setColorAt(1, QColor::fromRgbF(kSeparatorGradientBottom, kSeparatorGradientBottom, kSeparatorGradientBottom));
+        gradient.setColorAt(
+            1, QColor::fromRgbF(kSeparatorGradientBottom, kSeparatorGradientBottom, kSeparatorGradientBottom));
         painter->fillRect(line, gradient);
     }
     painter->restore();
@@ -51,4 +52,4 @@ void SeparatorCell::initStyleOption(QStyleOptionViewItem *option, const QModelIn
         option->decorationAlignment = Qt::AlignCenter;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

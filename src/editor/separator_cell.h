@@ -7,7 +7,7 @@ namespace vorozo {
 
 inline constexpr double kSeparatorLineHeight = 1.0;
 inline constexpr double kSelectedSeparatorLineHeight = 1.618;
-inline constexpr double kSeparatorGradientTop = 0.88;     // white level
+inline constexpr double kSeparatorGradientTop = 0.88;  // white level
 inline constexpr double kSeparatorGradientBottom = 0.62;
 
 class SeparatorCell : public QStyledItemDelegate {
@@ -24,4 +24,4 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -33,4 +33,4 @@ void UndoDeleteCommand::undo()
     undoDelete(*m_column, restored);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -31,4 +31,4 @@ private:
     QList<Record> m_after;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -13,9 +13,8 @@ QStringList seedBundleIds()
 {
     // Two browsers, Vorozo itself, a text editor, the file manager and a
     // mail client.
-    return {QStringLiteral("firefox-esr"),     QStringLiteral("org.mozilla.firefox"),
-            kOwnBundleId,                      QStringLiteral("org.gnome.gedit"),
-            QStringLiteral("org.gnome.Nautilus"), QStringLiteral("thunderbird")};
+    return {QStringLiteral("firefox-esr"),     QStringLiteral("org.mozilla.firefox"), kOwnBundleId,
+            QStringLiteral("org.gnome.gedit"), QStringLiteral("org.gnome.Nautilus"),  QStringLiteral("thunderbird")};
 }
 
 static std::optional<Record> readResourceRecord(const QString &path)
@@ -39,4 +38,4 @@ std::optional<Record> templateResource(const QString &name)
     return readResourceRecord(QStringLiteral(":/templates/%1.plist").arg(name));
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -22,4 +22,4 @@ std::optional<Record> defaultMenuResource(const QString &name);
 // One of the editor's PHP templates, "context-php1" to "context-php4".
 std::optional<Record> templateResource(const QString &name);
 
-} // namespace vorozo
+}  // namespace vorozo

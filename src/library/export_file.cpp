@@ -11,7 +11,7 @@ namespace vorozo {
 namespace {
 // Titles are cut to this many UTF-16 units when they are longer.
 constexpr qsizetype kExportNameLength = 32;
-} // namespace
+}  // namespace
 
 QString fileNameFilter(const QString &name)
 {
@@ -60,7 +60,8 @@ ExportResult writeExportFile(const Record &record, const QString &destinationFol
     const QFileInfo existing(result.path);
     if (existing.exists() || existing.isSymLink()) {
         result.status = ExportResult::Exists;
-        result.footerText = QStringLiteral("書き出しをキャンセルしました %1 同名のファイルがあります。").arg(result.path);
+        result.footerText =
+            QStringLiteral("書き出しをキャンセルしました %1 同名のファイルがあります。").arg(result.path);
         return result;
     }
 
@@ -79,4 +80,4 @@ ExportResult writeExportFile(const Record &record, const QString &destinationFol
     return result;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -32,4 +32,4 @@ struct ExportResult {
 // is never replaced: nothing is written then.
 ExportResult writeExportFile(const Record &record, const QString &destinationFolder);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -29,7 +29,8 @@ std::optional<Record> defaultListRoot(const QString &name)
 
 MenuFileStore::MenuFileStore(std::function<QString()> dataDir, std::function<QDateTime()> now)
     : m_dataDir(std::move(dataDir)), m_now(now ? std::move(now) : [] { return QDateTime::currentDateTime(); })
-{}
+{
+}
 
 QString MenuFileStore::dataFolderPath() const
 {
@@ -90,8 +91,7 @@ std::optional<Record> MenuFileStore::loadMenuFile(const QString &name)
     const plist::ReadResult result = plist::readFile(path);
     std::optional<Record> root = result.ok() ? Record::fromVariant(result.value) : std::nullopt;
     if (!root) {
-        m_lastError = result.ok() ? QStringLiteral("%1: the top level is not a dictionary").arg(path)
-                                  : result.error;
+        m_lastError = result.ok() ? QStringLiteral("%1: the top level is not a dictionary").arg(path) : result.error;
         m_unreadable.insert(path, m_lastError);
         qCWarning(lcStore).noquote() << m_lastError;
         return std::nullopt;
@@ -104,8 +104,8 @@ std::optional<Record> MenuFileStore::loadMenuFile(const QString &name)
 
 bool MenuFileStore::keepUnreadableFileAside(const QString &path)
 {
-    const QString stem = path + QStringLiteral(".unreadable-")
-                         + m_now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem =
+        path + QStringLiteral(".unreadable-") + m_now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stem;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n);
@@ -195,4 +195,4 @@ void MenuFileStore::notice(const QString &text)
         onNotice(text);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

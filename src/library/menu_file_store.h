@@ -93,4 +93,4 @@ inline constexpr qint64 kParsedCacheBytes = 8 << 20;
 // Files changed less than this long ago are never reused unread.
 inline constexpr qint64 kRacyWindowNs = 2'000'000'000;
 
-} // namespace vorozo
+}  // namespace vorozo

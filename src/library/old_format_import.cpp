@@ -80,9 +80,8 @@ std::optional<Record> convertEntry(const QVariantMap &entry)
             return separator;
         }
         if (type == kOldSurround && !script.isEmpty() && title) {
-            return makeRecord(
-                kTypeScript, kSurroundPrefix + title->trimmed(),
-                surroundTemplateScript(script.value(0).trimmed(), script.value(1).trimmed()));
+            return makeRecord(kTypeScript, kSurroundPrefix + title->trimmed(),
+                              surroundTemplateScript(script.value(0).trimmed(), script.value(1).trimmed()));
         }
         return std::nullopt;
     }
@@ -90,8 +89,7 @@ std::optional<Record> convertEntry(const QVariantMap &entry)
         return std::nullopt;
     const QString text = title->trimmed();
     const QString data = script[0].trimmed();
-    return makeRecord(kTypeText, text,
-                                         data == text ? std::nullopt : std::optional<QString>(data));
+    return makeRecord(kTypeText, text, data == text ? std::nullopt : std::optional<QString>(data));
 }
 
 // A submenu's entries: separators, templates and texts, or for a character
@@ -128,7 +126,7 @@ QList<Record> convertSubmenu(const QVariantList &entries, bool grid, qlonglong c
     return records;
 }
 
-} // namespace
+}  // namespace
 
 QString surroundTemplateScript(const QString &left, const QString &right)
 {
@@ -161,4 +159,4 @@ QList<Record> recordsFromOldFormat(const QVariantMap &oldRoot)
     return result;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -24,4 +24,4 @@ QString surroundTemplateScript(const QString &left, const QString &right);
 // converted are skipped, so odd files give fewer records, never a failure.
 QList<Record> recordsFromOldFormat(const QVariantMap &oldRoot);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -240,7 +240,7 @@ QList<Record> fromText(const QString &raw, const ImportOptions &options, QString
     return records;
 }
 
-} // namespace
+}  // namespace
 
 bool isContainSupportPBType(const QMimeData &data)
 {
@@ -288,4 +288,4 @@ std::unique_ptr<QMimeData> mimeDataForFile(const QString &path)
     return data;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

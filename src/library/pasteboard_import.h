@@ -39,8 +39,7 @@ bool isContainSupportPBType(const QMimeData &data);
 
 // The records the contents give; empty when they give none, and then
 // *error (when given) says why.
-QList<Record> recordsFromMimeData(const QMimeData &data, const ImportOptions &options,
-                                    QString *error = nullptr);
+QList<Record> recordsFromMimeData(const QMimeData &data, const ImportOptions &options, QString *error = nullptr);
 
 // The Name of a desktop entry in the given locale (see ImportOptions);
 // empty when the file cannot be read or has no Name.
@@ -50,4 +49,4 @@ QString desktopEntryLocalizedName(const QString &desktopFile, const QString &loc
 // in text/uri-list and its path as text/plain.
 std::unique_ptr<QMimeData> mimeDataForFile(const QString &path);
 
-} // namespace vorozo
+}  // namespace vorozo

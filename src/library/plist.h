@@ -24,9 +24,9 @@ namespace vorozo::plist {
 inline constexpr int kMaxDepth = 256;
 
 struct ReadResult {
-    QVariant value;      // invalid when reading failed
-    QString error;       // empty on success; otherwise "line L, column C: what"
-    qint64 line = 0;     // where reading stopped, 1-based; 0 when not known
+    QVariant value;   // invalid when reading failed
+    QString error;    // empty on success; otherwise "line L, column C: what"
+    qint64 line = 0;  // where reading stopped, 1-based; 0 when not known
     qint64 column = 0;
     bool ok() const { return error.isEmpty(); }
 };
@@ -46,4 +46,4 @@ QByteArray write(const QVariant &value, QString *error = nullptr);
 // on disk, whatever happens in between (crash, full disk).
 bool writeFile(const QString &path, const QVariant &value, QString *error = nullptr);
 
-} // namespace vorozo::plist
+}  // namespace vorozo::plist

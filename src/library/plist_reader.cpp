@@ -94,8 +94,8 @@ QString codePointName(char32_t c)
 // Step 1: decoding
 
 struct Source {
-    QByteArray text;          // UTF-8, no BOM
-    bool declaredUtf8 = true; // the XML declaration, if any, names UTF-8
+    QByteArray text;           // UTF-8, no BOM
+    bool declaredUtf8 = true;  // the XML declaration, if any, names UTF-8
 };
 
 // Offset of the first byte that does not start a well-formed UTF-8 sequence
@@ -249,8 +249,8 @@ std::optional<ReadResult> decode(const QByteArray &bytes, Source *src)
 
     src->text = starts({0xEF, 0xBB, 0xBF}) ? bytes.mid(3) : bytes;
     const QByteArray encoding = declaredEncoding(src->text);
-    if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "latin-1"
-        || encoding == "iso_8859-1" || encoding == "iso8859-1") {
+    if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "latin-1" || encoding == "iso_8859-1"
+        || encoding == "iso8859-1") {
         src->text = QString::fromLatin1(src->text).toUtf8();
         src->declaredUtf8 = false;
         return std::nullopt;
@@ -277,9 +277,9 @@ std::optional<ReadResult> decode(const QByteArray &bytes, Source *src)
 
 // One place where the rewritten text is longer than the decoded one.
 struct Insertion {
-    qsizetype at;          // offset of the replacement in the rewritten text
-    qsizetype length;      // its length there (it stands for one byte, the CR)
-    qsizetype shiftBefore; // growth caused by the insertions before it
+    qsizetype at;           // offset of the replacement in the rewritten text
+    qsizetype length;       // its length there (it stands for one byte, the CR)
+    qsizetype shiftBefore;  // growth caused by the insertions before it
 };
 
 class CrRewriter {
@@ -643,8 +643,8 @@ std::optional<QByteArray> parseData(QStringView text)
         const char16_t c = ch.unicode();
         if (isXmlSpace(ch))
             continue;
-        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')
-                              || (c >= u'0' && c <= u'9') || c == u'+' || c == u'/' || c == u'=';
+        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
+                              || c == u'+' || c == u'/' || c == u'=';
         if (!alphabet)
             return std::nullopt;
         compact.append(char(c));
@@ -727,9 +727,9 @@ private:
             const uchar c = uchar(m_rewritten[i]);
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
                 const auto [line, column] = lineColumn(m_src.text, originalOffset(i));
-                m_failure = failure(
-                    QStringLiteral("the control character %1 is not allowed in XML").arg(codePointName(c)), line,
-                    column);
+                m_failure =
+                    failure(QStringLiteral("the control character %1 is not allowed in XML").arg(codePointName(c)),
+                            line, column);
                 return false;
             }
         }
@@ -760,7 +760,7 @@ private:
             return byte;
         --it;
         if (byte < it->at + it->length)
-            return it->at - it->shiftBefore;   // inside a replacement: its CR
+            return it->at - it->shiftBefore;  // inside a replacement: its CR
         return byte - it->shiftBefore - (it->length - 1);
     }
 
@@ -792,9 +792,9 @@ private:
         case QXmlStreamReader::EntityReference:
             return fail(QStringLiteral("undefined entity &%1;").arg(m_xml.name()), At::EntityStart);
         case QXmlStreamReader::Characters:
-            return fail(QStringLiteral("text %1 %2, where a value was expected")
-                            .arg(quoted(trimmed(m_xml.text())), where),
-                        At::NextNonSpace, m_textStart);
+            return fail(
+                QStringLiteral("text %1 %2, where a value was expected").arg(quoted(trimmed(m_xml.text())), where),
+                At::NextNonSpace, m_textStart);
         case QXmlStreamReader::StartElement:
             return fail(QStringLiteral("unexpected element <%1> %2").arg(m_xml.name(), where), At::TagStart);
         case QXmlStreamReader::EndElement:
@@ -833,8 +833,7 @@ private:
         if (t != QXmlStreamReader::StartElement)
             return unexpected(t, QStringLiteral("before the <plist> element"));
         if (m_xml.name() != u"plist")
-            return fail(QStringLiteral("not a property list: the root element is <%1>, not <plist>")
-                            .arg(m_xml.name()),
+            return fail(QStringLiteral("not a property list: the root element is <%1>, not <plist>").arg(m_xml.name()),
                         At::TagStart);
 
         m_textStart = m_xml.characterOffset();
@@ -881,9 +880,9 @@ private:
             case QXmlStreamReader::ProcessingInstruction:
                 break;
             case QXmlStreamReader::StartElement:
-                return fail(QStringLiteral("element <%1> inside <%2>, which holds only text")
-                                .arg(m_xml.name(), element),
-                            At::TagStart);
+                return fail(
+                    QStringLiteral("element <%1> inside <%2>, which holds only text").arg(m_xml.name(), element),
+                    At::TagStart);
             default:
                 return unexpected(t, QStringLiteral("inside <%1>").arg(element));
             }
@@ -926,8 +925,8 @@ private:
                 return false;
             auto v = parseInteger(m_scratch);
             if (!v)
-                return badText(QStringLiteral("%1 is not an integer (or out of the 64-bit range)")
-                                   .arg(quoted(m_scratch)));
+                return badText(
+                    QStringLiteral("%1 is not an integer (or out of the 64-bit range)").arg(quoted(m_scratch)));
             *out = std::move(*v);
             return true;
         }
@@ -1020,8 +1019,7 @@ private:
                 return unexpected(t, QStringLiteral("in <dict>"));
             }
             if (m_xml.name() != u"key")
-                return fail(QStringLiteral("<%1> in <dict> without a <key> before it").arg(m_xml.name()),
-                            At::TagStart);
+                return fail(QStringLiteral("<%1> in <dict> without a <key> before it").arg(m_xml.name()), At::TagStart);
             if (!text(&m_scratch, u"key"))
                 return false;
             key = internedKey(m_scratch);
@@ -1056,7 +1054,7 @@ private:
     qint64 m_lastTagEnd = 0;
 };
 
-} // namespace
+}  // namespace
 
 ReadResult read(const QByteArray &bytes)
 {
@@ -1076,9 +1074,9 @@ ReadResult read(const QByteArray &bytes)
                        1, 1);
 
     if (const qsizetype crowded = firstCrowdedTag(src.text); crowded >= 0)
-        return failureAt(src.text, crowded,
-                         QStringLiteral("an element with more than %1 attributes, which no property list has")
-                             .arg(kMaxAttributes));
+        return failureAt(
+            src.text, crowded,
+            QStringLiteral("an element with more than %1 attributes, which no property list has").arg(kMaxAttributes));
 
     std::vector<Insertion> insertions;
     QByteArray rewritten = src.text;
@@ -1110,7 +1108,7 @@ ReadResult readFile(const QString &path)
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("cannot read: %1").arg(file.errorString()));
-    if (bytes.size() > kMaxFileSize)   // grew while we read it
+    if (bytes.size() > kMaxFileSize)  // grew while we read it
         return fail(QStringLiteral("larger than %1 MiB, too large for a menu file").arg(kMaxFileSize >> 20));
     ReadResult r = read(bytes);
     if (!r.ok())
@@ -1118,4 +1116,4 @@ ReadResult readFile(const QString &path)
     return r;
 }
 
-} // namespace vorozo::plist
+}  // namespace vorozo::plist

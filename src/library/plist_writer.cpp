@@ -70,8 +70,7 @@ private:
         }
     }
 
-    template <typename T>
-    void number(T v)
+    template <typename T> void number(T v)
     {
         char buf[32];
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -102,11 +101,22 @@ private:
                     }
                     const char *esc = nullptr;
                     switch (c) {
-                    case '&': esc = "&amp;"; break;
-                    case '<': esc = "&lt;"; break;
-                    case '>': esc = "&gt;"; break;
-                    case '\r': esc = "&#13;"; break;
-                    case '\t': case '\n': *o++ = char(c); continue;
+                    case '&':
+                        esc = "&amp;";
+                        break;
+                    case '<':
+                        esc = "&lt;";
+                        break;
+                    case '>':
+                        esc = "&gt;";
+                        break;
+                    case '\r':
+                        esc = "&#13;";
+                        break;
+                    case '\t':
+                    case '\n':
+                        *o++ = char(c);
+                        continue;
                     default:
                         return badCharacter(i, c, what);
                     }
@@ -259,8 +269,7 @@ private:
         return true;
     }
 
-    template <typename List>
-    bool array(const List &list, int depth)
+    template <typename List> bool array(const List &list, int depth)
     {
         indent(depth);
         if (list.isEmpty()) {
@@ -283,8 +292,7 @@ private:
         return true;
     }
 
-    template <typename T>
-    void integer(T v, int depth)
+    template <typename T> void integer(T v, int depth)
     {
         indent(depth);
         append("<integer>");
@@ -349,7 +357,7 @@ private:
     std::vector<std::variant<const QString *, qsizetype>> m_path;
 };
 
-} // namespace
+}  // namespace
 
 QByteArray write(const QVariant &value, QString *error)
 {
@@ -390,4 +398,4 @@ bool writeFile(const QString &path, const QVariant &value, QString *error)
     return true;
 }
 
-} // namespace vorozo::plist
+}  // namespace vorozo::plist

@@ -6,14 +6,20 @@ namespace {
 bool isInteger(int typeId)
 {
     switch (typeId) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return true;
     default:
         return false;
     }
 }
-} // namespace
+}  // namespace
 
 bool plistValuesEqual(const QVariant &a, const QVariant &b)
 {
@@ -131,8 +137,7 @@ std::optional<qint64> recordScriptFlag(const Record &record)
         return scriptFlagsOf(record.data(), ScriptRole::Body);
     case kTypeScript:
     case kTypeShell:
-        return scriptFlagsOf(record.title(), ScriptRole::Title)
-               | scriptFlagsOf(record.data(), ScriptRole::Body);
+        return scriptFlagsOf(record.title(), ScriptRole::Title) | scriptFlagsOf(record.data(), ScriptRole::Body);
     default:
         return std::nullopt;
     }
@@ -145,8 +150,7 @@ bool isAllowSubmenuType(int type)
 
 bool isAllowDragTextType(int type)
 {
-    return type == kTypeText || type == kTypeScript || type == kTypeShell
-           || type == kTypeMultipleDocuments;
+    return type == kTypeText || type == kTypeScript || type == kTypeShell || type == kTypeMultipleDocuments;
 }
 
 bool isAllowDropPlistDicType(int type)
@@ -159,8 +163,7 @@ bool isAllowDropPlistType(int)
     return true;
 }
 
-std::optional<Record> makeRecord(int type, const QString &title,
-                                                    const std::optional<QString> &data)
+std::optional<Record> makeRecord(int type, const QString &title, const std::optional<QString> &data)
 {
     if (title.isNull())
         return std::nullopt;
@@ -201,4 +204,4 @@ Record makeAppRootRecord(const QString &name, const QString &appPath, const QStr
     return r;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

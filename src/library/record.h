@@ -38,17 +38,17 @@ enum RecordType : int {
     kTypeFolder = 3,
     kTypeFile = 4,
     kTypeUrl = 5,
-    kTypeScript = 6,       // PHP, or shell when the first line holds "#!/bin/sh"
+    kTypeScript = 6,  // PHP, or shell when the first line holds "#!/bin/sh"
     kTypeShell = 7,
     kTypeMultipleDocuments = 11,
     kTypeFileIcon = 12,
     kTypeOpaque = 99,
-    kTypeRoot = 100,       // application root: a menu file's top record
+    kTypeRoot = 100,  // application root: a menu file's top record
 };
 
 // Bits of `Flag`: what the title and body scripts contain.
-inline constexpr qint64 kFlagPrints = 0x10;        // PHP that echoes or prints
-inline constexpr qint64 kFlagShell = 0x20;         // first line holds "#!/bin/sh"
+inline constexpr qint64 kFlagPrints = 0x10;  // PHP that echoes or prints
+inline constexpr qint64 kFlagShell = 0x20;   // first line holds "#!/bin/sh"
 inline constexpr qint64 kFlagTitleScript = 0x100;
 inline constexpr qint64 kFlagTitleArg1 = 0x200;
 inline constexpr qint64 kFlagTitleArg2 = 0x400;
@@ -109,17 +109,16 @@ qint64 scriptFlagsOf(const QString &text, ScriptRole role);
 // and `Data` for scripts; none for every other type.
 std::optional<qint64> recordScriptFlag(const Record &record);
 
-bool isAllowSubmenuType(int type);      // may hold children in the editor
-bool isAllowDragTextType(int type);     // a dragged row also offers plain text
-bool isAllowDropPlistDicType(int type); // an export file of this type may be dropped
-bool isAllowDropPlistType(int type);    // a dragged row may be offered as an export file
+bool isAllowSubmenuType(int type);       // may hold children in the editor
+bool isAllowDragTextType(int type);      // a dragged row also offers plain text
+bool isAllowDropPlistDicType(int type);  // an export file of this type may be dropped
+bool isAllowDropPlistType(int type);     // a dragged row may be offered as an export file
 
 // Constructors. A null title means "no title" and gives no record.
-std::optional<Record> makeRecord(int type, const QString &title,
-                                                    const std::optional<QString> &data = std::nullopt);
+std::optional<Record> makeRecord(int type, const QString &title, const std::optional<QString> &data = std::nullopt);
 Record makeFolderRecord(const QString &title, const QList<Record> &items);
 Record makeRootRecord(const QString &title, const QString &name);
 // The root that stands for an application without a menu file.
 Record makeAppRootRecord(const QString &name, const QString &appPath, const QString &bundleId);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -7,14 +7,14 @@
 namespace vorozo {
 
 enum class RecordIconKind {
-    TextItem,           // resource "texItem"
-    Php,                // resource "php"
-    Shell,              // resource "sh"
+    TextItem,  // resource "texItem"
+    Php,       // resource "php"
+    Shell,     // resource "sh"
     Folder,
     MultipleDocuments,
-    Url,                // resource "url"
-    FileIcon,           // the icon of the file at `Data`
-    Caution,            // `Data` names no existing file
+    Url,       // resource "url"
+    FileIcon,  // the icon of the file at `Data`
+    Caution,   // `Data` names no existing file
 };
 
 // Which icon a record gets; decided apart from drawing so that it can be
@@ -24,4 +24,4 @@ RecordIconKind recordIconKind(const Record &record);
 // recordIcon: the icon itself.
 QIcon recordIcon(const Record &record);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -15,7 +15,7 @@ namespace vorozo {
 namespace {
 const QString kSelectedItemsMarker = QStringLiteral("${TITLE_SEL_ITEMS}");
 
-} // namespace
+}  // namespace
 
 void PasteDispatcher::pasteChoice(const PopupChoice &choice)
 {
@@ -189,4 +189,4 @@ void PasteDispatcher::openHeaderInEditor(const Record &header)
     ++m_choicesThisPopup;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -65,4 +65,4 @@ void PasteSender::checkRestore()
         onRestoreDone(true);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -20,9 +20,9 @@
 namespace vorozo {
 
 inline constexpr int kKeysUpWaitMs = 500;
-inline constexpr int kRestoreDelayMs = 618;        // the earliest restore
-inline constexpr int kRestoreAfterFetchMs = 50;    // the target has its text by then
-inline constexpr int kRestoreGiveUpMs = 3000;      // a target that never fetches
+inline constexpr int kRestoreDelayMs = 618;      // the earliest restore
+inline constexpr int kRestoreAfterFetchMs = 50;  // the target has its text by then
+inline constexpr int kRestoreGiveUpMs = 3000;    // a target that never fetches
 
 class PasteSender : public QObject {
     Q_OBJECT
@@ -54,4 +54,4 @@ private:
     std::optional<QString> m_restore;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

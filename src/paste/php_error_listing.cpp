@@ -27,7 +27,7 @@ qint64 leadingInteger(QStringView text)
     return negative ? -value : value;
 }
 
-} // namespace
+}  // namespace
 
 QString phpErrorLineNumber(const QString &output, const QString &script)
 {
@@ -51,4 +51,4 @@ QString phpErrorLineNumber(const QString &output, const QString &script)
     return output + kRule + QLatin1Char('\n') + listed + kRule;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

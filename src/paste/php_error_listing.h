@@ -11,4 +11,4 @@ namespace vorozo {
 // Empty when the output holds no "on line ".
 QString phpErrorLineNumber(const QString &output, const QString &script);
 
-} // namespace vorozo
+}  // namespace vorozo

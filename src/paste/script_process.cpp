@@ -95,7 +95,7 @@ ScriptOutcome notStarted(const QString &why)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 ScriptOutcome runScriptAndWait(const QString &program, const QStringList &arguments, int timeoutMs)
 {
@@ -138,14 +138,17 @@ void runScriptAsync(const QString &program, const QStringList &arguments, int ti
         bound->stop();
         // Some start failures are raised inside start(): answer from the
         // event loop all the same.
-        QMetaObject::invokeMethod(child, [child, done, why = child->errorString()] {
-            child->deleteLater();
-            done(notStarted(why));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            child,
+            [child, done, why = child->errorString()] {
+                child->deleteLater();
+                done(notStarted(why));
+            },
+            Qt::QueuedConnection);
     });
     child->start(program, arguments);
     if (child->state() != QProcess::NotRunning)
         bound->start(qMax(0, timeoutMs));
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -21,17 +21,17 @@ inline constexpr qsizetype kScriptOutputLimit = 64 * 1024 * 1024;
 
 struct ScriptOutcome {
     enum class End {
-        Exited,     // ended on its own, whatever its exit status
-        Crashed,    // ended by a signal
-        TimedOut,   // overran its bound and was killed
-        TooLarge,   // wrote more than kScriptOutputLimit and was killed
-        NotStarted, // could not be started
+        Exited,      // ended on its own, whatever its exit status
+        Crashed,     // ended by a signal
+        TimedOut,    // overran its bound and was killed
+        TooLarge,    // wrote more than kScriptOutputLimit and was killed
+        NotStarted,  // could not be started
     };
     End end = End::Exited;
     // Output of runs that ended on their own or crashed; empty otherwise.
-    QString output;   // standard output, UTF-8; invalid bytes become U+FFFD
-    QString errors;   // standard error, decoded the same way
-    int exitCode = 0; // the exit status, or the signal number of a crash
+    QString output;    // standard output, UTF-8; invalid bytes become U+FFFD
+    QString errors;    // standard error, decoded the same way
+    int exitCode = 0;  // the exit status, or the signal number of a crash
     QString startError;
 };
 
@@ -46,4 +46,4 @@ ScriptOutcome runScriptAndWait(const QString &program, const QStringList &argume
 void runScriptAsync(const QString &program, const QStringList &arguments, int timeoutMs, QObject *owner,
                     std::function<void(const ScriptOutcome &)> done);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -49,30 +49,27 @@ QString problemText(const ScriptOutcome &outcome, int boundMs)
     return {};
 }
 
-} // namespace
+}  // namespace
 
-ScriptRunner::ScriptRunner(QString phpPath, QString shPath)
-    : m_phpPath(std::move(phpPath)), m_shPath(std::move(shPath))
+ScriptRunner::ScriptRunner(QString phpPath, QString shPath) : m_phpPath(std::move(phpPath)), m_shPath(std::move(shPath))
 {
 }
 
 QString ScriptRunner::phpSettings()
 {
     return QStringList{
-        QStringLiteral("mbstring.input_encoding=pass"),
-        QStringLiteral("mbstring.output_encoding=pass"),
-        QStringLiteral("mbstring.language=japanese"),
-        QStringLiteral("default_charset=UTF-8"),
-        QStringLiteral("mbstring.internal_encoding=UTF-8"),
-        QStringLiteral("date.timezone=Asia/Tokyo"),
-    }.join(QLatin1Char('\n'));
+        QStringLiteral("mbstring.input_encoding=pass"),     QStringLiteral("mbstring.output_encoding=pass"),
+        QStringLiteral("mbstring.language=japanese"),       QStringLiteral("default_charset=UTF-8"),
+        QStringLiteral("mbstring.internal_encoding=UTF-8"), QStringLiteral("date.timezone=Asia/Tokyo"),
+    }
+        .join(QLatin1Char('\n'));
 }
 
 QStringList ScriptRunner::phpArguments(const QString &script, const std::optional<QString> &selection,
                                        const std::optional<QString> &clipboard)
 {
     return QStringList{QStringLiteral("-d"), phpSettings(), QStringLiteral("-r"), script}
-        + textArguments(selection, clipboard);
+           + textArguments(selection, clipboard);
 }
 
 QStringList ScriptRunner::shArguments(const QString &script, const std::optional<QString> &selection,
@@ -122,10 +119,8 @@ std::optional<QString> ScriptRunner::shScriptText(const Record &record)
     return record.title();
 }
 
-QString ScriptRunner::runPhpScript(const std::optional<Record> &record,
-                                                                     const std::optional<QString> &selection,
-                                                                     const std::optional<QString> &clipboard,
-                                                                     bool paste)
+QString ScriptRunner::runPhpScript(const std::optional<Record> &record, const std::optional<QString> &selection,
+                                   const std::optional<QString> &clipboard, bool paste)
 {
     if (!record)
         return {};
@@ -138,9 +133,8 @@ QString ScriptRunner::runPhpScript(const std::optional<Record> &record,
     return run(m_phpPath, phpArguments(*script, selection, clipboard), *script, paste);
 }
 
-QString ScriptRunner::runShellScript(const std::optional<Record> &record,
-                                                            const std::optional<QString> &selection,
-                                                            const std::optional<QString> &clipboard, bool paste)
+QString ScriptRunner::runShellScript(const std::optional<Record> &record, const std::optional<QString> &selection,
+                                     const std::optional<QString> &clipboard, bool paste)
 {
     if (!record)
         return kNoScript;
@@ -156,8 +150,8 @@ QString ScriptRunner::refusal(const QString &program) const
     if (file.isExecutable())
         return {};
     const QString what = program == m_phpPath
-        ? QStringLiteral("PHP スニペットを実行できません（php-cli をインストールしてください）")
-        : QStringLiteral("シェルスニペットを実行できません");
+                             ? QStringLiteral("PHP スニペットを実行できません（php-cli をインストールしてください）")
+                             : QStringLiteral("シェルスニペットを実行できません");
     return file.exists() ? QStringLiteral("%1 は実行できないファイルです。%2").arg(program, what)
                          : QStringLiteral("%1 がありません。%2").arg(program, what);
 }
@@ -201,4 +195,4 @@ void ScriptRunner::finishScriptRun(const ScriptOutcome &outcome, const QString &
     Q_EMIT pasteOutput(listing.isEmpty() ? output : listing);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

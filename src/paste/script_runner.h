@@ -53,13 +53,11 @@ public:
     // why there is none). paste = true: starts the run and returns "";
     // pasteOutput or pasteFailed follows. "no script" without a script text,
     // "" without a record.
-    QString runPhpScript(const std::optional<Record> &record,
-                                                          const std::optional<QString> &selection,
-                                                          const std::optional<QString> &clipboard, bool paste);
+    QString runPhpScript(const std::optional<Record> &record, const std::optional<QString> &selection,
+                         const std::optional<QString> &clipboard, bool paste);
     // The same with /bin/sh and the selection and clipboard as $1 and $2.
-    QString runShellScript(const std::optional<Record> &record,
-                                                   const std::optional<QString> &selection,
-                                                   const std::optional<QString> &clipboard, bool paste);
+    QString runShellScript(const std::optional<Record> &record, const std::optional<QString> &selection,
+                           const std::optional<QString> &clipboard, bool paste);
 
     int titleTimeoutMs = kTitleScriptTimeoutMs;  // bound of runs with paste = false
     int pasteTimeoutMs = kPasteScriptTimeoutMs;  // bound of runs with paste = true
@@ -88,4 +86,4 @@ private:
     QObject m_runs;  // owns the pasting runs; its end kills them while the runner is still whole
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -44,4 +44,4 @@ void SelectionFetch::runPasting(const Record &copy, const QString &text)
         m_hooks.nothingRun();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -48,4 +48,4 @@ private:
     QObject m_timers;  // context of the pending re-check; its end cancels it
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -17,8 +17,8 @@ QString desktopEntryPath(const QString &desktopId)
 {
     if (desktopId.isEmpty() || desktopId.contains(QLatin1Char('/')))
         return QString();
-    const QString direct = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
-                                                  desktopId + QStringLiteral(".desktop"));
+    const QString direct =
+        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId + QStringLiteral(".desktop"));
     if (!direct.isEmpty() || !desktopId.contains(QLatin1Char('-')))
         return direct;
     QString nested = desktopId;
@@ -75,11 +75,21 @@ QString unescape(const QString &value)
             continue;
         }
         switch (value.at(++i).unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        default: out += value.at(i); break;  // "\\" and anything unknown
+        case 's':
+            out += QLatin1Char(' ');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        default:
+            out += value.at(i);
+            break;  // "\\" and anything unknown
         }
     }
     return out;
@@ -104,8 +114,8 @@ struct ScannedEntry {
     QString id;
     QString path;
     QString startupWMClass;
-    QString baseName;   // file name without .desktop
-    QString lastPart;   // after the last dot of the id
+    QString baseName;  // file name without .desktop
+    QString lastPart;  // after the last dot of the id
 };
 
 qint64 nowNs()
@@ -183,7 +193,7 @@ Scan &scan()
     return s;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString &id, const QString &locale)
 {
@@ -289,4 +299,4 @@ std::optional<DesktopEntry> findDesktopEntryForWmClass(const QString &instance, 
     return readDesktopEntry(best->path, best->id);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

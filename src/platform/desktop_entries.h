@@ -9,9 +9,9 @@
 namespace vorozo {
 
 struct DesktopEntry {
-    QString id;              // "org.gnome.gedit": the path below applications/, '/' as '-', no suffix
-    QString path;            // the .desktop file
-    QString name;            // Name, localized for LC_ALL / LC_MESSAGES / LANG
+    QString id;    // "org.gnome.gedit": the path below applications/, '/' as '-', no suffix
+    QString path;  // the .desktop file
+    QString name;  // Name, localized for LC_ALL / LC_MESSAGES / LANG
     QString icon;
     QString startupWMClass;
     QString exec;
@@ -32,8 +32,7 @@ inline bool isApplicationInstalled(const QString &desktopId)
 // read, has no such group or no Name, is not an application or is marked
 // Hidden. The name is localized for `locale` ("ja_JP.UTF-8"), or for the
 // user's message locale when that is empty.
-std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString &id,
-                                             const QString &locale = QString());
+std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString &id, const QString &locale = QString());
 
 // The entry with that id, as desktopEntryPath() finds it.
 std::optional<DesktopEntry> findDesktopEntry(const QString &desktopId);
@@ -45,4 +44,4 @@ std::optional<DesktopEntry> findDesktopEntry(const QString &desktopId);
 // applications folders is kept until one of them changes.
 std::optional<DesktopEntry> findDesktopEntryForWmClass(const QString &instance, const QString &className);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -21,7 +21,7 @@ enum ModifierBit : std::uint64_t {
     kModSuperL = 0x08,
     kModSuperR = 0x10,
     kModAltL = 0x20,
-    kModAltR = 0x40,       // also ISO_Level3_Shift (AltGr)
+    kModAltR = 0x40,  // also ISO_Level3_Shift (AltGr)
     kModCapsLock = 0x80,
     kModControlR = 0x2000,
 };
@@ -44,10 +44,10 @@ enum KeyCode : std::uint16_t {
 
 struct InputEvent {
     InputKind kind = InputKind::KeyDown;
-    std::uint16_t keyCode = 0;        // key events only
-    std::uint64_t flags = 0;          // device modifier bits held after the event
-    double time = 0;                  // seconds, on the window system's clock
-    int x = 0, y = 0;                 // pointer position, mouse events only (global, pixels)
+    std::uint16_t keyCode = 0;  // key events only
+    std::uint64_t flags = 0;    // device modifier bits held after the event
+    double time = 0;            // seconds, on the window system's clock
+    int x = 0, y = 0;           // pointer position, mouse events only (global, pixels)
 };
 
-} // namespace vorozo
+}  // namespace vorozo

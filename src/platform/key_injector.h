@@ -23,4 +23,4 @@ public:
     virtual void postAppDefinedEvent(std::uint64_t flags) = 0;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -35,4 +35,4 @@ public:
     std::function<void()> onOwnWriteFetched;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

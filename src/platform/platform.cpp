@@ -48,7 +48,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 Platform makeNativePlatform()
 {
@@ -66,4 +66,4 @@ Platform makeNativePlatform()
     return platform;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -6,9 +6,9 @@ namespace vorozo {
 
 struct RunningApp {
     qint64 pid = 0;
-    QString bundleId;   // the desktop entry id, such as "org.gnome.gedit"
-    QString name;       // the entry's localized Name
-    QString path;       // the .desktop file, else the executable
+    QString bundleId;  // the desktop entry id, such as "org.gnome.gedit"
+    QString name;      // the entry's localized Name
+    QString path;      // the .desktop file, else the executable
     bool isValid() const { return pid > 0 && !bundleId.isEmpty(); }
     bool operator==(const RunningApp &) const = default;
 };
@@ -19,4 +19,4 @@ enum ActivationOption : int {
     kActivateIgnoringOtherApps = 2,
 };
 
-} // namespace vorozo
+}  // namespace vorozo

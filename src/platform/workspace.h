@@ -25,4 +25,4 @@ public:
     std::function<void(const RunningApp &)> onActivated;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -50,13 +50,19 @@ struct BottomUpView {
     Frame icon;
     bool iconVisible = false;
     bool iconWidthSizable = false;
-    bool hasImage = false;   // "withIcon": an image was set
+    bool hasImage = false;  // "withIcon": an image was set
     bool arrow = false;
     Frame arrowFrame;
     bool table = false, grid = false;
-    struct Cell { Frame field; QString text; GridFieldKind kind; QColor colour; int cell; };
+    struct Cell {
+        Frame field;
+        QString text;
+        GridFieldKind kind;
+        QColor colour;
+        int cell;
+    };
     QList<Cell> cells;
-    QList<MenuCell> records;   // cell records; their frames follow in recordFrames
+    QList<MenuCell> records;  // cell records; their frames follow in recordFrames
     QList<Frame> recordFrames;
 
     // The title stretches with the view; everything else keeps its place
@@ -247,7 +253,7 @@ MenuViewLayout toTopLeft(const BottomUpView &v)
     return l;
 }
 
-} // namespace
+}  // namespace
 
 bool isTabItemMenuString(const QString &title)
 {
@@ -259,8 +265,7 @@ bool isTabItemMenuString(const QString &title)
     return !lines.isEmpty() && fieldsOf(lines.front()).size() >= 3;
 }
 
-QSizeF entryFrameSize(const QString &title, double orderHeight, std::uint64_t switches,
-                                              const TextMeasurer &measurer)
+QSizeF entryFrameSize(const QString &title, double orderHeight, std::uint64_t switches, const TextMeasurer &measurer)
 {
     bool tab = isTabItemMenuString(title);
     const QStringList lines = splitMenuLines(tab ? trimLineEnds(title) : title.trimmed());
@@ -356,4 +361,4 @@ MenuViewLayout resizeMenuViewWidth(const MenuViewLayout &layout, double width)
     return l;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

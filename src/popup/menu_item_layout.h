@@ -30,8 +30,7 @@ bool isTabItemMenuString(const QString &title);
 
 // The view size of an entry: from the title and the order height that the
 // assembly passes (0 for records).
-QSizeF entryFrameSize(const QString &title, double orderHeight, std::uint64_t switches,
-                                              const TextMeasurer &measurer);
+QSizeF entryFrameSize(const QString &title, double orderHeight, std::uint64_t switches, const TextMeasurer &measurer);
 
 // True when the text starts with an emoji: a variation selector as second
 // unit, a supplementary-plane symbol (U+1D000 to U+1F77F), or a BMP symbol
@@ -44,10 +43,10 @@ QStringList splitMenuLines(const QString &text);
 
 // A cell record: what grid navigation, marking and pasting work with.
 struct MenuCell {
-    QString title;   // the cell's shown text
-    QRectF frame;    // its area: one pixel narrower and one lower than its text field
-    int row = 0;     // line in the trimmed title, every line counted
-    int col = 0;     // index among the non-empty fields of the line
+    QString title;  // the cell's shown text
+    QRectF frame;   // its area: one pixel narrower and one lower than its text field
+    int row = 0;    // line in the trimmed title, every line counted
+    int col = 0;    // index among the non-empty fields of the line
     bool operator==(const MenuCell &) const = default;
 };
 
@@ -55,11 +54,11 @@ enum class GridFieldKind { Plain, Colour, Comment };
 
 // One drawn cell of a grid, comment cells included.
 struct GridField {
-    QRectF rect;             // its text field
-    QString text;            // the shown text
+    QRectF rect;   // its text field
+    QString text;  // the shown text
     GridFieldKind kind = GridFieldKind::Plain;
-    QColor colour;           // a colour cell's swatch
-    int cell = -1;           // index into MenuViewLayout::cells; -1 for comment cells
+    QColor colour;  // a colour cell's swatch
+    int cell = -1;  // index into MenuViewLayout::cells; -1 for comment cells
     bool operator==(const GridField &) const = default;
 };
 
@@ -70,23 +69,23 @@ struct MenuViewLayout {
     bool hasSubmenu = false;
     QSizeF size;
 
-    bool table = false;            // the title is a tab item
-    bool grid = false;             // laid out as a grid of cells
+    bool table = false;  // the title is a tab item
+    bool grid = false;   // laid out as a grid of cells
 
     QRectF titleRect;
-    QString titleText;             // trimmed; lines joined with '\n'
+    QString titleText;  // trimmed; lines joined with '\n'
     bool titleCentred = false;
 
     MenuIconKind iconKind = MenuIconKind::None;
-    QRectF iconRect;               // an image is drawn 16 x 16, centred in it
+    QRectF iconRect;  // an image is drawn 16 x 16, centred in it
     bool iconVisible = false;
-    bool iconWidthSizable = false; // the header's icon grows with the row
+    bool iconWidthSizable = false;  // the header's icon grows with the row
 
     bool arrowVisible = false;
     QRectF arrowRect;
 
     QList<GridField> fields;
-    QList<MenuCell> cells;         // the selectable cells, row by row
+    QList<MenuCell> cells;  // the selectable cells, row by row
 };
 
 // The view of an entry: built for the size from buildMenuItemCalcRectTitle,
@@ -103,4 +102,4 @@ MenuViewLayout resizeMenuViewWidth(const MenuViewLayout &layout, double width);
 // channels after the first that fails stay 0.
 QColor parseColourCell(const QString &field);
 
-} // namespace vorozo
+}  // namespace vorozo

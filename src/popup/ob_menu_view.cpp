@@ -17,7 +17,7 @@ namespace vorozo {
 
 namespace {
 
-constexpr double kTextInset = 2;   // a text field's own margin left and right
+constexpr double kTextInset = 2;  // a text field's own margin left and right
 constexpr int kIconSize = 16;
 
 QColor mix(const QColor &a, const QColor &b, double t)
@@ -33,7 +33,7 @@ QColor textOn(const QColor &swatch)
     return luminance > 0.55 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-} // namespace
+}  // namespace
 
 MenuViewSharedState &OBMenuView::shared()
 {
@@ -281,8 +281,8 @@ void OBMenuView::drawGrid(QPainter &p, bool highlighted) const
 
     const bool showFocus = highlighted && m_focusCell && !m_current.cells.isEmpty();
     if (showFocus) {
-        const QColor fill = textBackground ? mix(palette().color(QPalette::Active, QPalette::Base), selected, 0.35)
-                                           : selected;
+        const QColor fill =
+            textBackground ? mix(palette().color(QPalette::Active, QPalette::Base), selected, 0.35) : selected;
         p.fillRect(m_focusCell->frame, fill);
     }
     for (const GridField &field : m_current.fields) {
@@ -310,4 +310,4 @@ void OBMenuView::drawGrid(QPainter &p, bool highlighted) const
     }
 }
 
-} // namespace vorozo
+}  // namespace vorozo

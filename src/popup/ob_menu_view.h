@@ -21,10 +21,10 @@ namespace vorozo {
 
 // State shared by all entry views of the process (one value each).
 struct MenuViewSharedState {
-    qint64 lastHighlightedTag = 0;   // the entry that last drew itself highlighted
-    double lastKeyTime = -1e9;       // seconds, of the last key press a view handled
-    QPointF rememberedCell;          // the cell grid navigation chose last
-    std::uint64_t markCount = 0;     // entries marked so far: the marking order
+    qint64 lastHighlightedTag = 0;  // the entry that last drew itself highlighted
+    double lastKeyTime = -1e9;      // seconds, of the last key press a view handled
+    QPointF rememberedCell;         // the cell grid navigation chose last
+    std::uint64_t markCount = 0;    // entries marked so far: the marking order
 };
 
 class OBMenuView : public QWidget {
@@ -98,7 +98,7 @@ private:
     std::shared_ptr<const TextMeasurer> m_measurer;
     QIcon m_icon;
     bool m_hasImage = false;
-    std::optional<QString> m_title;   // none until setText
+    std::optional<QString> m_title;  // none until setText
     MenuViewLayout m_layout;
     MenuViewLayout m_current;
     QPointer<QAction> m_action;
@@ -108,4 +108,4 @@ private:
     int m_maxRowWidth = 0;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -43,15 +43,21 @@ PopupEntry separatorEntry(const Record &record, qint64 tag)
 bool takesEntry(int type)
 {
     switch (type) {
-    case kTypeText: case kTypeFolder: case kTypeUrl: case kTypeScript: case kTypeShell:
-    case kTypeMultipleDocuments: case kTypeFileIcon: case kTypeOpaque:
+    case kTypeText:
+    case kTypeFolder:
+    case kTypeUrl:
+    case kTypeScript:
+    case kTypeShell:
+    case kTypeMultipleDocuments:
+    case kTypeFileIcon:
+    case kTypeOpaque:
         return true;
     default:
         return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 bool isDisabledBundle(const QString &bundleId, const QStringList &prefixes)
 {
@@ -62,9 +68,8 @@ bool isDisabledBundle(const QString &bundleId, const QStringList &prefixes)
     return false;
 }
 
-PopupEntry makePopupEntry(const QString &title, EntryIcon icon,
-                                                    const Record &record, double height, qint64 flag,
-                                                    int *nest, const PopupBuildEnv &env)
+PopupEntry makePopupEntry(const QString &title, EntryIcon icon, const Record &record, double height, qint64 flag,
+                          int *nest, const PopupBuildEnv &env)
 {
     Record copy = record;
     const int type = getDicType(record);
@@ -74,8 +79,8 @@ PopupEntry makePopupEntry(const QString &title, EntryIcon icon,
 
     PopupEntry entry;
     entry.title = title;
-    if (type == kTypeScript && record.has(kKeyTitle) && flags
-        && (*flags & kFlagPrints) && (*flags & kFlagTitleScript)) {
+    if (type == kTypeScript && record.has(kKeyTitle) && flags && (*flags & kFlagPrints)
+        && (*flags & kFlagTitleScript)) {
         if (env.switches & settingPopPopstPHPExec)
             entry.title = kPendingTitleScript;
         else if (env.runTitleScript)
@@ -106,8 +111,8 @@ PopupEntry makePopupEntry(const QString &title, EntryIcon icon,
     return entry;
 }
 
-std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optional<PopupLevel> menu,
-                                                          qint64 flag, int *nest, const PopupBuildEnv &env)
+std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optional<PopupLevel> menu, qint64 flag,
+                                                int *nest, const PopupBuildEnv &env)
 {
     if (isDisabledBundle(root.bundleId(), env.disable))
         return menu;
@@ -128,7 +133,8 @@ std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optiona
     }
     if (items.size() == 1 && items.front().typeId() != QMetaType::QVariantMap) {
         // A lone element that is not a record: the level shows as empty.
-        qCWarning(lcPopup).noquote() << QStringLiteral("%1 Ignore <dict/> probrem").arg(QString::fromLatin1(items.front().typeName()));
+        qCWarning(lcPopup).noquote()
+            << QStringLiteral("%1 Ignore <dict/> probrem").arg(QString::fromLatin1(items.front().typeName()));
         level.push_back(placeholderEntry(base + 1));
         return level;
     }
@@ -139,8 +145,7 @@ std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optiona
             const int type = getDicType(*record);
             if (takesEntry(type)) {
                 ++number;
-                PopupEntry e = makePopupEntry(record->title(), EntryIcon::Record, *record,
-                                                                        0, number, nest, env);
+                PopupEntry e = makePopupEntry(record->title(), EntryIcon::Record, *record, 0, number, nest, env);
                 e.tag = number;
                 level.push_back(std::move(e));
             } else if (type == kTypeSeparator) {
@@ -149,8 +154,7 @@ std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optiona
             } else if (type == kTypeFile || type == kTypeRoot) {
                 ++number;
                 const QString title = fileExistsAt(env, record->data()) ? record->title() : record->data();
-                PopupEntry e = makePopupEntry(title, EntryIcon::Record, *record, 0, number,
-                                                                        nest, env);
+                PopupEntry e = makePopupEntry(title, EntryIcon::Record, *record, 0, number, nest, env);
                 e.tag = number;
                 level.push_back(std::move(e));
             }
@@ -191,8 +195,7 @@ PopupEntry buildMenuItemRootFooter(const std::optional<QString> &text, const Pop
     Record footer;
     footer.set(kKeyType, qlonglong(kTypeFooterRow));
     const double height = !text ? 0.0 : text->isEmpty() ? 1.0 : env.labelFontSize + 6.0;
-    PopupEntry e = makePopupEntry(text.value_or(QString()), EntryIcon::None, footer, height,
-                                                            0, nullptr, env);
+    PopupEntry e = makePopupEntry(text.value_or(QString()), EntryIcon::None, footer, height, 0, nullptr, env);
     e.kind = PopupEntryKind::Footer;
     e.enabled = true;
     return e;
@@ -255,8 +258,7 @@ PopupBuildResult assemblePopup(const PopupRequest &request, PopupContext &contex
                 addBlock(load(*editorChoice).value_or(Record()), kSourceApp);
         } else {
             const std::optional<Record> root = load(request.frontBundleId);
-            addBlock(root.value_or(makeAppRootRecord(request.frontName, request.frontAppPath,
-                                                            request.frontBundleId)),
+            addBlock(root.value_or(makeAppRootRecord(request.frontName, request.frontAppPath, request.frontBundleId)),
                      kSourceApp);
         }
     }
@@ -270,4 +272,4 @@ PopupBuildResult assemblePopup(const PopupRequest &request, PopupContext &contex
     return result;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

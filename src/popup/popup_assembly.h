@@ -14,7 +14,8 @@
 namespace vorozo {
 
 inline const QString kPlaceholderTitle = QStringLiteral(" データ未登録");
-inline const QString kPendingTitleScript = QStringLiteral("ポップアップ表示優先 ⌚️ PHP スクリプト 未処理");
+inline const QString kPendingTitleScript =
+    QStringLiteral("ポップアップ表示優先 ⌚️ PHP スクリプト 未処理");
 inline const QString kMissingDataMessage = QStringLiteral("データがありません");
 inline const QString kMissingDataInformative = QStringLiteral("ZedovaDazeフォルダのある場所を選択してください。");
 // Height factor of the header row over the system font size.
@@ -25,14 +26,14 @@ using TitleScriptRunner = std::function<QString(const Record &flaggedCopy)>;
 
 // What building a level reads besides the records.
 struct PopupBuildEnv {
-    QStringList disable;             // front-application prefixes with no popup
-    std::uint64_t switches = 0;      // the settings word
+    QStringList disable;         // front-application prefixes with no popup
+    std::uint64_t switches = 0;  // the settings word
     TitleScriptRunner runTitleScript;
     // Whether a file exists at a record's `Data` (types 4 and 100); the disk
     // when unset.
     std::function<bool(const QString &path)> fileExists;
-    double systemFontSize = 13;      // pixels: the header's order height
-    double labelFontSize = 13;       // pixels: a footer with text
+    double systemFontSize = 13;  // pixels: the header's order height
+    double labelFontSize = 13;   // pixels: a footer with text
 };
 
 // True when the identifier begins with one of the prefixes. An empty prefix
@@ -41,15 +42,14 @@ bool isDisabledBundle(const QString &bundleId, const QStringList &prefixes);
 
 // One entry for one record. `flag` is the entry's number (0: no action);
 // `nest` is the shared depth, none for no submenus.
-PopupEntry makePopupEntry(const QString &title, EntryIcon icon,
-                                                    const Record &record, double height, qint64 flag,
-                                                    int *nest, const PopupBuildEnv &env);
+PopupEntry makePopupEntry(const QString &title, EntryIcon icon, const Record &record, double height, qint64 flag,
+                          int *nest, const PopupBuildEnv &env);
 
 // Appends one menu file (or one folder's records) to `menu`, or to a new
 // level when none is given, and returns it; none when the root's
 // identifier is disabled and no menu was given.
-std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optional<PopupLevel> menu,
-                                                          qint64 flag, int *nest, const PopupBuildEnv &env);
+std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optional<PopupLevel> menu, qint64 flag,
+                                                int *nest, const PopupBuildEnv &env);
 
 PopupEntry buildMenuItemRootHeader(const Record &root, const PopupBuildEnv &env);
 // Height 0 for no text, 1 for an empty text, the label font size + 6 otherwise.
@@ -57,7 +57,7 @@ PopupEntry buildMenuItemRootFooter(const std::optional<QString> &text, const Pop
 
 // One popup request as the controller sees it.
 struct PopupRequest {
-    std::uint64_t action = 0;               // the trigger's action bits
+    std::uint64_t action = 0;  // the trigger's action bits
     QString frontBundleId;
     QString frontName;
     QString frontAppPath;
@@ -78,14 +78,14 @@ enum class PopupOutcome {
 };
 
 struct EditorRequest {
-    bool close = false;   // Vorozo was in front: give the front back and close the editor
-    QString bundleId;     // otherwise open the editor on this menu file
+    bool close = false;  // Vorozo was in front: give the front back and close the editor
+    QString bundleId;    // otherwise open the editor on this menu file
 };
 
 struct PopupBuildResult {
     PopupOutcome outcome = PopupOutcome::Nothing;
-    bool activateAppFirst = false;    // Vorozo was in front: reactivateVorozoIfLastActive before anything else
-    bool contextReset = false;        // the per-popup state was reset (rightClickedItemTag = 0)
+    bool activateAppFirst = false;  // Vorozo was in front: reactivateVorozoIfLastActive before anything else
+    bool contextReset = false;      // the per-popup state was reset (rightClickedItemTag = 0)
     EditorRequest editor;
     QString alertMessage;
     QString alertInformative;
@@ -96,4 +96,4 @@ struct PopupBuildResult {
 // `context` is reset and filled as the request goes.
 PopupBuildResult assemblePopup(const PopupRequest &request, PopupContext &context);
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -30,4 +30,4 @@ inline QString markedTextOf(const Record &record)
     return record.data().size() >= 5 ? record.data() : record.title();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -25,4 +25,4 @@ struct PopupContext {
     }
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -1,9 +1,9 @@
 #include "popup/popup_controller.h"
 
 #include "core/settings.h"
+#include "core/text_measurer.h"
 #include "library/menu_file_store.h"
 #include "popup/popup_tags.h"
-#include "core/text_measurer.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
 
@@ -134,4 +134,4 @@ void PopupController::closePopup()
     m_menu.closePopup();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

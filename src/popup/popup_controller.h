@@ -73,4 +73,4 @@ private:
     PopupMenu m_menu;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -25,21 +25,21 @@ enum class PopupEntryKind { Item, Separator, Header, Footer, Placeholder };
 // Where the entry's 16-pixel icon comes from.
 enum class EntryIcon {
     None,
-    Record,    // recordIcon of the record
-    AppFile,   // the icon of the file at the record's `Data` (a menu file's application)
+    Record,   // recordIcon of the record
+    AppFile,  // the icon of the file at the record's `Data` (a menu file's application)
 };
 
 struct PopupEntry {
     PopupEntryKind kind = PopupEntryKind::Item;
-    QString title;             // shown title; a title script's output where one ran
-    Record record;             // the represented object: the flagged copy
+    QString title;  // shown title; a title script's output where one ran
+    Record record;  // the represented object: the flagged copy
     qint64 tag = 0;
-    int typeCode = 0;          // the item type, | kSubmenuMark with a submenu
-    double orderHeight = 0;    // handed to the size rule
-    bool hasAction = false;    // choosing it pastes (or opens) the record
-    bool enabled = true;       // can be highlighted and chosen
+    int typeCode = 0;        // the item type, | kSubmenuMark with a submenu
+    double orderHeight = 0;  // handed to the size rule
+    bool hasAction = false;  // choosing it pastes (or opens) the record
+    bool enabled = true;     // can be highlighted and chosen
     EntryIcon icon = EntryIcon::None;
-    bool hasSubmenu = false;   // children form a submenu (possibly with a placeholder only)
+    bool hasSubmenu = false;  // children form a submenu (possibly with a placeholder only)
     std::vector<PopupEntry> children;
 
     int itemType() const { return typeCode & 0xFF; }
@@ -47,4 +47,4 @@ struct PopupEntry {
 
 using PopupLevel = std::vector<PopupEntry>;
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -37,7 +37,7 @@ QIcon iconFromDesktopValue(const QString &value)
     return QIcon();
 }
 
-} // namespace
+}  // namespace
 
 QIcon menuFileIcon(const QString &path)
 {
@@ -57,7 +57,8 @@ QIcon menuFileIcon(const QString &path)
 QIcon entryIcon(const PopupEntry &entry)
 {
     switch (entry.icon) {
-    case EntryIcon::None: return QIcon();
+    case EntryIcon::None:
+        return QIcon();
     case EntryIcon::Record: {
         // Icons chosen by type alone are the same for every entry: load each once.
         const RecordIconKind kind = recordIconKind(entry.record);
@@ -73,9 +74,10 @@ QIcon entryIcon(const PopupEntry &entry)
             it = byKind->insert(int(kind), recordIcon(entry.record));
         return *it;
     }
-    case EntryIcon::AppFile: return menuFileIcon(entry.record.data());
+    case EntryIcon::AppFile:
+        return menuFileIcon(entry.record.data());
     }
     return QIcon();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -13,4 +13,4 @@ QIcon menuFileIcon(const QString &path);
 // The icon an entry is built with; null for none.
 QIcon entryIcon(const PopupEntry &entry);
 
-} // namespace vorozo
+}  // namespace vorozo

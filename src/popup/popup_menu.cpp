@@ -1,12 +1,12 @@
 #include "popup/popup_menu.h"
 
 #include "core/setting_tables.h"
+#include "core/text_measurer.h"
 #include "library/record.h"
 #include "popup/menu_item_layout.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_icons.h"
 #include "popup/popup_position.h"
-#include "core/text_measurer.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -108,8 +108,7 @@ void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &opti
     }
 
     auto *action = new QWidgetAction(menu);
-    const QSizeF frame = entryFrameSize(entry.title, entry.orderHeight, options.switches,
-                                                                *measurer);
+    const QSizeF frame = entryFrameSize(entry.title, entry.orderHeight, options.switches, *measurer);
     auto *view = new OBMenuView(entry.typeCode, frame, options.switches, options.font, measurer);
     view->setMaximumRowWidth(options.maxRowWidth);
     // Text items show a bullet and the footer nothing: no icon to load for them.
@@ -168,7 +167,7 @@ bool isMarked(const QAction *action)
     return view && view->isSelected();
 }
 
-} // namespace
+}  // namespace
 
 PopupChoice choiceOf(const QAction *action)
 {
@@ -186,8 +185,7 @@ PopupChoice choiceOf(const QAction *action)
     if (top) {
         QList<std::pair<std::uint64_t, QString>> marks;
         collectMarks(top, marks);
-        std::stable_sort(marks.begin(), marks.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(marks.begin(), marks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         for (const auto &mark : marks)
             choice.markedTexts.append(mark.second);
     }
@@ -272,4 +270,4 @@ void PopupMenu::closePopup()
     m_menu->close();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -21,9 +21,9 @@
 namespace vorozo {
 
 struct PopupMenuOptions {
-    std::uint64_t switches = 0;      // the settings word
-    QFont font;                      // the menu font
-    int maxRowWidth = 0;             // wider rows are narrowed, titles elided; 0: no limit
+    std::uint64_t switches = 0;  // the settings word
+    QFont font;                  // the menu font
+    int maxRowWidth = 0;         // wider rows are narrowed, titles elided; 0: no limit
     // A right button pressed on an entry: its tag, for the right double
     // click that opens the editor there.
     std::function<void(qint64 tag)> onRightPress;
@@ -85,4 +85,4 @@ private:
     QPointer<QMenu> m_menu;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

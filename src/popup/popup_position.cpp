@@ -29,4 +29,4 @@ QPoint popupPoint(QPoint mouse, QSize menuSize, bool shiftLeft, QPoint anchor, c
     return QPoint(int(std::lround(mouse.x() - shift)), mouse.y());
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -19,4 +19,4 @@ double popupPosShift(double menuWidth, QPoint anchor, const QList<QRect> &screen
 // The point the menu's top left corner goes to.
 QPoint popupPoint(QPoint mouse, QSize menuSize, bool shiftLeft, QPoint anchor, const QList<QRect> &screens);
 
-} // namespace vorozo
+}  // namespace vorozo

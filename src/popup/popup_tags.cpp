@@ -37,4 +37,4 @@ qint64 makeTag(qint64 source, const std::vector<int> &positions)
     return tag;
 }
 
-} // namespace vorozo
+}  // namespace vorozo

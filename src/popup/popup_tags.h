@@ -26,15 +26,18 @@ inline constexpr int kMaxTagBytes = 5;
 
 // The number the first entry of a level counts up from: the level's flag
 // (source code or parent tag) shifted left by one byte.
-inline qint64 levelBase(qint64 flag) { return flag << 8; }
+inline qint64 levelBase(qint64 flag)
+{
+    return flag << 8;
+}
 
 // How many times the tag can be shifted right by 8 bits before it becomes 0,
 // at most 4: below 0x100 gives 0, below 0x10000 gives 1.
 int getMenuLevel(qint64 tag);
 
 struct TagPath {
-    qint64 source = 0;                 // the top byte; 0 for tag 0
-    std::vector<int> positions;        // 1-based, top level first
+    qint64 source = 0;           // the top byte; 0 for tag 0
+    std::vector<int> positions;  // 1-based, top level first
     bool operator==(const TagPath &) const = default;
 };
 
@@ -44,4 +47,4 @@ TagPath parseTag(qint64 tag);
 // The inverse: a source code followed by 1-based positions.
 qint64 makeTag(qint64 source, const std::vector<int> &positions);
 
-} // namespace vorozo
+}  // namespace vorozo

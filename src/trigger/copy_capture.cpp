@@ -16,7 +16,7 @@ bool holdsFiles(const QMimeData &contents)
     const QList<QUrl> urls = contents.urls();
     return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
 }
-} // namespace
+}  // namespace
 
 QList<Record> recordsToCapture(const QMimeData &contents, const ImportOptions &options)
 {
@@ -50,4 +50,4 @@ void CopyCapture::captureCopy()
     });
 }
 
-} // namespace vorozo
+}  // namespace vorozo

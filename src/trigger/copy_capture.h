@@ -40,4 +40,4 @@ private:
     std::function<ImportOptions()> m_options;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

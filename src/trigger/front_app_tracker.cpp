@@ -54,4 +54,4 @@ void FrontAppTracker::activateFrontApp()
         m_workspace.activate(state.frontPid, kActivateIgnoringOtherApps);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -11,7 +11,7 @@ struct FrontAppState {
     QString frontAppPath;
     qint64 frontPid = 0;
     qint64 previousPid = 0;
-    qint64 targetPid = 0;   // last application in front that was not Vorozo
+    qint64 targetPid = 0;  // last application in front that was not Vorozo
 };
 
 class FrontAppTracker {
@@ -42,4 +42,4 @@ private:
     qint64 m_ownPid;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -17,4 +17,4 @@ void PasteboardAccess::writeTextLater(const QString &text)
     QTimer::singleShot(kDelayWriteMs, [pasteboard, text] { pasteboard->writeText(text); });
 }
 
-} // namespace vorozo
+}  // namespace vorozo

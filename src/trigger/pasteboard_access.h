@@ -29,4 +29,4 @@ private:
     Pasteboard &m_pasteboard;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

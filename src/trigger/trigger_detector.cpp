@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint64_t kControlBits = kModControlL | kModControlR;
 constexpr std::uint64_t kAltSuperBits = kModAltL | kModAltR | kModSuperL | kModSuperR;
 
-} // namespace
+}  // namespace
 
 std::uint64_t TriggerDetector::actionFor(std::uint64_t keyBits) const
 {
@@ -157,4 +157,4 @@ void TriggerDetector::onKey(const InputEvent &event)
         m_requests.activateFrontApp();
 }
 
-} // namespace vorozo
+}  // namespace vorozo

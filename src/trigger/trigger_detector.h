@@ -27,31 +27,31 @@ inline constexpr std::uint64_t kRightDoubleClickBit = 0x80;
 
 struct TriggerState {
     bool popupShowing = false;
-    int mouseAnchorX = 0, mouseAnchorY = 0;   // last mouse release while no popup showed
-    std::uint64_t lastFlags = 0;              // modifiers of the last modifier change; 0 after a key press
-    std::uint64_t heldFlags = 0;              // modifiers held now
-    std::uint32_t keysDown = 0;               // bit = key code modulo 32
-    double lastReleaseTime = -1e9;            // last release that left no modifier held
+    int mouseAnchorX = 0, mouseAnchorY = 0;  // last mouse release while no popup showed
+    std::uint64_t lastFlags = 0;             // modifiers of the last modifier change; 0 after a key press
+    std::uint64_t heldFlags = 0;             // modifiers held now
+    std::uint32_t keysDown = 0;              // bit = key code modulo 32
+    double lastReleaseTime = -1e9;           // last release that left no modifier held
     std::int64_t tapCount = 0;
     std::uint64_t lastReleasedKeys = 0;
     double rightClickTime = -1e9;
     std::int64_t rightClickCount = 0;
-    std::uint64_t triggerKey = 0;             // gesture that opened the current popup
-    std::uint64_t popupAction = 0;            // action bits of the pending popup
-    std::uint64_t keySequence = 0;            // last key releases, newest in the low byte
-    std::int64_t rightClickedItemTag = 0;     // popup item under the last right press
+    std::uint64_t triggerKey = 0;          // gesture that opened the current popup
+    std::uint64_t popupAction = 0;         // action bits of the pending popup
+    std::uint64_t keySequence = 0;         // last key releases, newest in the low byte
+    std::int64_t rightClickedItemTag = 0;  // popup item under the last right press
 };
 
 // What the detector asks for; the application carries it out.
 class TriggerRequests {
 public:
     virtual ~TriggerRequests() = default;
-    virtual void schedulePopup() = 0;             // at once; popupAction holds the bits
-    virtual void scheduleCopyCapture() = 0;       // one second later
-    virtual void scheduleEditorOpen() = 0;        // at once
+    virtual void schedulePopup() = 0;        // at once; popupAction holds the bits
+    virtual void scheduleCopyCapture() = 0;  // one second later
+    virtual void scheduleEditorOpen() = 0;   // at once
     virtual void closePopup() = 0;
-    virtual void activateApp() = 0;               // Vorozo again, when it was in front
-    virtual void activateFrontApp() = 0;          // give the keyboard back to the target
+    virtual void activateApp() = 0;       // Vorozo again, when it was in front
+    virtual void activateFrontApp() = 0;  // give the keyboard back to the target
     virtual void postKeystroke(std::uint64_t downFlags, std::uint16_t keyCode, std::uint64_t upFlags) = 0;
     virtual void postAppDefinedEvent(std::uint64_t flags) = 0;
 };
@@ -65,8 +65,7 @@ struct TriggerSettings {
 
 class TriggerDetector {
 public:
-    TriggerDetector(TriggerSettings settings, TriggerRequests &requests)
-        : m_settings(settings), m_requests(requests) {}
+    TriggerDetector(TriggerSettings settings, TriggerRequests &requests) : m_settings(settings), m_requests(requests) {}
 
     void onEvent(const InputEvent &event);
     // The action bits of a gesture: the byte of each modifier key in it, or
@@ -106,4 +105,4 @@ private:
     TriggerState m_state;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -3,8 +3,8 @@
 #include "app/alerts.h"
 #include "app/data_folder.h"
 #include "app/main_window.h"
-#include "core/settings.h"
 #include "app/settings_view.h"
+#include "core/settings.h"
 #include "library/menu_file_store.h"
 #include "support/temp_home.h"
 
@@ -32,10 +32,12 @@ TEST(LaunchCheck, Decisions)
     };
     const Case cases[] = {
         {"first run stays quiet", true, false, false, true, SessionKind::X11, false, false, false, false, ""},
-        {"first run on Wayland stays quiet", true, true, false, true, SessionKind::WaylandOnly, false, false, false, false, ""},
+        {"first run on Wayland stays quiet", true, true, false, true, SessionKind::WaylandOnly, false, false, false,
+         false, ""},
         {"missing folder", false, false, true, true, SessionKind::X11, true, false, false, true, ""},
         {"monitor running", false, true, true, true, SessionKind::X11, false, false, false, true, ""},
-        {"not trusted, history in use", false, true, false, true, SessionKind::X11, false, true, true, false, "XInput 2"},
+        {"not trusted, history in use", false, true, false, true, SessionKind::X11, false, true, true, false,
+         "XInput 2"},
         {"not trusted, no history", false, true, false, false, SessionKind::X11, false, false, false, false, ""},
         {"missing folder and not trusted", false, false, false, true, SessionKind::X11, true, true, true, false, ""},
         {"XWayland, history", false, true, false, true, SessionKind::WaylandWithXWayland, false, true, true, false,
@@ -67,7 +69,8 @@ TEST(LaunchCheck, Decisions)
             EXPECT_TRUE(d.accessibilityText.startsWith(kNotTrustedText)) << d.accessibilityText.toStdString();
         if (d.notTrustedAlert) {
             EXPECT_TRUE(d.notTrusted.message.startsWith(QStringLiteral("[クリップボード履歴用の設定]")));
-            EXPECT_TRUE(d.notTrusted.informative.contains(QStringLiteral("\n設定後はVorozoを立ち上げ直してください。")));
+            EXPECT_TRUE(
+                d.notTrusted.informative.contains(QStringLiteral("\n設定後はVorozoを立ち上げ直してください。")));
         }
         const QString told = d.notTrusted.informative + d.footer;
         EXPECT_TRUE(told.contains(QString::fromUtf8(c.mentions))) << told.toStdString();
@@ -77,7 +80,12 @@ TEST(LaunchCheck, Decisions)
 
 TEST(LaunchCheck, SessionKinds)
 {
-    struct Case { const char *platform; bool wayland, x; const char *type; SessionKind kind; };
+    struct Case {
+        const char *platform;
+        bool wayland, x;
+        const char *type;
+        SessionKind kind;
+    };
     const Case cases[] = {
         {"xcb", false, true, "x11", SessionKind::X11},
         {"xcb", true, true, "wayland", SessionKind::X11},  // XWayland: watching works
@@ -244,4 +252,4 @@ TEST_F(AlertsTest, LaunchCheckShowsAlertFooterAndStateLine)
     EXPECT_EQ(quits, 1);
 }
 
-} // namespace
+}  // namespace

@@ -4,9 +4,9 @@
 #include "library/plist.h"
 #include "library/record.h"
 #include "support/event_loop.h"
+#include "support/records.h"
 #include "support/temp_home.h"
 #include "support/vorozo_cli.h"
-#include "support/records.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,8 +19,9 @@ namespace {
 TEST(AddRequest, TextSurvivesTheOneLineRequest)
 {
     const QString texts[] = {
-        QStringLiteral("abc"), QStringLiteral("一行目\n二行目\n"), QStringLiteral("a\r\nb\rc"),
-        QStringLiteral("100% %0A literally"), QStringLiteral("  spaces  "), QStringLiteral("😀\t"),
+        QStringLiteral("abc"),        QStringLiteral("一行目\n二行目\n"),
+        QStringLiteral("a\r\nb\rc"),  QStringLiteral("100% %0A literally"),
+        QStringLiteral("  spaces  "), QStringLiteral("😀\t"),
     };
     for (const QString &text : texts) {
         const QString line = addRequestLine(AddTarget::App, text);
@@ -78,7 +79,8 @@ protected:
             p.waitForFinished();
             return {};
         }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
     QList<Record> items(const QString &path) const
     {
@@ -93,10 +95,12 @@ protected:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
         m_resident.setProcessEnvironment(env);
         m_resident.start(QStringLiteral(VOROZO_BINARY), {});
-        return test::waitUntil([this] {
-            m_log += QString::fromUtf8(m_resident.readAllStandardError());
-            return m_log.contains(QStringLiteral("listening on"));
-        }, 30000);
+        return test::waitUntil(
+            [this] {
+                m_log += QString::fromUtf8(m_resident.readAllStandardError());
+                return m_log.contains(QStringLiteral("listening on"));
+            },
+            30000);
     }
 
     QTemporaryDir m_home, m_runtime;
@@ -108,7 +112,11 @@ protected:
 
 TEST_F(CliAddTest, WithoutARunningVorozoTheTextGoesToTheEndOfCommon)
 {
-    struct Case { QStringList args; QByteArray input; QString added; };
+    struct Case {
+        QStringList args;
+        QByteArray input;
+        QString added;
+    };
     const Case cases[] = {
         {{"add", "abc"}, {}, QStringLiteral("abc")},
         {{"add", "-"}, "一行目\n二行目\n", QStringLiteral("一行目\n二行目\n")},
@@ -120,7 +128,8 @@ TEST_F(CliAddTest, WithoutARunningVorozoTheTextGoesToTheEndOfCommon)
         const QList<Record> before = items(m_common);
         const test::CliResult run = vorozo(c.args, c.input);
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_EQ(run.out, QStringLiteral("Vorozo is not running: added to common as item %1\n").arg(before.size() + 1));
+        EXPECT_EQ(run.out,
+                  QStringLiteral("Vorozo is not running: added to common as item %1\n").arg(before.size() + 1));
         const QList<Record> after = items(m_common);
         ASSERT_EQ(after.size(), before.size() + 1);
         EXPECT_EQ(after.mid(0, before.size()), before);
@@ -130,7 +139,12 @@ TEST_F(CliAddTest, WithoutARunningVorozoTheTextGoesToTheEndOfCommon)
 
 TEST_F(CliAddTest, RefusalsSayWhyAndChangeNothing)
 {
-    struct Case { QStringList args; QByteArray input; int status; const char *said; };
+    struct Case {
+        QStringList args;
+        QByteArray input;
+        int status;
+        const char *said;
+    };
     const Case cases[] = {
         {{"add", "--to", "app", "abc"}, {}, 1, "--to app needs the running Vorozo"},
         {{"add", "--to", "nowhere", "abc"}, {}, 2, "usage: vorozo add"},
@@ -186,4 +200,4 @@ TEST_F(CliAddTest, TheRunningVorozoAddsAndAnswers)
     EXPECT_EQ(m_resident.state(), QProcess::Running);
 }
 
-} // namespace
+}  // namespace

@@ -67,8 +67,8 @@ TEST_F(CliImportExportTest, ImportAppendsTheRecordsOfEveryFileToTheEnd)
     QStringList titles;
     for (const Record &r : after.mid(before.size() + 1))
         titles << r.title();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("挨拶"), QString(), QStringLiteral("Arrows"), QStringLiteral(" HTML "),
-                                   QStringLiteral("My App")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("挨拶"), QString(), QStringLiteral("Arrows"),
+                                   QStringLiteral(" HTML "), QStringLiteral("My App")}));
     EXPECT_EQ(after.last().data(), desktop);  // relative paths are made absolute
 }
 
@@ -76,7 +76,8 @@ TEST_F(CliImportExportTest, ExportThenImportGivesTheSameRecord)
 {
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("お世話になっております。.plist"));
-    const Outcome exported = vorozo({QStringLiteral("export"), QStringLiteral("common"), QStringLiteral("0/0"), out.path()});
+    const Outcome exported =
+        vorozo({QStringLiteral("export"), QStringLiteral("common"), QStringLiteral("0/0"), out.path()});
     ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
     EXPECT_EQ(exported.out, QStringLiteral("書き出しました %1\n").arg(file));
     const Record original = itemsOf(QStringLiteral("common"))[0].items()[0];
@@ -85,14 +86,16 @@ TEST_F(CliImportExportTest, ExportThenImportGivesTheSameRecord)
 
     // `recently` needs no file: it starts from its default root.
     ASSERT_FALSE(QFileInfo::exists(dataFile(QStringLiteral("recently.plist"))));
-    const Outcome imported = vorozo({QStringLiteral("import"), QStringLiteral("--to"), QStringLiteral("recently"), file});
+    const Outcome imported =
+        vorozo({QStringLiteral("import"), QStringLiteral("--to"), QStringLiteral("recently"), file});
     ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.out, QStringLiteral("1 record from 1 file added to recently\n"));
     EXPECT_EQ(itemsOf(QStringLiteral("recently")), QList<Record>{original});
 
     // Exporting again does not replace the file.
     const QByteArray bytes = test::readFile(file);
-    const Outcome again = vorozo({QStringLiteral("export"), QStringLiteral("common"), QStringLiteral("0/0"), out.path()});
+    const Outcome again =
+        vorozo({QStringLiteral("export"), QStringLiteral("common"), QStringLiteral("0/0"), out.path()});
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(again.out.isEmpty());
     EXPECT_EQ(again.err, QStringLiteral("書き出しをキャンセルしました %1 同名のファイルがあります。\n").arg(file));
@@ -102,9 +105,10 @@ TEST_F(CliImportExportTest, ExportThenImportGivesTheSameRecord)
 TEST_F(CliImportExportTest, ImportReportsEachFileThatGaveNothing)
 {
     const QString missing = m_home.filePath(QStringLiteral("vanished.txt"));
-    const Outcome run = vorozo({QStringLiteral("import"), kFixtures + QStringLiteral("garbage.vorozox"), missing,
-                                QStringLiteral(VOROZO_FIXTURES "/plist/menu_ja.plist"), kFixtures + QStringLiteral("binary.plist"),
-                                kFixtures + QStringLiteral("not_export.plist")});
+    const Outcome run =
+        vorozo({QStringLiteral("import"), kFixtures + QStringLiteral("garbage.vorozox"), missing,
+                QStringLiteral(VOROZO_FIXTURES "/plist/menu_ja.plist"), kFixtures + QStringLiteral("binary.plist"),
+                kFixtures + QStringLiteral("not_export.plist")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("1 record from 1 file added to common\n"));
     const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
@@ -147,7 +151,11 @@ TEST_F(CliImportExportTest, UsageAndArgumentErrors)
     QTemporaryDir out;
     test::writeFile(dataFile(QStringLiteral("broken.plist")), "<plist><dict>");
     const QString file = kFixtures + QStringLiteral("not_export.plist");
-    struct Case { QStringList args; int status; QString message; };
+    struct Case {
+        QStringList args;
+        int status;
+        QString message;
+    };
     const Case cases[] = {
         {{"import"}, 2, "usage: vorozo import"},
         {{"import", "--to"}, 2, "--to needs a menu name"},
@@ -157,8 +165,12 @@ TEST_F(CliImportExportTest, UsageAndArgumentErrors)
         {{"export", "common", "0"}, 2, "usage: vorozo export"},
         {{"export", "nosuch", "0", out.path()}, 1, "no menu file 'nosuch'"},
         {{"export", "common", "99", out.path()}, 1, "position 99 in '99' is out of range: the menu has 12 records"},
-        {{"export", "common", "0/42", out.path()}, 1, "position 42 in '0/42' is out of range: the record at 0 has 9 records"},
-        {{"export", "common", "0/0/0", out.path()}, 1, "position 0 in '0/0/0' is out of range: the record at 0/0 has 0 records"},
+        {{"export", "common", "0/42", out.path()},
+         1,
+         "position 42 in '0/42' is out of range: the record at 0 has 9 records"},
+        {{"export", "common", "0/0/0", out.path()},
+         1,
+         "position 0 in '0/0/0' is out of range: the record at 0/0 has 0 records"},
         {{"export", "common", "0/x", out.path()}, 1, "'0/x' is not a path of positions"},
         {{"export", "common", "-1", out.path()}, 1, "'-1' is not a path of positions"},
         {{"export", "common", "", out.path()}, 1, "'' is not a path of positions"},
@@ -175,4 +187,4 @@ TEST_F(CliImportExportTest, UsageAndArgumentErrors)
     EXPECT_EQ(test::readFile(dataFile(QStringLiteral("broken.plist"))), QByteArray("<plist><dict>"));
 }
 
-} // namespace
+}  // namespace

@@ -37,31 +37,37 @@ TEST_F(CommandLineTest, ListShowsTheSeededCommonInAFreshHome)
 TEST_F(CommandLineTest, ListShowsKindsTitlesAndEscapes)
 {
     vorozo({QStringLiteral("list")});  // creates the data folder
-    test::writeFile(dataFile(QStringLiteral("org.example.App.plist")),
-                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                    "<key>BandleID</key><string>org.example.App</string><key>Title</key><string>Example</string>"
-                    "<key>Type</key><integer>100</integer><key>MenuItems</key><array>"
-                    "<dict><key>Type</key><integer>3</integer><key>Title</key><string>Folder</string><key>MenuItems</key><array>"
-                    "<dict><key>Type</key><integer>1</integer><key>Title</key><string>a\tb\tc</string></dict></array></dict>"
-                    "<dict><key>Type</key><integer>2</integer></dict>"
-                    "<dict><key>Type</key><integer>6</integer><key>Title</key><string>Today</string><key>Data</key><string>echo 1;</string></dict>"
-                    "</array></dict></plist>\n");
+    test::writeFile(
+        dataFile(QStringLiteral("org.example.App.plist")),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>BandleID</key><string>org.example.App</string><key>Title</key><string>Example</string>"
+        "<key>Type</key><integer>100</integer><key>MenuItems</key><array>"
+        "<dict><key>Type</key><integer>3</integer><key>Title</key><string>Folder</string><key>MenuItems</key><array>"
+        "<dict><key>Type</key><integer>1</integer><key>Title</key><string>a\tb\tc</string></dict></array></dict>"
+        "<dict><key>Type</key><integer>2</integer></dict>"
+        "<dict><key>Type</key><integer>6</integer><key>Title</key><string>Today</string><key>Data</key><string>echo "
+        "1;</string></dict>"
+        "</array></dict></plist>\n");
     const ProcessResult run = vorozo({QStringLiteral("list"), QStringLiteral("org.example.App")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out,
-              QStringLiteral("Example  [org.example.App]  3 items\n"
-                             "0             folder    Folder\n"
-                             "  0/0         text      a\\tb\\tc\n"
-                             "1             separator ────\n"
-                             "2             php       Today\n"));
+    EXPECT_EQ(run.out, QStringLiteral("Example  [org.example.App]  3 items\n"
+                                      "0             folder    Folder\n"
+                                      "  0/0         text      a\\tb\\tc\n"
+                                      "1             separator ────\n"
+                                      "2             php       Today\n"));
 }
 
 TEST_F(CommandLineTest, ErrorsGoToStderrWithStatusOne)
 {
     vorozo({QStringLiteral("list")});
-    test::writeFile(dataFile(QStringLiteral("broken.plist")), "<?xml version=\"1.0\"?>\n<plist>\n<dict><key>x</key>\n<integer>12abc</integer></dict></plist>");
+    test::writeFile(dataFile(QStringLiteral("broken.plist")),
+                    "<?xml version=\"1.0\"?>\n<plist>\n<dict><key>x</key>\n<integer>12abc</integer></dict></plist>");
 
-    struct Case { QStringList args; int status; const char *message; };
+    struct Case {
+        QStringList args;
+        int status;
+        const char *message;
+    };
     const Case cases[] = {
         {{"list", "nosuch"}, 1, "no menu file 'nosuch'"},
         {{"list", "broken"}, 1, "broken.plist: line 4"},
@@ -81,4 +87,4 @@ TEST_F(CommandLineTest, ErrorsGoToStderrWithStatusOne)
     EXPECT_TRUE(missing.err.contains(QStringLiteral("does not exist"))) << missing.err.toStdString();
 }
 
-} // namespace
+}  // namespace

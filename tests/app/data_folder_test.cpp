@@ -1,6 +1,6 @@
-#include "library/bundled_resources.h"
 #include "app/data_folder.h"
 #include "app/launch_settings.h"
+#include "library/bundled_resources.h"
 #include "library/plist.h"
 #include "support/temp_home.h"
 
@@ -195,4 +195,4 @@ TEST(AppResources, DefaultMenusAndTemplatesAreUsable)
     EXPECT_EQ(defaultMenuResource(QStringLiteral("com.example.none")), std::nullopt);
 }
 
-} // namespace
+}  // namespace

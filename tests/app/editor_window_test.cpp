@@ -1,8 +1,6 @@
 // The editor inside the main window: the item popover locks the toolbar
 // while it is open, a menu file is shown with a path of rows and the item
 // editor on the deepest, and a folder is deleted only through the sheet.
-#include "support/event_loop.h"
-#include "support/temp_home.h"
 #include "app/data_folder.h"
 #include "app/editor_window.h"
 #include "app/main_window.h"
@@ -13,6 +11,8 @@
 #include "library/menu_file_store.h"
 #include "library/plist.h"
 #include "paste/script_runner.h"
+#include "support/event_loop.h"
+#include "support/temp_home.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,8 +31,7 @@ protected:
     {
         settings.dataDir = home.path();
         ASSERT_TRUE(QDir(home.path()).mkpath(kDataFolderName));
-        Record folder = makeFolderRecord(QStringLiteral("フォルダ"),
-                                                      {*makeRecord(kTypeText, QStringLiteral("中身"))});
+        Record folder = makeFolderRecord(QStringLiteral("フォルダ"), {*makeRecord(kTypeText, QStringLiteral("中身"))});
         Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
         common.setItems({*makeRecord(kTypeText, QStringLiteral("一つ目")), folder});
         ASSERT_TRUE(store.plistSaveRootDic(common));
@@ -101,10 +100,12 @@ TEST_F(EditorWindowTest, AFolderIsDeletedOnlyWhenTheSheetSaysSo)
         // The Delete key on a folder asks first.
         editor->commands().keyDown(editor->columns().column(0), Qt::Key_Backspace, Qt::NoModifier);
         QMessageBox *sheet = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            sheet = window.findChild<QMessageBox *>();
-            return sheet && sheet->isVisible();
-        }, 2000));
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                sheet = window.findChild<QMessageBox *>();
+                return sheet && sheet->isVisible();
+            },
+            2000));
         EXPECT_EQ(sheet->text(), QStringLiteral("サブメニューを含む項目を削除します"));
         EXPECT_EQ(sheet->informativeText(), QStringLiteral("削除してよろしいですか？"));
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -122,4 +123,4 @@ TEST_F(EditorWindowTest, AFolderIsDeletedOnlyWhenTheSheetSaysSo)
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
 // The main window: the footer line's rule, switching between the editor and
 // the settings with their sizes, and coming back when asked.
-#include "support/event_loop.h"
 #include "app/main_window.h"
+#include "support/event_loop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +28,10 @@ TEST(MainWindowFooter, SecondMessageWithinTheFirstsTimeIsDropped)
 
 TEST(MainWindowFooter, LineBreaksBecomeBlanks)
 {
-    struct Case { const char *text; const char *shown; };
+    struct Case {
+        const char *text;
+        const char *shown;
+    };
     const Case cases[] = {
         {"一行目\n二行目", "一行目 二行目"},
         {"a\r\nb\rc\n", "a b c "},
@@ -109,4 +112,4 @@ TEST(MainWindowViews, ReopenShowsAClosedWindow)
     EXPECT_FALSE(window.isMinimized());
 }
 
-} // namespace
+}  // namespace

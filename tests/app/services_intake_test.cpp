@@ -1,8 +1,8 @@
 // Text handed over from outside: where it is added, what the editor is told
 // to show, and when nothing is done.
+#include "app/services_intake.h"
 #include "editor/menu_folder_fixture.h"
 #include "editor/selector_menu_builder.h"
-#include "app/services_intake.h"
 #include "support/records.h"
 
 using namespace vorozo;
@@ -48,7 +48,8 @@ public:
 
     bool selectorLists(const QString &id) const
     {
-        return std::any_of(m_selector.begin(), m_selector.end(), [&](const SelectorEntry &e) { return e.bundleId() == id; });
+        return std::any_of(m_selector.begin(), m_selector.end(),
+                           [&](const SelectorEntry &e) { return e.bundleId() == id; });
     }
 
     FrontAppState m_front{QStringLiteral("org.x.Editor"), QStringLiteral("エックス"), QStringLiteral("/usr/bin/x")};
@@ -124,7 +125,8 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
         const char *said;
     };
     const Case cases[] = {
-        {"popover open", [](ServicesIntakeTest &t) { t.m_host.popoverShown = true; }, QStringLiteral("abc"), false, "being edited"},
+        {"popover open", [](ServicesIntakeTest &t) { t.m_host.popoverShown = true; }, QStringLiteral("abc"), false,
+         "being edited"},
         {"no data folder", [](ServicesIntakeTest &t) { t.m_dataDir = t.m_home.file(QStringLiteral("gone")); },
          QStringLiteral("abc"), false, "does not exist"},
         {"no plain text", [](ServicesIntakeTest &) {}, std::nullopt, false, "no plain text"},
@@ -139,14 +141,16 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
              t.writeRaw(QStringLiteral("org.x.Editor"), garbage);
          },
          QStringLiteral("abc"), false, "cannot read"},
-        {"no front application", [](ServicesIntakeTest &t) { t.m_front = {}; }, QStringLiteral("abc"), true, "no application"},
+        {"no front application", [](ServicesIntakeTest &t) { t.m_front = {}; }, QStringLiteral("abc"), true,
+         "no application"},
         {"common missing, no front application",
          [](ServicesIntakeTest &t) {
              QFile::remove(t.menuPath(kCommonName));
              t.m_front = {};
          },
          QStringLiteral("abc"), false, "no application in front"},
-        {"text a property list cannot hold", [](ServicesIntakeTest &) {}, QStringLiteral("a\u0001b"), false, "cannot save"},
+        {"text a property list cannot hold", [](ServicesIntakeTest &) {}, QStringLiteral("a\u0001b"), false,
+         "cannot save"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +167,8 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
         const QByteArray frontBefore = test::readFile(t.menuPath(QStringLiteral("org.x.Editor")));
         const QStringList filesBefore = QDir(m_store.dataFolderPath()).entryList(QDir::Files);
 
-        const IntakeResult result = c.toApp ? m_intake.serviceAddToThisApp(c.text) : m_intake.serviceAddToCommon(c.text);
+        const IntakeResult result =
+            c.toApp ? m_intake.serviceAddToThisApp(c.text) : m_intake.serviceAddToCommon(c.text);
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.said))) << result.message.toStdString();
         EXPECT_EQ(test::readFile(t.menuPath(kCommonName)), commonBefore);
@@ -173,4 +178,4 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
 // The settings view on the offscreen platform: what the user chooses is
 // what is stored, at once, and what is stored is what the view shows.
-#include "core/settings.h"
 #include "app/settings_view.h"
+#include "core/settings.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@ using namespace vorozo;
 namespace {
 
 const char *const kTriggerOutlets[] = {
-    "settingPopupLCmd",  "settingPopupRCmd",   "settingPopupLOpt", "settingPopupROpt",     "settingPopupLShift",
+    "settingPopupLCmd",   "settingPopupRCmd",  "settingPopupLOpt",  "settingPopupROpt",      "settingPopupLShift",
     "settingPopupRShift", "settingPopupLCtrl", "settingPopupRCtrl", "settingPopupRDblClick",
 };
 
@@ -114,8 +114,12 @@ TEST_F(SettingsViewTest, SeparatorsCannotBeChosen)
     }
 
     // Arrow keys step over the separator lines.
-    struct Step { int from; Qt::Key key; int to; };
-    const Step steps[] = {{0, Qt::Key_Down, 2}, {2, Qt::Key_Up, 0}, {5, Qt::Key_Down, 7},
+    struct Step {
+        int from;
+        Qt::Key key;
+        int to;
+    };
+    const Step steps[] = {{0, Qt::Key_Down, 2}, {2, Qt::Key_Up, 0},    {5, Qt::Key_Down, 7},
                           {7, Qt::Key_Up, 5},   {8, Qt::Key_Down, 10}, {10, Qt::Key_Up, 8}};
     for (const Step &step : steps) {
         button->setCurrentIndex(step.from);
@@ -175,10 +179,13 @@ TEST_F(SettingsViewTest, RadioPairIsExclusiveInTheWordAndOnScreen)
     EXPECT_EQ(closeLimit->property("identifier").toString(), QStringLiteral("4294967296"));
     EXPECT_EQ(saveDefault->property("identifier").toString(), QStringLiteral("8589934592"));
 
-    struct Click { QAbstractButton *button; bool closeLimitOn; };
+    struct Click {
+        QAbstractButton *button;
+        bool closeLimitOn;
+    };
     // Clicking the button that is already on keeps it on.
-    const Click clicks[] = {{closeLimit, true}, {closeLimit, true}, {saveDefault, false}, {saveDefault, false},
-                            {closeLimit, true}};
+    const Click clicks[] = {
+        {closeLimit, true}, {closeLimit, true}, {saveDefault, false}, {saveDefault, false}, {closeLimit, true}};
     const std::uint64_t others = settings.settings & ~(settingPopoverCloseLimit | settingPopoverSaveDefault);
     for (const Click &click : clicks) {
         click.button->click();
@@ -209,15 +216,20 @@ TEST_F(SettingsViewTest, SettingLoadShowsTheStoredValues)
 
     EXPECT_EQ(settings.settings, word);
     for (const SwitchInfo &info : kSwitches)
-        EXPECT_EQ(view->switchButton(QString::fromLatin1(info.outlet))->isChecked(), (word & info.bit) != 0) << info.outlet;
-    struct Shown { const char *outlet; const char *title; };
+        EXPECT_EQ(view->switchButton(QString::fromLatin1(info.outlet))->isChecked(), (word & info.bit) != 0)
+            << info.outlet;
+    struct Shown {
+        const char *outlet;
+        const char *title;
+    };
     const Shown shown[] = {
-        {"settingPopupLCtrl", "-"},     {"settingPopupLShift", "アプリ"}, {"settingPopupLOpt", "共通"},
-        {"settingPopupLCmd", "履歴"},   {"settingPopupRCtrl", "最近"},    {"settingPopupRShift", "アプリ／共通"},
+        {"settingPopupLCtrl", "-"},           {"settingPopupLShift", "アプリ"}, {"settingPopupLOpt", "共通"},
+        {"settingPopupLCmd", "履歴"},         {"settingPopupRCtrl", "最近"},    {"settingPopupRShift", "アプリ／共通"},
         {"settingPopupROpt", "最近／アプリ"}, {"settingPopupRCmd", "エディタ"}, {"settingPopupRDblClick", "エディタ"},
     };
     for (const Shown &s : shown)
-        EXPECT_EQ(view->triggerButton(QString::fromLatin1(s.outlet))->currentText(), QString::fromUtf8(s.title)) << s.outlet;
+        EXPECT_EQ(view->triggerButton(QString::fromLatin1(s.outlet))->currentText(), QString::fromUtf8(s.title))
+            << s.outlet;
     EXPECT_EQ(view->dataFolderButtonTitle(), QStringLiteral("/srv/共有"));
     // Loading saves nothing by itself.
     EXPECT_EQ(storedWord("Settings"), word);
@@ -257,4 +269,4 @@ TEST_F(SettingsViewTest, DataFolderButtonAsksForTheChooser)
     EXPECT_EQ(asked, 1);
 }
 
-} // namespace
+}  // namespace

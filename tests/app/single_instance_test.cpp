@@ -1,9 +1,9 @@
 // One Vorozo per user: the lock and the socket in process, then the real
 // program started twice, and `vorozo popup` talking to the running one.
-#include "support/event_loop.h"
 #include "app/cli_popup.h"
 #include "app/log_lines.h"
 #include "app/single_instance.h"
+#include "support/event_loop.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -69,7 +69,10 @@ qint64 deadPid()
 
 TEST(InstanceReply, Lines)
 {
-    struct Case { InstanceReply reply; const char *line; };
+    struct Case {
+        InstanceReply reply;
+        const char *line;
+    };
     const Case cases[] = {
         {InstanceReply::success(), "ok"},
         {InstanceReply::success(QStringLiteral("0x03")), "ok 0x03"},
@@ -91,8 +94,8 @@ TEST(SingleInstance, FirstClaimsLaterOnesFindIt)
     EXPECT_TRUE(first.socketPath().startsWith(runtime.path()));
     EXPECT_TRUE(QFileInfo(first.socketPath()).fileName().startsWith(QStringLiteral("vorozo-")));
     // Only its user may connect.
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                      | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFileInfo(first.socketPath()).permissions() & others, QFile::Permissions());
     EXPECT_EQ(first.lockHolderPid(), QCoreApplication::applicationPid());
 
@@ -110,7 +113,11 @@ TEST(SingleInstance, FirstClaimsLaterOnesFindIt)
         return InstanceReply::success(args);
     });
 
-    struct Case { const char *request; bool ok; const char *reply; };
+    struct Case {
+        const char *request;
+        bool ok;
+        const char *reply;
+    };
     const Case cases[] = {
         {"show", true, ""},
         {"popup 3", true, "3"},
@@ -194,11 +201,25 @@ TEST(SingleInstance, OversizedRequestIsRefused)
 
 TEST(PopupRequest, ActionBits)
 {
-    struct Case { const char *text; std::optional<std::uint64_t> bits; };
+    struct Case {
+        const char *text;
+        std::optional<std::uint64_t> bits;
+    };
     const Case cases[] = {
-        {"3", 3},     {"0x03", 3},  {"0X1f", 31}, {"16", 16},  {"24", 24},    {"0", std::nullopt},
-        {"32", std::nullopt},       {"0x20", std::nullopt},    {"-1", std::nullopt}, {"", std::nullopt},
-        {"0x", std::nullopt},       {"3x", std::nullopt},      {"abc", std::nullopt}, {" 3", std::nullopt},
+        {"3", 3},
+        {"0x03", 3},
+        {"0X1f", 31},
+        {"16", 16},
+        {"24", 24},
+        {"0", std::nullopt},
+        {"32", std::nullopt},
+        {"0x20", std::nullopt},
+        {"-1", std::nullopt},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"3x", std::nullopt},
+        {"abc", std::nullopt},
+        {" 3", std::nullopt},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseActionBits(QString::fromLatin1(c.text)), c.bits) << '"' << c.text << '"';
@@ -254,7 +275,8 @@ protected:
             p.waitForFinished();
             return {-1, QStringLiteral("did not finish")};
         }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardError())};
     }
     bool startResident()
     {
@@ -267,7 +289,10 @@ protected:
         m_log += QString::fromUtf8(m_resident.readAllStandardError());
         return m_log;
     }
-    bool logGets(const QString &text) { return test::waitUntil([&] { return log().contains(text); }, 10000); }
+    bool logGets(const QString &text)
+    {
+        return test::waitUntil([&] { return log().contains(text); }, 10000);
+    }
 
     QTemporaryDir m_home, m_runtime;
     QProcessEnvironment m_env;
@@ -285,8 +310,12 @@ TEST_F(RunningCopyTest, PopupWithoutARunningCopyFails)
 TEST_F(RunningCopyTest, BadPopupArgumentsShowTheUsage)
 {
     const QList<QStringList> cases = {
-        {"popup", "--action"},       {"popup", "--action", "abc"}, {"popup", "--action", "0"},
-        {"popup", "--action", "64"}, {"popup", "--action=0x"},     {"popup", "now"},
+        {"popup", "--action"},
+        {"popup", "--action", "abc"},
+        {"popup", "--action", "0"},
+        {"popup", "--action", "64"},
+        {"popup", "--action=0x"},
+        {"popup", "now"},
         {"popup", "--action", "3", "extra"},
     };
     for (const QStringList &args : cases) {
@@ -305,7 +334,10 @@ TEST_F(RunningCopyTest, SecondStartShowsTheFirstAndPopupReachesIt)
     EXPECT_TRUE(logGets(logline::request(QStringLiteral("show")))) << log().toStdString();
     EXPECT_EQ(m_resident.state(), QProcess::Running);
 
-    struct Case { QStringList args; std::uint64_t action; };
+    struct Case {
+        QStringList args;
+        std::uint64_t action;
+    };
     const Case cases[] = {
         {{"popup", "--action", "3"}, 0x03},
         {{"popup", "--action=0x18"}, 0x18},
@@ -322,8 +354,9 @@ TEST_F(RunningCopyTest, LaunchCheckRunsAfterStart)
 {
     // Not the first run, the history in use, no data folder, and no X to watch.
     ASSERT_TRUE(startResident()) << log().toStdString();
-    EXPECT_TRUE(logGets(logline::launchCheck(false, {QLatin1String(logline::kDataFolderAlert), QLatin1String(logline::kInputAlert),
-                                                      QLatin1String(logline::kInputFooter)})))
+    EXPECT_TRUE(logGets(
+        logline::launchCheck(false, {QLatin1String(logline::kDataFolderAlert), QLatin1String(logline::kInputAlert),
+                                     QLatin1String(logline::kInputFooter)})))
         << log().toStdString();
 }
 
@@ -347,10 +380,13 @@ TEST_F(RunningCopyTest, DevelopmentBuildTakesOverFromTheInstalledCopy)
     installedCopy.setProcessEnvironment(m_env);
     installedCopy.start(installed, {});
     QString installedLog;
-    ASSERT_TRUE(test::waitUntil([&] {
-        installedLog += QString::fromUtf8(installedCopy.readAllStandardError());
-        return installedLog.contains(QStringLiteral("listening on"));
-    }, 30000)) << installedLog.toStdString();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            installedLog += QString::fromUtf8(installedCopy.readAllStandardError());
+            return installedLog.contains(QStringLiteral("listening on"));
+        },
+        30000))
+        << installedLog.toStdString();
 
     // An installed copy started again only shows the running one.
     QProcess again;
@@ -387,4 +423,4 @@ TEST_F(RunningCopyTest, KilledCopyLeavesNothingInTheWay)
     EXPECT_TRUE(logGets(logline::popupRequestedAction(0x02))) << log().toStdString();
 }
 
-} // namespace
+}  // namespace

@@ -26,9 +26,14 @@ TEST(TrayIcon, MenuEntriesAndClicks)
 
     tray.menu()->findChild<QAction *>(QStringLiteral("trayShow"))->trigger();
     EXPECT_EQ(shown, 1);
-    struct Click { QSystemTrayIcon::ActivationReason reason; int shows; };
-    const Click clicks[] = {{QSystemTrayIcon::Trigger, 1}, {QSystemTrayIcon::DoubleClick, 1},
-                            {QSystemTrayIcon::Context, 0}, {QSystemTrayIcon::MiddleClick, 0}};
+    struct Click {
+        QSystemTrayIcon::ActivationReason reason;
+        int shows;
+    };
+    const Click clicks[] = {{QSystemTrayIcon::Trigger, 1},
+                            {QSystemTrayIcon::DoubleClick, 1},
+                            {QSystemTrayIcon::Context, 0},
+                            {QSystemTrayIcon::MiddleClick, 0}};
     for (const Click &click : clicks) {
         const int before = shown;
         Q_EMIT tray.icon()->activated(click.reason);
@@ -39,4 +44,4 @@ TEST(TrayIcon, MenuEntriesAndClicks)
     EXPECT_EQ(quits, 1);
 }
 
-} // namespace
+}  // namespace

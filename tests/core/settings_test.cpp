@@ -90,10 +90,14 @@ TEST(Settings, DamagedValuesReadAsDefaults)
 
 TEST(Settings, TriggerChoiceTable)
 {
-    struct Case { const char *title; int code; int row; };
+    struct Case {
+        const char *title;
+        int code;
+        int row;
+    };
     const Case cases[] = {
-        {"-", 0, 0}, {"アプリ", 2, 2}, {"共通", 1, 3}, {"最近", 4, 4}, {"履歴", 8, 5},
-        {"アプリ／共通", 3, 7}, {"最近／アプリ", 6, 8}, {"エディタ", 16, 10},
+        {"-", 0, 0},    {"アプリ", 2, 2},       {"共通", 1, 3},         {"最近", 4, 4},
+        {"履歴", 8, 5}, {"アプリ／共通", 3, 7}, {"最近／アプリ", 6, 8}, {"エディタ", 16, 10},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(triggerCodeOf(QString::fromUtf8(c.title)), c.code) << c.title;
@@ -142,4 +146,4 @@ TEST(Settings, SwitchesAndTheRadioPair)
     EXPECT_EQ(s.settings, before);
 }
 
-} // namespace
+}  // namespace

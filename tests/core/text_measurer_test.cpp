@@ -1,5 +1,5 @@
-#include "popup/fixed_measurer.h"
 #include "core/text_measurer.h"
+#include "popup/fixed_measurer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +46,4 @@ TEST(TextMeasurer, SharedMeasurerIsKeptPerFont)
     EXPECT_GT(other->measure(QStringLiteral("定型文")).width(), first->measure(QStringLiteral("定型文")).width());
 }
 
-} // namespace
+}  // namespace

@@ -45,7 +45,8 @@ protected:
             p.waitForFinished();
             return {};
         }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
     QString lastTitleOfCommon() const
     {
@@ -60,7 +61,8 @@ protected:
         // Its serving child must not hold our pipes open.
         xclip.setStandardOutputFile(QProcess::nullDevice());
         xclip.setStandardErrorFile(QProcess::nullDevice());
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")});
+        xclip.start(QStringLiteral("xclip"),
+                    {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")});
         if (!xclip.waitForStarted(10000))
             return false;
         xclip.write(text);
@@ -108,4 +110,4 @@ TEST_F(CliAddPrimary, TakesTheSelectionAndNeverHangsOnItsOwner)
     EXPECT_EQ(lastTitleOfCommon(), text);
 }
 
-} // namespace
+}  // namespace

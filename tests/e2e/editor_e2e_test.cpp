@@ -56,7 +56,8 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
         log += QString::fromUtf8(vorozo.readAll());
         return log.contains(text);
     };
-    ASSERT_TRUE(XSession::waitFor([&] { return logged(QLatin1String(logline::kWatchingInput)); }, 20000)) << log.toStdString();
+    ASSERT_TRUE(XSession::waitFor([&] { return logged(QLatin1String(logline::kWatchingInput)); }, 20000))
+        << log.toStdString();
     const unsigned long window = x.waitForWindowOf(vorozo.processId());
     ASSERT_NE(window, 0u);
     x.activate(window);
@@ -74,14 +75,16 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     // Escape closes it, which saves.
     ASSERT_TRUE(x.xdotool({"type", "--delay", "30", "e2e snippet"}));
     ASSERT_TRUE(x.xdotool({"key", "Escape"}));
-    ASSERT_TRUE(XSession::waitFor([&] { return commonItems(h).value(1).data() == QStringLiteral("e2e snippet"); }, 5000))
+    ASSERT_TRUE(
+        XSession::waitFor([&] { return commonItems(h).value(1).data() == QStringLiteral("e2e snippet"); }, 5000))
         << log.toStdString();
 
     QTemporaryDir dir;
     TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
     ASSERT_NE(target.window, 0u);
     ASSERT_TRUE(x.xdotool({"key", "--delay", "100", "Control_L", "Control_L"}));
-    ASSERT_TRUE(XSession::waitFor([&] { return logged(QLatin1String(logline::kPopupRequested)); }, 5000)) << log.toStdString();
+    ASSERT_TRUE(XSession::waitFor([&] { return logged(QLatin1String(logline::kPopupRequested)); }, 5000))
+        << log.toStdString();
     XSession::waitFor([] { return false; }, 500);
     // The header row, the first entry, then the new one.
     for (int i = 0; i < 3; ++i)
@@ -97,14 +100,15 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
         x.xdotool({"mousemove", QString::number(px), QString::number(py)});
         const qsizetype before = log.size();
         x.xdotool({"key", "--delay", "100", "Control_L", "Control_L"});
-        XSession::waitFor([&] { return logged(QString()) && log.indexOf(QLatin1String(logline::kPopupRequested), before) >= 0; }, 5000);
+        XSession::waitFor(
+            [&] { return logged(QString()) && log.indexOf(QLatin1String(logline::kPopupRequested), before) >= 0; },
+            5000);
         XSession::waitFor([] { return false; }, 500);
     };
     // A right double click on the first entry: the editor opens on it.
     popUpAt(400, 300);
     x.xdotool({"mousemove", "400", "332", "click", "--repeat", "2", "--delay", "80", "3"});
-    EXPECT_TRUE(XSession::waitFor([&] { return logged(logline::itemEditorOpened(0, 0)); }, 5000))
-        << log.toStdString();
+    EXPECT_TRUE(XSession::waitFor([&] { return logged(logline::itemEditorOpened(0, 0)); }, 5000)) << log.toStdString();
     x.xdotool({"key", "Escape"});
     XSession::waitFor([] { return false; }, 300);
 
@@ -113,18 +117,21 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     popUpAt(400, 300);
     const qsizetype before = log.size();
     x.xdotool({"mousemove", "400", "308", "click", "--repeat", "2", "--delay", "80", "1"});
-    EXPECT_TRUE(XSession::waitFor([&] { return logged(QString()) && log.indexOf(logline::editorShows(kCommonName), before) >= 0; }, 5000))
+    EXPECT_TRUE(XSession::waitFor(
+        [&] { return logged(QString()) && log.indexOf(logline::editorShows(kCommonName), before) >= 0; }, 5000))
         << log.toStdString();
 
     // The editor gesture over another application shows that application's file.
     x.activate(target.window);
     XSession::waitFor([] { return false; }, 300);
     x.xdotool({"key", "--delay", "100", "Shift_L", "Shift_L"});
-    EXPECT_TRUE(XSession::waitFor([&] { return logged(logline::editorShows(QStringLiteral("org.vorozo.TestTarget"))); }, 5000)) << log.toStdString();
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return logged(logline::editorShows(QStringLiteral("org.vorozo.TestTarget"))); }, 5000))
+        << log.toStdString();
 
     x.stopProgram(target.process);
     vorozo.terminate();
     vorozo.waitForFinished(5000);
 }
 
-} // namespace
+}  // namespace

@@ -3,8 +3,8 @@
 // application in front is known by its desktop entry id.
 #include "app/log_lines.h"
 #include "library/menu_file_store.h"
-#include "library/record.h"
 #include "library/plist.h"
+#include "library/record.h"
 #include "platform/x11/x11_test_target.h"
 #include "support/temp_home.h"
 #include "support/x_session.h"
@@ -42,10 +42,13 @@ protected:
                       .arg(kSwitches)
                       .toUtf8());
         // A browser that notes the address it was asked to open.
-        writeFile(home + QStringLiteral("/browser.sh"), "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened.txt\"\n");
-        QFile::setPermissions(home + QStringLiteral("/browser.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        writeFile(home + QStringLiteral("/.local/share/applications/org.vorozo.TestTarget.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Test Target\nExec=true\nStartupWMClass=vorozo_test_target\n");
+        writeFile(home + QStringLiteral("/browser.sh"),
+                  "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened.txt\"\n");
+        QFile::setPermissions(home + QStringLiteral("/browser.sh"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(
+            home + QStringLiteral("/.local/share/applications/org.vorozo.TestTarget.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Test Target\nExec=true\nStartupWMClass=vorozo_test_target\n");
         QDir(home).mkpath(kDataFolderName);
 
         QProcessEnvironment env = XSession::shared()->env();
@@ -106,7 +109,10 @@ protected:
             titles << item.toMap().value(kKeyTitle).toString();
         return titles;
     }
-    static void settle() { XSession::waitFor([] { return false; }, 500); }
+    static void settle()
+    {
+        XSession::waitFor([] { return false; }, 500);
+    }
     // A double tap of right Control, then the entry so many rows down.
     static void popUpAndChoose(XSession &x, int downs)
     {
@@ -128,7 +134,10 @@ protected:
 
 TEST_F(ResidentE2E, EachModifierDoubleTapCarriesItsOwnActionByte)
 {
-    struct Key { const char *keysym; const char *action; };
+    struct Key {
+        const char *keysym;
+        const char *action;
+    };
     const Key keys[] = {
         {"Control_L", "0x01"}, {"Shift_L", "0x02"}, {"Alt_L", "0x04"}, {"Super_L", "0x08"},
         {"Control_R", "0x03"}, {"Shift_R", "0x06"}, {"Alt_R", "0x10"}, {"Super_R", "0x0c"},
@@ -141,7 +150,7 @@ TEST_F(ResidentE2E, EachModifierDoubleTapCarriesItsOwnActionByte)
         EXPECT_TRUE(XSession::waitFor([] { return !popupRequests().isEmpty(); }, 5000)) << newLog().toStdString();
         settle();
         EXPECT_EQ(popupRequests(), QStringList{QString::fromLatin1(key.action)});
-        x.xdotool({"key", "Escape"});  // close the popup
+        x.xdotool({"key", "Escape"});                  // close the popup
         XSession::waitFor([] { return false; }, 400);  // end the tap chain
     }
 }
@@ -161,7 +170,8 @@ TEST_F(ResidentE2E, CopiesInAnotherApplicationReachHistory)
     XSession &x = *XSession::shared();
     QTemporaryDir dir;
     const QString shortText = QStringLiteral("コピーされた言葉 %1").arg(QDateTime::currentMSecsSinceEpoch());
-    TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")), {QStringLiteral("--text"), shortText});
+    TestTarget target =
+        startTestTarget(x, dir.filePath(QStringLiteral("out.txt")), {QStringLiteral("--text"), shortText});
     ASSERT_NE(target.window, 0u);
 
     ASSERT_TRUE(x.xdotool({"key", "ctrl+c"}));
@@ -170,7 +180,8 @@ TEST_F(ResidentE2E, CopiesInAnotherApplicationReachHistory)
 
     // The front application is known by its desktop entry id.
     ASSERT_TRUE(x.xdotool({"key", "--delay", "100", "Control_L", "Control_L"}));
-    EXPECT_TRUE(XSession::waitFor([] { return newLog().contains(QStringLiteral("front org.vorozo.TestTarget")); }, 5000))
+    EXPECT_TRUE(
+        XSession::waitFor([] { return newLog().contains(QStringLiteral("front org.vorozo.TestTarget")); }, 5000))
         << newLog().toStdString();
     settle();
     x.xdotool({"key", "Escape"});
@@ -178,7 +189,8 @@ TEST_F(ResidentE2E, CopiesInAnotherApplicationReachHistory)
 
     // 257 characters are not kept.
     const QString longText = QString(257, QLatin1Char('x'));
-    TestTarget second = startTestTarget(x, dir.filePath(QStringLiteral("out2.txt")), {QStringLiteral("--text"), longText});
+    TestTarget second =
+        startTestTarget(x, dir.filePath(QStringLiteral("out2.txt")), {QStringLiteral("--text"), longText});
     s_seen = log().size();
     ASSERT_TRUE(x.xdotool({"key", "ctrl+c"}));
     EXPECT_TRUE(XSession::waitFor([] { return newLog().contains(QLatin1String(logline::kCaptured)); }, 8000));
@@ -190,19 +202,23 @@ TEST_F(ResidentE2E, ChoosingEntriesPastesTextScriptOutputAndShellOutput)
 {
     XSession &x = *XSession::shared();
     Record root = makeRootRecord(QStringLiteral("Test Target"), QStringLiteral("org.vorozo.TestTarget"));
-    root.setItems({*makeRecord(kTypeText, QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}")),
-                   *makeRecord(kTypeUrl, QStringLiteral("Debian"), QStringLiteral("https://www.debian.org/")),
-                   *makeRecord(kTypeScript, QStringLiteral("php"), QStringLiteral("echo '|php:' . (6 * 7);")),
-                   *makeRecord(kTypeScript, QStringLiteral("sh"),
-                                                  QStringLiteral("#!/bin/sh\nprintf '|shell-%s' $((6 * 7))"))});
-    ASSERT_TRUE(plist::writeFile(s_home->path() + QStringLiteral("/ZedovaDaze/org.vorozo.TestTarget.plist"), root.toVariant()));
+    root.setItems(
+        {*makeRecord(kTypeText, QStringLiteral("World"), QStringLiteral("Hello ${TITLE_SEL_ITEMS}")),
+         *makeRecord(kTypeUrl, QStringLiteral("Debian"), QStringLiteral("https://www.debian.org/")),
+         *makeRecord(kTypeScript, QStringLiteral("php"), QStringLiteral("echo '|php:' . (6 * 7);")),
+         *makeRecord(kTypeScript, QStringLiteral("sh"), QStringLiteral("#!/bin/sh\nprintf '|shell-%s' $((6 * 7))"))});
+    ASSERT_TRUE(
+        plist::writeFile(s_home->path() + QStringLiteral("/ZedovaDaze/org.vorozo.TestTarget.plist"), root.toVariant()));
 
     QTemporaryDir dir;
     TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
     ASSERT_NE(target.window, 0u);
 
     // The header row comes first, then the entries in their order.
-    struct Choice { int downs; const char *expected; };
+    struct Choice {
+        int downs;
+        const char *expected;
+    };
     const Choice choices[] = {{2, "Hello World"}, {4, "Hello World|php:42"}, {5, "Hello World|php:42|shell-42"}};
     for (const Choice &choice : choices) {
         SCOPED_TRACE(choice.expected);
@@ -214,7 +230,8 @@ TEST_F(ResidentE2E, ChoosingEntriesPastesTextScriptOutputAndShellOutput)
 
     // The address entry opens in the browser.
     popUpAndChoose(x, 3);
-    EXPECT_TRUE(XSession::waitFor([] { return readFile(s_home->path() + QStringLiteral("/opened.txt")) == "https://www.debian.org/"; }, 8000));
+    EXPECT_TRUE(XSession::waitFor(
+        [] { return readFile(s_home->path() + QStringLiteral("/opened.txt")) == "https://www.debian.org/"; }, 8000));
     x.stopProgram(target.process);
 }
 
@@ -224,13 +241,16 @@ TEST_F(ResidentE2E, TheClipboardComesBackButANewerCopyStays)
     QTemporaryDir dir;
     TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
     ASSERT_NE(target.window, 0u);
-    auto clipboard = [&x] { return QString::fromUtf8(x.run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}).out); };
+    auto clipboard = [&x] {
+        return QString::fromUtf8(x.run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}).out);
+    };
 
     ASSERT_TRUE(x.setClipboard("what the user had"));
     XSession::waitFor([] { return false; }, 300);
     popUpAndChoose(x, 2);
     ASSERT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("Hello World"); }, 8000));
-    EXPECT_TRUE(XSession::waitFor([&] { return clipboard() == QStringLiteral("what the user had"); }, 5000)) << clipboard().toStdString();
+    EXPECT_TRUE(XSession::waitFor([&] { return clipboard() == QStringLiteral("what the user had"); }, 5000))
+        << clipboard().toStdString();
 
     // A copy made right after the paste is never overwritten.
     popUpAndChoose(x, 2);
@@ -241,4 +261,4 @@ TEST_F(ResidentE2E, TheClipboardComesBackButANewerCopyStays)
     x.stopProgram(target.process);
 }
 
-} // namespace
+}  // namespace

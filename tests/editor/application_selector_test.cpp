@@ -25,9 +25,11 @@ SelectorEntry entry(const QString &title, const QString &bundleId, SelectorIcon 
 QList<SelectorEntry> sampleMenu()
 {
     return {
-        entry(QStringLiteral("エディタ"), QStringLiteral("org.a.App"), {SelectorIconKind::DesktopEntry, QStringLiteral("no-such-icon")}),
+        entry(QStringLiteral("エディタ"), QStringLiteral("org.a.App"),
+              {SelectorIconKind::DesktopEntry, QStringLiteral("no-such-icon")}),
         entry(QStringLiteral("B (App Not Found)"), QStringLiteral("org.b.Gone"), {SelectorIconKind::NotFound, {}}),
-        entry(QStringLiteral("同じ名前"), QStringLiteral("org.a.App"), {SelectorIconKind::File, QStringLiteral("/bin/sh")}),
+        entry(QStringLiteral("同じ名前"), QStringLiteral("org.a.App"),
+              {SelectorIconKind::File, QStringLiteral("/bin/sh")}),
         SelectorEntry::separatorLine(),
         entry(QStringLiteral("共通"), kCommonName),
     };
@@ -107,4 +109,4 @@ TEST(ApplicationSelector, SitsInTheToolbarBetweenEditorAndSettings)
     EXPECT_EQ(window.toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
-} // namespace
+}  // namespace

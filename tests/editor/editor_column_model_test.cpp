@@ -59,26 +59,36 @@ protected:
 
 TEST_F(EditorColumnModelTest, EveryOperationLeavesTheModelsSound)
 {
-    struct Step { const char *name; std::function<void()> run; };
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+    };
     const Step steps[] = {
         {"open the file", [&] { open(); }},
-        {"select a folder and one inside it", [&] { select({1, 1}); }},
-        {"insert below a selected row", [&] {
+        {"select a folder and one inside it",
+         [&] {
+             select({1, 1});
+         }},
+        {"insert below a selected row",
+         [&] {
              col(2).selectRow(0);
              m_commands.insertItem(col(2), textItem(QStringLiteral("N")));
          }},
-        {"rename through the model", [&] {
+        {"rename through the model",
+         [&] {
              const QModelIndex title = model(2).index(0, EditorColumnModel::TextColumn);
              EXPECT_TRUE(model(2).setData(title, QStringLiteral("G1'"), Qt::EditRole));
          }},
         {"drop onto a folder", [&] { col(2).insertRecord(textItem(QStringLiteral("X")), 2, DropOperation::On); }},
         {"drop above the first row", [&] { col(2).insertRecord(separator(), 0, DropOperation::Above); }},
-        {"delete a row", [&] {
+        {"delete a row",
+         [&] {
              col(1).selectRow(0);
              m_commands.deleteItem(col(1), true);
          }},
         {"undo the delete", [&] { m_undo.undo(); }},
-        {"delete a folder's last rows", [&] {
+        {"delete a folder's last rows",
+         [&] {
              select({1, 1});
              for (int i = 0; i < 10 && col(2).rowCount() > 0; ++i) {
                  col(2).selectRow(0);
@@ -87,19 +97,22 @@ TEST_F(EditorColumnModelTest, EveryOperationLeavesTheModelsSound)
          }},
         {"select a text row: the columns to the right empty", [&] { select({0}); }},
         {"duplicate", [&] { m_commands.dupItem(col(0)); }},
-        {"cut and paste", [&] {
+        {"cut and paste",
+         [&] {
              col(0).selectRow(0);
              m_commands.cutItem(col(0));
              m_commands.pasteItem(col(0));
          }},
-        {"another file with as many rows", [&] {
+        {"another file with as many rows",
+         [&] {
              QList<Record> rows;
              for (int i = 0; i < col(0).rowCount(); ++i)
                  rows << textItem(QString::number(i));
              writeMenu(QStringLiteral("org.example.Other"), rows);
              open(QStringLiteral("org.example.Other"));
          }},
-        {"a file that cannot be read", [&] {
+        {"a file that cannot be read",
+         [&] {
              writeFile(menuPath(QStringLiteral("org.example.Broken")), "<plist><dict>");
              open(QStringLiteral("org.example.Broken"));
          }},
@@ -112,4 +125,4 @@ TEST_F(EditorColumnModelTest, EveryOperationLeavesTheModelsSound)
     }
 }
 
-} // namespace
+}  // namespace

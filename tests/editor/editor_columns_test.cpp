@@ -73,48 +73,46 @@ TEST_P(EditorWriteBack, ReachesTheRootFileInOnePass)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, EditorWriteBack,
-    ::testing::Values(
-        WriteBackCase{"RenameThreeLevelsDeep",
-                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &) {
-                          c.commitTitleEdit(c.column(2), 0, QStringLiteral("G1'"));
-                      },
-                      "A,F[F1,G[G1',H[H1]],─],─,B"},
-        WriteBackCase{"InsertBelowTheSelectedRow",
-                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
-                          c.column(2).selectRow(0);
-                          k.insertItem(c.column(2), textItem(QStringLiteral("N")));
-                      },
-                      "A,F[F1,G[G1,N,H[H1]],─],─,B"},
-        WriteBackCase{"InsertWithoutSelectionAppends",
-                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
-                          k.insertItem(c.column(2), textItem(QStringLiteral("N")));
-                      },
-                      "A,F[F1,G[G1,H[H1],N],─],─,B"},
-        WriteBackCase{"DeletingTheLastItemsRemovesMenuItems",
-                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
-                          for (int i = 0; i < 2; ++i) {
-                              c.column(2).selectRow(0);
-                              k.deleteItem(c.column(2), true);
-                          }
-                      },
-                      "A,F[F1,G,─],─,B"},
-        WriteBackCase{"DropAboveAndOnAFolder",
-                      [](EditorFixture &, EditorColumns &c, EditorItemCommands &) {
-                          c.column(2).insertRecord(
-                              folder(QStringLiteral("E"), {}), 0, DropOperation::Above);
-                          c.column(2).insertRecord(textItem(QStringLiteral("X")), 2,
-                                                                         DropOperation::On);
-                      },
-                      "A,F[F1,G[E,G1,H[H1,X]],─],─,B"},
-        WriteBackCase{"DeleteInColumnZeroEmptiesTheOthers",
-                      [](EditorFixture &f, EditorColumns &c, EditorItemCommands &k) {
-                          k.deleteItem(c.column(0), true);
-                          EXPECT_EQ(f.columnTree(1), QStringLiteral("<none>"));
-                          EXPECT_EQ(f.columnTree(2), QStringLiteral("<none>"));
-                          // An edit in an emptied column changes nothing.
-                          k.insertItem(c.column(2), textItem(QStringLiteral("lost")));
-                      },
-                      "A,─,B"}),
+    ::testing::Values(WriteBackCase{"RenameThreeLevelsDeep",
+                                    [](EditorFixture &, EditorColumns &c, EditorItemCommands &) {
+                                        c.commitTitleEdit(c.column(2), 0, QStringLiteral("G1'"));
+                                    },
+                                    "A,F[F1,G[G1',H[H1]],─],─,B"},
+                      WriteBackCase{"InsertBelowTheSelectedRow",
+                                    [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
+                                        c.column(2).selectRow(0);
+                                        k.insertItem(c.column(2), textItem(QStringLiteral("N")));
+                                    },
+                                    "A,F[F1,G[G1,N,H[H1]],─],─,B"},
+                      WriteBackCase{"InsertWithoutSelectionAppends",
+                                    [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
+                                        k.insertItem(c.column(2), textItem(QStringLiteral("N")));
+                                    },
+                                    "A,F[F1,G[G1,H[H1],N],─],─,B"},
+                      WriteBackCase{"DeletingTheLastItemsRemovesMenuItems",
+                                    [](EditorFixture &, EditorColumns &c, EditorItemCommands &k) {
+                                        for (int i = 0; i < 2; ++i) {
+                                            c.column(2).selectRow(0);
+                                            k.deleteItem(c.column(2), true);
+                                        }
+                                    },
+                                    "A,F[F1,G,─],─,B"},
+                      WriteBackCase{"DropAboveAndOnAFolder",
+                                    [](EditorFixture &, EditorColumns &c, EditorItemCommands &) {
+                                        c.column(2).insertRecord(folder(QStringLiteral("E"), {}), 0,
+                                                                 DropOperation::Above);
+                                        c.column(2).insertRecord(textItem(QStringLiteral("X")), 2, DropOperation::On);
+                                    },
+                                    "A,F[F1,G[E,G1,H[H1,X]],─],─,B"},
+                      WriteBackCase{"DeleteInColumnZeroEmptiesTheOthers",
+                                    [](EditorFixture &f, EditorColumns &c, EditorItemCommands &k) {
+                                        k.deleteItem(c.column(0), true);
+                                        EXPECT_EQ(f.columnTree(1), QStringLiteral("<none>"));
+                                        EXPECT_EQ(f.columnTree(2), QStringLiteral("<none>"));
+                                        // An edit in an emptied column changes nothing.
+                                        k.insertItem(c.column(2), textItem(QStringLiteral("lost")));
+                                    },
+                                    "A,─,B"}),
     [](const ::testing::TestParamInfo<WriteBackCase> &info) { return std::string(info.param.name); });
 
 TEST_F(EditorColumnsTest, NestedApplicationRootAlsoRewritesItsOwnFile)
@@ -145,16 +143,18 @@ TEST_F(EditorColumnsTest, NestedApplicationRootAlsoRewritesItsOwnFile)
 
 TEST_F(EditorColumnsTest, WherePlacingIsAllowed)
 {
-    struct Case { std::vector<int> selection; int column; bool allowed; };
+    struct Case {
+        std::vector<int> selection;
+        int column;
+        bool allowed;
+    };
     const Case cases[] = {
-        {{}, 0, true},          // column 0 always, once a file is shown
-        {{}, 1, false},         // nothing selected to the left
-        {{0}, 1, false},        // a text item selected to the left
-        {{2}, 1, false},        // a separator
-        {{1}, 1, true},         // a folder
-        {{1}, 2, false},
-        {{1, 0}, 2, false},
-        {{1, 1}, 2, true},
+        {{}, 0, true},    // column 0 always, once a file is shown
+        {{}, 1, false},   // nothing selected to the left
+        {{0}, 1, false},  // a text item selected to the left
+        {{2}, 1, false},  // a separator
+        {{1}, 1, true},   // a folder
+        {{1}, 2, false}, {{1, 0}, 2, false}, {{1, 1}, 2, true},
     };
     open();
     for (const Case &c : cases) {
@@ -162,7 +162,8 @@ TEST_F(EditorColumnsTest, WherePlacingIsAllowed)
         int index = 0;
         for (int row : c.selection)
             m_chain.proposeSelection(col(index++), row);
-        EXPECT_EQ(col(c.column).isPutOnItemEnable(), c.allowed) << "column " << c.column << " after " << c.selection.size();
+        EXPECT_EQ(col(c.column).isPutOnItemEnable(), c.allowed)
+            << "column " << c.column << " after " << c.selection.size();
     }
     // A column 0 that lists nothing takes nothing either.
     m_chain.setMenuFile(kCommonName, false);
@@ -231,7 +232,11 @@ TEST_F(EditorColumnsTest, SettingTheRecordClearsUndo)
 TEST_F(EditorColumnsTest, RowTextsAndHeights)
 {
     const double line = FixedMeasurer::kLineHeight;
-    struct Case { Record record; const char *text; double height; };
+    struct Case {
+        Record record;
+        const char *text;
+        double height;
+    };
     const Case cases[] = {
         {separator(), "─", kSeparatorRowHeight},
         {textItem(QStringLiteral("one")), "one", line + 2},
@@ -240,8 +245,7 @@ TEST_F(EditorColumnsTest, RowTextsAndHeights)
         {textItem(QStringLiteral("  no line feed  ")), "  no line feed  ", line + 2},
         {textItem(QStringLiteral("\u3000wide\u3000\n")), "wide", line + 2},
         // A PHP title that prints shows and measures its first line only.
-        {*makeRecord(kTypeScript, QStringLiteral("<?php echo date('Y');\n?>")),
-         "<?php echo date('Y');", line + 2},
+        {*makeRecord(kTypeScript, QStringLiteral("<?php echo date('Y');\n?>")), "<?php echo date('Y');", line + 2},
         {*makeRecord(kTypeScript, QStringLiteral("plain\ntitle")), "plain\ntitle", 2 * line + 2},
         {*makeRecord(kTypeShell, QStringLiteral("#!/bin/sh\necho hi")), "#!/bin/sh", line + 2},
         {Record(QVariantMap{{kKeyType, qlonglong(kTypeText)}}), "", line + 2},  // measured as "err"
@@ -258,8 +262,7 @@ TEST_F(EditorColumnsTest, RowTextsAndHeights)
 TEST_F(EditorColumnsTest, InPlaceTitleEdits)
 {
     writeMenu(kTestBundleId, {*makeRecord(kTypeScript, QStringLiteral("<?php echo $x;?>")),
-                            *makeRecord(kTypeScript, QStringLiteral("plain php")),
-                            textItem(QStringLiteral("t"))});
+                              *makeRecord(kTypeScript, QStringLiteral("plain php")), textItem(QStringLiteral("t"))});
     open();
     EXPECT_FALSE(m_chain.mayEditTitle(col(0), 0));
     ASSERT_EQ(m_host.footers.size(), 1);
@@ -273,4 +276,4 @@ TEST_F(EditorColumnsTest, InPlaceTitleEdits)
     EXPECT_EQ(fileTree(), QStringLiteral("<?php echo $x;?>,plain php,renamed"));
 }
 
-} // namespace
+}  // namespace

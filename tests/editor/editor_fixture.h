@@ -66,7 +66,10 @@ public:
 };
 
 // The rows of the menus here are text entries whose data repeats their title.
-inline Record textItem(const QString &title) { return text(title, title); }
+inline Record textItem(const QString &title)
+{
+    return text(title, title);
+}
 
 // A record tree in one line: titles, "─" for separators, a folder's items in
 // brackets ("[]" for an empty MenuItems array, nothing without the key).
@@ -91,14 +94,14 @@ public:
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(kDataFolderName));
         m_host.frontRoot = makeRootRecord(QStringLiteral("Front"), QStringLiteral("org.example.Front"));
         // A, F[F1, G[G1, H[H1]], ─], ─, B
-        writeMenu(kTestBundleId, {textItem(QStringLiteral("A")),
-                                  folder(QStringLiteral("F"),
-                                         {textItem(QStringLiteral("F1")),
-                                          folder(QStringLiteral("G"),
-                                                 {textItem(QStringLiteral("G1")),
-                                                  folder(QStringLiteral("H"), {textItem(QStringLiteral("H1"))})}),
-                                          separator()}),
-                                  separator(), textItem(QStringLiteral("B"))});
+        writeMenu(kTestBundleId,
+                  {textItem(QStringLiteral("A")),
+                   folder(QStringLiteral("F"),
+                          {textItem(QStringLiteral("F1")),
+                           folder(QStringLiteral("G"), {textItem(QStringLiteral("G1")),
+                                                        folder(QStringLiteral("H"), {textItem(QStringLiteral("H1"))})}),
+                           separator()}),
+                   separator(), textItem(QStringLiteral("B"))});
     }
 
     QString menuPath(const QString &name) const
@@ -130,7 +133,10 @@ public:
         for (int row : rows)
             m_chain.proposeSelection(col(index++), row);
     }
-    void setSwitch(std::uint64_t bit, bool on) { m_host.settings = on ? (m_host.settings | bit) : (m_host.settings & ~bit); }
+    void setSwitch(std::uint64_t bit, bool on)
+    {
+        m_host.settings = on ? (m_host.settings | bit) : (m_host.settings & ~bit);
+    }
 
     QTemporaryDir m_dir;
     MenuFileStore m_store{[this] { return m_dir.path(); }};
@@ -141,4 +147,4 @@ public:
     EditorItemCommands m_commands{m_chain};
 };
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

@@ -47,7 +47,8 @@ TEST_F(EditorItemCommandsTest, DeleteAsksOnlyForFolders)
 
     // Cutting a folder asks whatever the switch says; cutting a text never does.
     setSwitch(settingDeleteAlert, false);
-    writeMenu(kTestBundleId, {folder(QStringLiteral("E"), {textItem(QStringLiteral("e"))}), textItem(QStringLiteral("t"))});
+    writeMenu(kTestBundleId,
+              {folder(QStringLiteral("E"), {textItem(QStringLiteral("e"))}), textItem(QStringLiteral("t"))});
     open();
     select({0});
     m_commands.cutItem(col(0));
@@ -92,8 +93,9 @@ TEST_F(EditorItemCommandsTest, UndoRestoresTheColumnAndSaves)
 
 TEST_F(EditorItemCommandsTest, UndoAfterSelectingAnotherFolderDoesNothing)
 {
-    writeMenu(kTestBundleId, {folder(QStringLiteral("P"), {textItem(QStringLiteral("p1")), textItem(QStringLiteral("p2"))}),
-                            folder(QStringLiteral("Q"), {textItem(QStringLiteral("q1"))})});
+    writeMenu(kTestBundleId,
+              {folder(QStringLiteral("P"), {textItem(QStringLiteral("p1")), textItem(QStringLiteral("p2"))}),
+               folder(QStringLiteral("Q"), {textItem(QStringLiteral("q1"))})});
     open();
     select({0, 0});
     m_commands.deleteItem(col(1), true);
@@ -179,7 +181,8 @@ TEST_F(EditorItemCommandsTest, DuplicateOrMoveIntoAnotherFile)
     writeMenu(other, {textItem(QStringLiteral("o"))});
     open();
     select({1});
-    m_commands.menuSel(col(0), Record(QVariantMap{{kKeyType, qlonglong(kCommandDuplicateToFile)}, {kKeyBundleId, other}}));
+    m_commands.menuSel(col(0),
+                       Record(QVariantMap{{kKeyType, qlonglong(kCommandDuplicateToFile)}, {kKeyBundleId, other}}));
     EXPECT_EQ(fileTree(other), QStringLiteral("o,F[F1,G[G1,H[H1]],─]"));
     EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,B"));
     EXPECT_EQ(m_host.lastFooter(), kFooterDuplicatedToFile);
@@ -206,7 +209,11 @@ TEST_F(EditorItemCommandsTest, DuplicateOrMoveIntoAnotherFile)
 
 TEST(EditorKeyTable, KeysToCommands)
 {
-    struct Case { int key; Qt::KeyboardModifiers mods; EditorKeyCommand command; };
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        EditorKeyCommand command;
+    };
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Case cases[] = {
         {Qt::Key_Delete, Qt::NoModifier, EditorKeyCommand::DeleteAsk},
@@ -247,10 +254,12 @@ TEST_F(EditorItemCommandsTest, ContextMenuEntriesAndEnablement)
     };
     EditorMenu menu = menuForEvent(m_chain, col(0), -1);
     EXPECT_EQ(menu.title, QStringLiteral("defaultMenu"));
-    EXPECT_EQ(titles(menu), QStringLiteral("新規 📄 テキスト|新規 ➖ セパレーター|新規 📂 フォルダ サブメニュー|-|"
-                                           "新規PHPひな形 ↔️ 範囲変換|新規 PHPひな形 📋 加工|新規 PHPひな形 📅 日付時刻|"
-                                           "新規PHPひな形 ✂️ タブ区切り選択|-|複製(off)|コピー(off)|カット(off)|"
-                                           "ペースト(off)|-|指定先に複製(off)"));
+    const QString expected =
+        QStringLiteral("新規 📄 テキスト|新規 ➖ セパレーター|新規 📂 フォルダ サブメニュー|-|"
+                       "新規PHPひな形 ↔️ 範囲変換|新規 PHPひな形 📋 加工|"
+                       "新規 PHPひな形 📅 日付時刻|新規PHPひな形 ✂️ タブ区切り選択|-|"
+                       "複製(off)|コピー(off)|カット(off)|ペースト(off)|-|指定先に複製(off)");
+    EXPECT_EQ(titles(menu), expected);
     EXPECT_EQ(menu.entries[0].shortcut, QKeySequence(Qt::CTRL | Qt::Key_T));
     EXPECT_EQ(menu.entries[2].shortcut, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     EXPECT_EQ(menu.entries[0].record->title(), QStringLiteral("テキスト"));
@@ -296,7 +305,12 @@ TEST_F(EditorItemCommandsTest, KeysRunTheirCommands)
     setSwitch(settingDeleteUndo, true);
     open();
     select({3});
-    struct Step { int key; Qt::KeyboardModifiers mods; bool consumed; const char *file; };
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool consumed;
+        const char *file;
+    };
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
     const Step steps[] = {
         {Qt::Key_T, ctrl, true, "A,F[F1,G[G1,H[H1]],─],─,B,新規テキスト"},
@@ -318,4 +332,4 @@ TEST_F(EditorItemCommandsTest, KeysRunTheirCommands)
     EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,B,新規テキスト,─"));
 }
 
-} // namespace
+}  // namespace

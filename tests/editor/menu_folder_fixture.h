@@ -15,7 +15,10 @@ class MenuFolderTest : public ::testing::Test {
 public:
     void SetUp() override { ASSERT_TRUE(QDir(m_home.path()).mkpath(kDataFolderName)); }
 
-    QString menuPath(const QString &name) const { return m_store.dataFolderPath() + QLatin1Char('/') + name + QStringLiteral(".plist"); }
+    QString menuPath(const QString &name) const
+    {
+        return m_store.dataFolderPath() + QLatin1Char('/') + name + QStringLiteral(".plist");
+    }
     bool menuExists(const QString &name) const { return QFileInfo::exists(menuPath(name)); }
 
     // A root with that title (none: no Title key) and that many text items
@@ -49,8 +52,9 @@ public:
     // An installed application: its desktop entry in the XDG data folders.
     void installApp(const QString &id, const QString &icon) const
     {
-        writeFile(m_home.file(QStringLiteral("system/applications/%1.desktop").arg(id)),
-                  QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\nIcon=%2\n").arg(id, icon).toUtf8());
+        writeFile(
+            m_home.file(QStringLiteral("system/applications/%1.desktop").arg(id)),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\nIcon=%2\n").arg(id, icon).toUtf8());
     }
 
     TempHome m_home;
@@ -58,4 +62,4 @@ public:
     MenuFileStore m_store{[this] { return m_dataDir; }};
 };
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

@@ -135,7 +135,8 @@ TEST_F(OBTableViewTest, ContextMenuRunsItsEntries)
             duplicate = a;
     }
     EXPECT_EQ(texts.join(QLatin1Char('|')).count(QLatin1Char('-')), 3);
-    EXPECT_TRUE(texts.join(QLatin1Char('|')).endsWith(QStringLiteral("複製|コピー|カット|ペースト|-|指定先に複製(off)")))
+    EXPECT_TRUE(
+        texts.join(QLatin1Char('|')).endsWith(QStringLiteral("複製|コピー|カット|ペースト|-|指定先に複製(off)")))
         << texts.join(QLatin1Char('|')).toStdString();  // no targets: the selector is empty here
     EXPECT_EQ(menu->actions().first()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
     ASSERT_NE(duplicate, nullptr);
@@ -153,9 +154,10 @@ TEST_F(OBTableViewTest, ContextMenuRunsItsEntries)
 TEST_F(OBTableViewTest, RowsHaveTheirHeightsIconsAndLines)
 {
     writeMenu(kTestBundleId, {textItem(QStringLiteral("one")), separator(), textItem(QStringLiteral("two\nlines")),
-                            Record(QVariantMap{{kKeyType, qlonglong(kTypeFolder)}, {kKeyTitle, QStringLiteral("empty")},
-                                               {kKeyMenuItems, QVariantList()}}),
-                            folder(QStringLiteral("full"), {textItem(QStringLiteral("x"))})});
+                              Record(QVariantMap{{kKeyType, qlonglong(kTypeFolder)},
+                                                 {kKeyTitle, QStringLiteral("empty")},
+                                                 {kKeyMenuItems, QVariantList()}}),
+                              folder(QStringLiteral("full"), {textItem(QStringLiteral("x"))})});
     open();
     QApplication::processEvents();
     OBTableView *t = table(0);
@@ -190,8 +192,8 @@ TEST_F(OBTableViewTest, RowsHaveTheirHeightsIconsAndLines)
 
 TEST_F(OBTableViewTest, InPlaceTitleEditIsSaved)
 {
-    writeMenu(kTestBundleId, {textItem(QStringLiteral("old")),
-                            *makeRecord(kTypeScript, QStringLiteral("<?php echo $t;"))});
+    writeMenu(kTestBundleId,
+              {textItem(QStringLiteral("old")), *makeRecord(kTypeScript, QStringLiteral("<?php echo $t;"))});
     open();
     OBTableView *t = table(0);
     t->edit(t->model()->index(1, EditorColumnModel::TextColumn));
@@ -206,8 +208,9 @@ TEST_F(OBTableViewTest, InPlaceTitleEditIsSaved)
     editor->setText(QStringLiteral("new"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor, &enter);
-    EXPECT_TRUE(waitUntil([&] { return !t->findChild<QLineEdit *>() || !t->findChild<QLineEdit *>()->isVisible(); }, 2000));
+    EXPECT_TRUE(
+        waitUntil([&] { return !t->findChild<QLineEdit *>() || !t->findChild<QLineEdit *>()->isVisible(); }, 2000));
     EXPECT_EQ(fileTree(), QStringLiteral("new,<?php echo $t;"));
 }
 
-} // namespace
+}  // namespace

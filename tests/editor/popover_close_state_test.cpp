@@ -62,10 +62,9 @@ TEST(PopoverCloseState, DecisionTable)
         state.popoverOpen({row.saveDefault, row.closeLimit});
         if (row.locked)
             state.popoverCloseLockAct(true);
-        const std::string name = "saveDefault=" + std::to_string(row.saveDefault) +
-                                 " closeLimit=" + std::to_string(row.closeLimit) +
-                                 " locked=" + std::to_string(row.locked) + " edited=" + std::to_string(row.edited) +
-                                 " how=" + std::to_string(int(row.how));
+        const std::string name = "saveDefault=" + std::to_string(row.saveDefault) + " closeLimit="
+                                 + std::to_string(row.closeLimit) + " locked=" + std::to_string(row.locked)
+                                 + " edited=" + std::to_string(row.edited) + " how=" + std::to_string(int(row.how));
         EXPECT_EQ(state.okCancelShown(), row.okCancelShown) << name;
         EXPECT_EQ(closeWith(state, row.how, row.edited), row.result) << name;
     }
@@ -114,4 +113,4 @@ TEST(PopoverCloseState, EditingMeansShownAndChanged)
     EXPECT_FALSE(popoverIsEditing(false, t + QLatin1Char('x'), d, t, d));
 }
 
-} // namespace
+}  // namespace

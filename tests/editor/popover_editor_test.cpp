@@ -1,11 +1,11 @@
 // The popover item editor on screen (offscreen platform): what each mode
 // saves on which close, the close limit, a row that went away, and the
 // script check with its result alert.
-#include "support/event_loop.h"
 #include "core/settings.h"
 #include "editor/popover_editor.h"
 #include "paste/script_runner.h"
 #include "popup/popup_context.h"
+#include "support/event_loop.h"
 #include "support/records.h"
 
 #include <QApplication>
@@ -14,12 +14,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace vorozo;
@@ -252,7 +252,11 @@ TEST_F(PopoverEditorTest, RowThatWentAwayIsNotWritten)
     };
     const Case cases[] = {
         {"row removed", [](QList<Record> &r) { r.removeLast(); }},
-        {"another item in its place", [](QList<Record> &r) { r.removeFirst(); r.append(text(QStringLiteral("新"), QStringLiteral("new"))); }},
+        {"another item in its place",
+         [](QList<Record> &r) {
+             r.removeFirst();
+             r.append(text(QStringLiteral("新"), QStringLiteral("new")));
+         }},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -355,4 +359,4 @@ TEST_F(PopoverEditorTest, ScriptCheckTakesTheCachedClipboard)
     EXPECT_EQ(p.popoverCheckAnswer(PopoverCheckSource::Data), std::nullopt);
 }
 
-} // namespace
+}  // namespace

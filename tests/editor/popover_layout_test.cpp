@@ -82,4 +82,4 @@ TEST(PopoverLayout, PlacedRightOfTheRowAndKeptOnScreen)
         EXPECT_EQ(popoverPlacement(c.anchor, size, screen), c.expected) << c.name;
 }
 
-} // namespace
+}  // namespace

@@ -26,7 +26,8 @@ protected:
                   const std::optional<QString> &selection = {})
     {
         const bool title = source == PopoverCheckSource::Title;
-        const std::optional<PopoverCheck> c = popoverCheckScript(source, title ? text : QString(), title ? QString() : text);
+        const std::optional<PopoverCheck> c =
+            popoverCheckScript(source, title ? text : QString(), title ? QString() : text);
         if (!c)
             return QStringLiteral("<nothing run>");
         return checkScript(runner, c->script, c->flags, clipboard, selection);
@@ -46,13 +47,25 @@ TEST_F(PopoverScriptCheck, AnswersForTitleAndText)
     };
     const Case cases[] = {
         {"title prints", S::Title, QStringLiteral("echo 'タイトル' . (1 + 2);"), {}, {}, QStringLiteral("タイトル3")},
-        {"sample for an empty clipboard", S::Data, QStringLiteral("echo $argv[2];"), QString(), {},
+        {"sample for an empty clipboard",
+         S::Data,
+         QStringLiteral("echo $argv[2];"),
+         QString(),
+         {},
          QStringLiteral("ClipBoard Text Sample")},
-        {"sample for no clipboard", S::Data, QStringLiteral("echo $argv[2];"), {}, {},
+        {"sample for no clipboard",
+         S::Data,
+         QStringLiteral("echo $argv[2];"),
+         {},
+         {},
          QStringLiteral("ClipBoard Text Sample")},
         {"clipboard and selection as arguments", S::Data, QStringLiteral("print $argv[1] . '|' . $argv[2];"),
          QStringLiteral("クリップ"), QStringLiteral("選択"), QStringLiteral("選択|クリップ")},
-        {"marked titles stand-in", S::Data, QStringLiteral("echo '${TITLE_SEL_ITEMS}!';"), {}, {},
+        {"marked titles stand-in",
+         S::Data,
+         QStringLiteral("echo '${TITLE_SEL_ITEMS}!';"),
+         {},
+         {},
          QStringLiteral("SELECTED TITLE REPLACED TEXT!")},
         // Nothing is run for a shell script or a text with only the marker.
         {"shell", S::Data, QStringLiteral("#!/bin/sh\necho hi"), {}, {}, QString()},
@@ -86,4 +99,4 @@ TEST_F(PopoverScriptCheck, HungScriptEndsAtTheRunnersBound)
     EXPECT_TRUE(answer.contains(QStringLiteral("⏱"))) << answer.toStdString();
 }
 
-} // namespace
+}  // namespace

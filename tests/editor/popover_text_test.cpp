@@ -43,4 +43,4 @@ TEST(PopoverText, LineBreaksAndYenEscapes)
     }
 }
 
-} // namespace
+}  // namespace

@@ -71,7 +71,10 @@ TEST_F(SelectorMenuBuilderTest, ListsEveryMenuFileWithTitleIconAndTheReservedOne
     ASSERT_EQ(QSet<QString>(apps.keyBegin(), apps.keyEnd()),
               (QSet<QString>{"org.a.App", "org.b.Gone", "org.c.Untitled", "org.d.Blank"}));
 
-    struct Expected { const char *id, *title; SelectorIcon icon; };
+    struct Expected {
+        const char *id, *title;
+        SelectorIcon icon;
+    };
     const Expected expected[] = {
         {"org.a.App", "Aさんのメニュー", {SelectorIconKind::DesktopEntry, "accessories-text-editor"}},
         {"org.b.Gone", "B (App Not Found)", {SelectorIconKind::NotFound, {}}},
@@ -116,7 +119,8 @@ TEST_F(SelectorMenuBuilderTest, AutoDeleteRemovesEmptyFilesButNeverUnreadableOne
         listed.sort();
         QStringList expected = {"org.a.App", "org.broken.Menu", "org.full.Menu", "org.odd.Items"};
         if (!autoDelete)
-            expected << "org.empty.List" << "org.no.Items";
+            expected << "org.empty.List"
+                     << "org.no.Items";
         expected.sort();
         EXPECT_EQ(listed, expected);
         for (const char *id : {"org.empty.List", "org.no.Items"})
@@ -140,8 +144,8 @@ TEST_F(SelectorMenuBuilderTest, FrontApplicationWithoutAFileGetsOneAndAnEntry)
     const SelectorEntry front = apps[QStringLiteral("org.a.App")];
     EXPECT_EQ(front.title, QStringLiteral("A"));
     EXPECT_EQ(front.icon, (SelectorIcon{SelectorIconKind::DesktopEntry, QStringLiteral("a-icon")}));
-    const Record expectedRoot = makeAppRootRecord(QStringLiteral("A"), QStringLiteral("/usr/bin/a"),
-                                                         QStringLiteral("org.a.App"));
+    const Record expectedRoot =
+        makeAppRootRecord(QStringLiteral("A"), QStringLiteral("/usr/bin/a"), QStringLiteral("org.a.App"));
     EXPECT_EQ(front.record, expectedRoot);
     EXPECT_EQ(readMenu(QStringLiteral("org.a.App")), expectedRoot);
 
@@ -157,7 +161,8 @@ TEST_F(SelectorMenuBuilderTest, FrontApplicationWithoutAFileGetsOneAndAnEntry)
     // Not installed: the icon of its file.
     m_front = {QStringLiteral("x-terminal"), QStringLiteral("Term"), QStringLiteral("/usr/bin/xterm")};
     apps = appEntries(build());
-    EXPECT_EQ(apps[QStringLiteral("x-terminal")].icon, (SelectorIcon{SelectorIconKind::File, QStringLiteral("/usr/bin/xterm")}));
+    EXPECT_EQ(apps[QStringLiteral("x-terminal")].icon,
+              (SelectorIcon{SelectorIconKind::File, QStringLiteral("/usr/bin/xterm")}));
 
     // A reserved or unknown front application gets no file.
     for (const QString &id : {kCommonName, QString()}) {
@@ -194,4 +199,4 @@ TEST_F(SelectorMenuBuilderTest, MissingDataFolderListsOnlyTheFrontApplication)
     EXPECT_FALSE(QFileInfo::exists(m_store.dataFolderPath()));
 }
 
-} // namespace
+}  // namespace

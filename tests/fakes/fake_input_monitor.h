@@ -23,4 +23,4 @@ public:
     bool running = false;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -33,4 +33,4 @@ public:
     std::function<void(const Keystroke &)> onKeystroke;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

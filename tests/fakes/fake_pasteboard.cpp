@@ -4,10 +4,7 @@
 
 namespace vorozo {
 
-FakePasteboard::FakePasteboard()
-    : m_context(std::make_unique<QObject>())
-{
-}
+FakePasteboard::FakePasteboard() : m_context(std::make_unique<QObject>()) {}
 
 FakePasteboard::~FakePasteboard() = default;
 
@@ -64,4 +61,4 @@ void FakePasteboard::readContents(int timeoutMs, std::function<void(std::shared_
     QTimer::singleShot(0, m_context.get(), [done = std::move(done), copy = lastContents()] { done(copy); });
 }
 
-} // namespace vorozo
+}  // namespace vorozo

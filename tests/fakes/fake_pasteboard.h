@@ -40,4 +40,4 @@ private:
     bool m_fetchTold = false;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -33,4 +33,4 @@ public:
     std::vector<QString> openedUrls;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

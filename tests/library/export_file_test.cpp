@@ -24,7 +24,9 @@ Record titled(const QString &title)
 
 TEST(ExportFile, FileNameFilter)
 {
-    struct Case { QString in, out; };
+    struct Case {
+        QString in, out;
+    };
     const Case cases[] = {
         {QStringLiteral("a/b/c"), QStringLiteral("a_b_c")},
         {QStringLiteral("a\nb\rc\r\nd"), QStringLiteral("a b c  d")},
@@ -43,13 +45,19 @@ TEST(ExportFile, FileNameFilter)
 TEST(ExportFile, NamesComeFromTitles)
 {
     const QString a32(32, u'a');
-    struct Case { const char *name; Record record; QString file; };
+    struct Case {
+        const char *name;
+        Record record;
+        QString file;
+    };
     const Case cases[] = {
         {"plain", titled(QStringLiteral("挨拶")), QStringLiteral("挨拶.plist")},
         {"32 characters stay whole", titled(a32), a32 + QStringLiteral(".plist")},
         {"33 characters are cut to 32", titled(a32 + u'b'), a32 + QStringLiteral(".plist")},
-        {"cut first, then filtered", titled(QString(31, u'x') + QStringLiteral("/\ttail")), QString(31, u'x') + QStringLiteral("_.plist")},
-        {"a cut never splits an emoji", titled(QString(31, u'x') + QStringLiteral("😀z")), QString(31, u'x') + QStringLiteral(".plist")},
+        {"cut first, then filtered", titled(QString(31, u'x') + QStringLiteral("/\ttail")),
+         QString(31, u'x') + QStringLiteral("_.plist")},
+        {"a cut never splits an emoji", titled(QString(31, u'x') + QStringLiteral("😀z")),
+         QString(31, u'x') + QStringLiteral(".plist")},
         {"empty title", titled(QString("")), QStringLiteral("non title.plist")},
         {"no title at all", separator(), QStringLiteral("non title.plist")},
         {"line breaks", titled(QStringLiteral("a\r\nb")), QStringLiteral("a  b.plist")},
@@ -65,7 +73,8 @@ protected:
     {
         Record child = titled(QStringLiteral("child"));
         Record folder = makeFolderRecord(QStringLiteral("📁 a/b"), {child, titled(QStringLiteral("挨拶\r\n"))});
-        folder.set(QStringLiteral("ForeignKey"), QVariantMap{{QStringLiteral("x"), 1.5}, {QStringLiteral("n"), qlonglong(7)}});
+        folder.set(QStringLiteral("ForeignKey"),
+                   QVariantMap{{QStringLiteral("x"), 1.5}, {QStringLiteral("n"), qlonglong(7)}});
         return folder;
     }
     QTemporaryDir m_dir;
@@ -94,7 +103,8 @@ TEST_F(ExportFileTest, WritesACopyWithTheExportKeysThatImportsBackTheSame)
     ImportOptions options;
     options.plistDragDrop = true;
     QString error;
-    EXPECT_EQ(recordsFromMimeData(*mimeDataForFile(path), options, &error), QList<Record>{sample()}) << error.toStdString();
+    EXPECT_EQ(recordsFromMimeData(*mimeDataForFile(path), options, &error), QList<Record>{sample()})
+        << error.toStdString();
 }
 
 TEST_F(ExportFileTest, AnExistingFileIsNeverReplaced)
@@ -103,7 +113,8 @@ TEST_F(ExportFileTest, AnExistingFileIsNeverReplaced)
     const ExportResult result = writeExportFile(titled(QStringLiteral("挨拶")), m_dir.path());
     EXPECT_EQ(result.status, ExportResult::Exists);
     EXPECT_EQ(result.path, path);
-    EXPECT_EQ(result.footerText, QStringLiteral("書き出しをキャンセルしました %1 同名のファイルがあります。").arg(path));
+    EXPECT_EQ(result.footerText,
+              QStringLiteral("書き出しをキャンセルしました %1 同名のファイルがあります。").arg(path));
     EXPECT_EQ(test::readFile(path), QByteArray("someone else's file"));
 
     // A dangling link counts as a file too: writing would go through it.
@@ -130,4 +141,4 @@ TEST_F(ExportFileTest, FailuresSayWhyAndLeaveNothingBehind)
     EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
 }
 
-} // namespace
+}  // namespace

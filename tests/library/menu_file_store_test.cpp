@@ -97,8 +97,8 @@ TEST_F(MenuFileStoreTest, PathsNeedTheDataFolder)
 TEST_F(MenuFileStoreTest, SaveAndLoadRoundTrip)
 {
     Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
-    Record folderRecord = makeFolderRecord(QStringLiteral("📅 日付"),
-                                           {text(QStringLiteral("a\tb\tc"), QStringLiteral("a\tb\tc data"))});
+    Record folderRecord =
+        makeFolderRecord(QStringLiteral("📅 日付"), {text(QStringLiteral("a\tb\tc"), QStringLiteral("a\tb\tc data"))});
     folderRecord.set(QStringLiteral("ForeignKey"), QVariantMap{{QStringLiteral("x"), 1.5}});
     root.setItems({text(QStringLiteral("こんにちは\r\n"), QStringLiteral("こんにちは\r\n data")), folderRecord});
     ASSERT_TRUE(m_store.plistSaveRootDic(root));
@@ -151,7 +151,11 @@ TEST_F(MenuFileStoreTest, OnlyTheWindowSinceTheLastChangeTellsAnUnseenEditApart)
     // file clock: nothing the store can look at shows the change. A file
     // changed within the window is read again all the same; past it, the
     // root parsed before is answered.
-    struct Case { const char *name; qint64 sinceChangeMs; const char *seen; };
+    struct Case {
+        const char *name;
+        qint64 sinceChangeMs;
+        const char *seen;
+    };
     const Case cases[] = {
         {"within", kWindowMs - 100, "bbbb"},
         {"past", kWindowMs + 100, "aaaa"},
@@ -186,7 +190,11 @@ TEST_F(MenuFileStoreTest, OnlyTheWindowSinceTheLastChangeTellsAnUnseenEditApart)
 
 TEST_F(MenuFileStoreTest, UnusableFilesLoadAsNoneWithTheReason)
 {
-    struct Case { const char *name; QByteArray bytes; const char *reason; };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    };
     const Case cases[] = {
         {"garbage", "not a property list at all", "line 1"},
         {"binary", QByteArray("bplist00\xd1\x01\x02", 11), "binary"},
@@ -196,8 +204,10 @@ TEST_F(MenuFileStoreTest, UnusableFilesLoadAsNoneWithTheReason)
         SCOPED_TRACE(c.name);
         writeFile(file(QString::fromLatin1(c.name)), c.bytes);
         EXPECT_EQ(m_store.loadMenuFile(QString::fromLatin1(c.name)), std::nullopt);
-        EXPECT_TRUE(m_store.lastError().contains(file(QString::fromLatin1(c.name)))) << m_store.lastError().toStdString();
-        EXPECT_TRUE(m_store.lastError().contains(QLatin1String(c.reason), Qt::CaseInsensitive)) << m_store.lastError().toStdString();
+        EXPECT_TRUE(m_store.lastError().contains(file(QString::fromLatin1(c.name))))
+            << m_store.lastError().toStdString();
+        EXPECT_TRUE(m_store.lastError().contains(QLatin1String(c.reason), Qt::CaseInsensitive))
+            << m_store.lastError().toStdString();
     }
     EXPECT_EQ(m_store.loadMenuFile(QStringLiteral("missing")), std::nullopt);
 }
@@ -325,4 +335,4 @@ TEST_F(MenuFileStoreTest, ListsKeepForeignEntries)
     EXPECT_EQ(loaded->value(QStringLiteral("Comment")).toString(), QStringLiteral("kept"));
 }
 
-} // namespace
+}  // namespace

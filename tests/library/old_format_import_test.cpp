@@ -82,7 +82,11 @@ TEST(OldFormatImport, GridOfFiveTitlesInTwoColumns)
 TEST(OldFormatImport, GridColumnCounts)
 {
     const QStringList titles{"a", " b ", "c", "d", "e"};
-    struct Case { const char *name; QVariant columns; const char *cells; };
+    struct Case {
+        const char *name;
+        QVariant columns;
+        const char *cells;
+    };
     const Case cases[] = {
         {"integer", qlonglong(3), "a\t b \tc\nd\te\t"},
         {"string", QStringLiteral("3"), "a\t b \tc\nd\te\t"},
@@ -97,7 +101,8 @@ TEST(OldFormatImport, GridColumnCounts)
         {"no MenuScript", QVariant(), "a\t b \tc\td\te\t"},
     };
     for (const Case &c : cases) {
-        const QList<Record> result = recordsFromOldFormat(rootOf({oldSub(QStringLiteral("G"), cells(titles), gridInfo(c.columns))}));
+        const QList<Record> result =
+            recordsFromOldFormat(rootOf({oldSub(QStringLiteral("G"), cells(titles), gridInfo(c.columns))}));
         ASSERT_EQ(result.size(), 1) << c.name;
         EXPECT_EQ(result[0].items(), QList<Record>{text(QStringLiteral("\t") + QString::fromUtf8(c.cells))}) << c.name;
     }
@@ -117,13 +122,15 @@ TEST(OldFormatImport, GridKeepsSeparatorsAndTemplatesBeforeItsCells)
     };
     const QList<Record> result = recordsFromOldFormat(rootOf({oldSub(QStringLiteral("G"), entries, gridInfo(2))}));
     ASSERT_EQ(result.size(), 1);
-    EXPECT_EQ(result[0].items(), (QList<Record>{separator(), surround(QStringLiteral("q"), QStringLiteral("「"), QStringLiteral("」")),
-                                                text(QStringLiteral("\ta\t\nb\t"))}))
+    EXPECT_EQ(result[0].items(),
+              (QList<Record>{separator(), surround(QStringLiteral("q"), QStringLiteral("「"), QStringLiteral("」")),
+                             text(QStringLiteral("\ta\t\nb\t"))}))
         << describe(result[0].items());
 
     // A grid whose cells were all dropped still gets its (empty) grid text.
-    const QList<Record> empty = recordsFromOldFormat(rootOf({oldSub(
-        QStringLiteral("G"), {oldSub(QStringLiteral("deeper"), {item(QStringLiteral("x"), {QStringLiteral("x")})})}, gridInfo(2))}));
+    const QList<Record> empty = recordsFromOldFormat(rootOf(
+        {oldSub(QStringLiteral("G"),
+                {oldSub(QStringLiteral("deeper"), {item(QStringLiteral("x"), {QStringLiteral("x")})})}, gridInfo(2))}));
     EXPECT_EQ(empty, QList<Record>{makeFolderRecord(QStringLiteral("G"), {text(QStringLiteral("\t"))})});
 }
 
@@ -134,15 +141,14 @@ TEST(OldFormatImport, FixtureFileConvertsAsExpected)
     const QList<Record> result = recordsFromOldFormat(read.value.toMap());
     const QList<Record> expected{
         // Title and script are trimmed.
-        text(QStringLiteral("挨拶"), QStringLiteral("いつもお世話になっております。")),
-        separator(),
+        text(QStringLiteral("挨拶"), QStringLiteral("いつもお世話になっております。")), separator(),
         makeFolderRecord(QStringLiteral("Arrows"), {text(QStringLiteral("\t←\t→\n↑\t↓\n↔\t"))}),
         // The folder keeps its untrimmed title; the third level, the entries
         // without a script or a title, and the unknown kind are dropped;
         // Data equal to the title is left out.
         makeFolderRecord(QStringLiteral(" HTML "),
-                                      {surround(QStringLiteral("Bold"), QStringLiteral("<b>"), QStringLiteral("</b>")),
-                                       separator(), text(QStringLiteral("<br>"))}),
+                         {surround(QStringLiteral("Bold"), QStringLiteral("<b>"), QStringLiteral("</b>")), separator(),
+                          text(QStringLiteral("<br>"))}),
         // "Nothing inside" converts to no records, so it gives no folder.
     };
     EXPECT_EQ(result, expected) << describe(result);
@@ -152,7 +158,10 @@ TEST(OldFormatImport, SurroundTemplateWrapsTheArgumentInPhp)
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/php")))
         GTEST_SKIP() << "/usr/bin/php is not installed";
-    struct Case { QString left, right, wrapped; bool rightGiven = true; };
+    struct Case {
+        QString left, right, wrapped;
+        bool rightGiven = true;
+    };
     const Case cases[] = {
         {QStringLiteral(" <b> "), QStringLiteral("</b>\n"), QStringLiteral("<b>X</b>")},
         {QStringLiteral("「"), QStringLiteral("」"), QStringLiteral("「X」")},
@@ -186,28 +195,49 @@ TEST(OldFormatImport, OddEntriesGiveFewerRecordsNeverAFailure)
     QVariantMap loneScript = item(QStringLiteral("t"), {});
     loneScript.insert(QStringLiteral("MenuItemScript"), QStringLiteral("lone"));
 
-    struct Case { const char *name; QVariantMap root; QList<Record> expected; };
+    struct Case {
+        const char *name;
+        QVariantMap root;
+        QList<Record> expected;
+    };
     const Case cases[] = {
         {"no MenuItems", {}, {}},
         {"MenuItems not an array", {{QStringLiteral("MenuItems"), QStringLiteral("x")}}, {}},
-        {"entries that are not dictionaries", rootOf({QStringLiteral("s"), qlonglong(5), item(QStringLiteral("ok"), {QStringLiteral("d")})}),
+        {"entries that are not dictionaries",
+         rootOf({QStringLiteral("s"), qlonglong(5), item(QStringLiteral("ok"), {QStringLiteral("d")})}),
          {text(QStringLiteral("ok"), QStringLiteral("d"))}},
         {"a title that is an array", rootOf({item(QVariantList{QStringLiteral("t")}, {QStringLiteral("d")})}), {}},
-        {"a title that is a number", rootOf({item(qlonglong(42), {QStringLiteral("d")})}), {text(QStringLiteral("42"), QStringLiteral("d"))}},
+        {"a title that is a number",
+         rootOf({item(qlonglong(42), {QStringLiteral("d")})}),
+         {text(QStringLiteral("42"), QStringLiteral("d"))}},
         {"no script", rootOf({item(QStringLiteral("t"), {})}), {}},
         {"a lone string as the script", rootOf({loneScript}), {text(QStringLiteral("t"), QStringLiteral("lone"))}},
-        {"an empty script text is kept as Data", rootOf({item(QStringLiteral("t"), {QString("")})}), {text(QStringLiteral("t"), QString(""))}},
-        {"Data equal to the title once trimmed", rootOf({item(QStringLiteral(" same "), {QStringLiteral("same\n")})}), {text(QStringLiteral("same"))}},
+        {"an empty script text is kept as Data",
+         rootOf({item(QStringLiteral("t"), {QString("")})}),
+         {text(QStringLiteral("t"), QString(""))}},
+        {"Data equal to the title once trimmed",
+         rootOf({item(QStringLiteral(" same "), {QStringLiteral("same\n")})}),
+         {text(QStringLiteral("same"))}},
         {"a template without parts", rootOf({oldSurround(QStringLiteral("w"), {})}), {}},
-        {"a template without a right part", rootOf({oldSurround(QStringLiteral("w"), {QStringLiteral(" [ ")})}),
+        {"a template without a right part",
+         rootOf({oldSurround(QStringLiteral("w"), {QStringLiteral(" [ ")})}),
          {surround(QStringLiteral("w"), QStringLiteral("["), QString())}},
         {"a separator at the top", rootOf({oldSeparator()}), {separator()}},
-        {"an unknown kind", rootOf({[] { QVariantMap m = item(QStringLiteral("t"), {QStringLiteral("d")});
-                                         m.insert(QStringLiteral("MenuItemType"), QStringLiteral("ZZZ")); return m; }()}), {}},
+        {"an unknown kind",
+         rootOf({[] {
+             QVariantMap m = item(QStringLiteral("t"), {QStringLiteral("d")});
+             m.insert(QStringLiteral("MenuItemType"), QStringLiteral("ZZZ"));
+             return m;
+         }()}),
+         {}},
         {"a folder without a title", rootOf({noTitleFolder}), {}},
         {"MenuSub that is not a dictionary", rootOf({subIsText}), {text(QStringLiteral("t"), QStringLiteral("d"))}},
-        {"an empty submenu: the entry itself", rootOf({[] { QVariantMap m = oldSub(QStringLiteral("t"), {});
-                                                          m.insert(QStringLiteral("MenuItemScript"), QVariantList{QStringLiteral("d")}); return m; }()}),
+        {"an empty submenu: the entry itself",
+         rootOf({[] {
+             QVariantMap m = oldSub(QStringLiteral("t"), {});
+             m.insert(QStringLiteral("MenuItemScript"), QVariantList{QStringLiteral("d")});
+             return m;
+         }()}),
          {text(QStringLiteral("t"), QStringLiteral("d"))}},
     };
     for (const Case &c : cases) {
@@ -216,4 +246,4 @@ TEST(OldFormatImport, OddEntriesGiveFewerRecordsNeverAFailure)
     }
 }
 
-} // namespace
+}  // namespace

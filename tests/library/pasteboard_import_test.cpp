@@ -25,7 +25,8 @@ std::string describe(const QList<Record> &records)
     for (const Record &r : records) {
         QString line = QStringLiteral("{");
         for (auto it = r.map().cbegin(); it != r.map().cend(); ++it)
-            line += it.key() + QStringLiteral(": ") + it.value().toString().replace(u'\n', QStringLiteral("\\n")) + QStringLiteral("; ");
+            line += it.key() + QStringLiteral(": ") + it.value().toString().replace(u'\n', QStringLiteral("\\n"))
+                    + QStringLiteral("; ");
         lines << line + u'}';
     }
     return lines.join(u'\n').toStdString();
@@ -100,52 +101,78 @@ TEST_F(PasteboardImportTest, Texts)
 {
     const QString https = QStringLiteral("https://example.com/a?b=1");
     check({
-        {"one line https: a URL, then the text", [&] { return text(QStringLiteral("\u3000 ") + https + QStringLiteral(" \n")); },
+        {"one line https: a URL, then the text",
+         [&] { return text(QStringLiteral("\u3000 ") + https + QStringLiteral(" \n")); },
          {typed(kTypeUrl, https, https), typed(kTypeText, https)}},
-        {"http too", [] { return text(QStringLiteral("http://x.org")); },
-         {typed(kTypeUrl, QStringLiteral("http://x.org"), QStringLiteral("http://x.org")), typed(kTypeText, QStringLiteral("http://x.org"))}},
-        {"other schemes are just text", [] { return text(QStringLiteral("ftp://x.org")); },
+        {"http too",
+         [] { return text(QStringLiteral("http://x.org")); },
+         {typed(kTypeUrl, QStringLiteral("http://x.org"), QStringLiteral("http://x.org")),
+          typed(kTypeText, QStringLiteral("http://x.org"))}},
+        {"other schemes are just text",
+         [] { return text(QStringLiteral("ftp://x.org")); },
          {typed(kTypeText, QStringLiteral("ftp://x.org"))}},
         {"one character", [] { return text(QStringLiteral("あ")); }, {}, "one character"},
-        {"one character in Unicode blanks", [] { return text(QStringLiteral("\u3000\u00a0x\u2028\r\n")); }, {}, "one character"},
+        {"one character in Unicode blanks",
+         [] { return text(QStringLiteral("\u3000\u00a0x\u2028\r\n")); },
+         {},
+         "one character"},
         {"one character of two code points", [] { return text(QStringLiteral("か\u3099")); }, {}, "one character"},
         {"a flag emoji is one character", [] { return text(QStringLiteral("🇯🇵")); }, {}, "one character"},
         {"empty", [] { return text(QString()); }, {}, "empty"},
         {"blanks and line breaks only", [] { return text(QStringLiteral(" \r\n\t\u3000\n")); }, {}, "empty"},
         {"two characters", [] { return text(QStringLiteral(" ab ")); }, {typed(kTypeText, QStringLiteral("ab"))}},
-        {"one line inside blank lines is trimmed", [] { return text(QStringLiteral("\n\n  hello world \n")); },
+        {"one line inside blank lines is trimmed",
+         [] { return text(QStringLiteral("\n\n  hello world \n")); },
          {typed(kTypeText, QStringLiteral("hello world"))}},
-        {"one line with shift is still one record", [] { return text(QStringLiteral("hello\n")); },
-         {typed(kTypeText, QStringLiteral("hello"))}, "", true},
+        {"one line with shift is still one record",
+         [] { return text(QStringLiteral("hello\n")); },
+         {typed(kTypeText, QStringLiteral("hello"))},
+         "",
+         true},
         {"several lines: one record, untrimmed, line breaks made LF",
          [] { return text(QStringLiteral(" a\r\n\r\nb\rc\n")); },
          {typed(kTypeText, QStringLiteral(" a\n\nb\nc\n"))}},
         {"several lines with shift: a record per line, empty lines kept",
          [] { return text(QStringLiteral("a\n\n b ")); },
-         {typed(kTypeText, QStringLiteral("a")), typed(kTypeText, QString("")), typed(kTypeText, QStringLiteral(" b "))}, "", true},
+         {typed(kTypeText, QStringLiteral("a")), typed(kTypeText, QString("")),
+          typed(kTypeText, QStringLiteral(" b "))},
+         "",
+         true},
         {"with shift, a final line break adds no empty line; CR and CRLF split too",
          [] { return text(QStringLiteral("\na\rb\r\n")); },
-         {typed(kTypeText, QString("")), typed(kTypeText, QStringLiteral("a")), typed(kTypeText, QStringLiteral("b"))}, "", true},
-        {"an editor row with text is taken as text", [] {
+         {typed(kTypeText, QString("")), typed(kTypeText, QStringLiteral("a")), typed(kTypeText, QStringLiteral("b"))},
+         "",
+         true},
+        {"an editor row with text is taken as text",
+         [] {
              auto data = text(QStringLiteral("row text"));
              data->setData(kMimeEditorRow, "<plist/>");
              return data;
-         }, {typed(kTypeText, QStringLiteral("row text"))}},
-        {"only an editor row gives nothing", [] {
+         },
+         {typed(kTypeText, QStringLiteral("row text"))}},
+        {"only an editor row gives nothing",
+         [] {
              auto data = std::make_unique<QMimeData>();
              data->setData(kMimeEditorRow, "<plist/>");
              return data;
-         }, {}, "nothing"},
-        {"an image gives nothing", [] {
+         },
+         {},
+         "nothing"},
+        {"an image gives nothing",
+         [] {
              auto data = std::make_unique<QMimeData>();
              data->setData(QStringLiteral("image/png"), "\x89PNG");
              return data;
-         }, {}, "nothing"},
-        {"text in the UTF-8 text type", [] {
+         },
+         {},
+         "nothing"},
+        {"text in the UTF-8 text type",
+         [] {
              auto data = std::make_unique<QMimeData>();
              data->setData(QStringLiteral("text/plain;charset=utf-8"), "été");
              return data;
-         }, {typed(kTypeText, QStringLiteral("été"))}},
+         },
+         {typed(kTypeText, QStringLiteral("été"))}},
     });
 }
 
@@ -163,28 +190,37 @@ TEST_F(PasteboardImportTest, WebAddresses)
         };
     };
     check({
-        {"no title: the address is its own title", [] { return uriList("https://example.com/\r\n"); },
+        {"no title: the address is its own title",
+         [] { return uriList("https://example.com/\r\n"); },
          {typed(kTypeUrl, url, url)}},
         {"title from x-moz-url in UTF-16LE, as Firefox writes it",
          mozUrl(utf16le(QStringLiteral("https://example.com/\nExample — 例")), "https://example.com/\r\n"),
          {typed(kTypeUrl, QStringLiteral("Example — 例"), url)}},
-        {"x-moz-url alone, UTF-8", mozUrl(QStringLiteral("https://example.com/\n例のページ").toUtf8()),
+        {"x-moz-url alone, UTF-8",
+         mozUrl(QStringLiteral("https://example.com/\n例のページ").toUtf8()),
          {typed(kTypeUrl, QStringLiteral("例のページ"), url)}},
         {"x-moz-url alone, UTF-16LE with a byte order mark and a final NUL",
          mozUrl("\xFF\xFE" + utf16le(QStringLiteral("https://example.com/\r\nTitle")) + QByteArray(2, '\0')),
          {typed(kTypeUrl, QStringLiteral("Title"), url)}},
-        {"x-moz-url alone, UTF-16BE", mozUrl(utf16be(QStringLiteral("https://example.com/\nBig"))),
+        {"x-moz-url alone, UTF-16BE",
+         mozUrl(utf16be(QStringLiteral("https://example.com/\nBig"))),
          {typed(kTypeUrl, QStringLiteral("Big"), url)}},
-        {"x-moz-url with an empty title line", mozUrl(utf16le(QStringLiteral("https://example.com/\n"))),
+        {"x-moz-url with an empty title line",
+         mozUrl(utf16le(QStringLiteral("https://example.com/\n"))),
          {typed(kTypeUrl, url, url)}},
-        {"stored encoded, shown decoded", [] { return uriList("https://ja.wikipedia.org/wiki/%E6%97%A5?q=a%20b\n"); },
+        {"stored encoded, shown decoded",
+         [] { return uriList("https://ja.wikipedia.org/wiki/%E6%97%A5?q=a%20b\n"); },
          {typed(kTypeUrl, QStringLiteral("https://ja.wikipedia.org/wiki/日?q=a b"),
                 QStringLiteral("https://ja.wikipedia.org/wiki/%E6%97%A5?q=a%20b"))}},
-        {"comments and relative lines are skipped", [] { return uriList("# a comment\r\nnot-a-url\r\nmailto:a@b.org\r\n"); },
+        {"comments and relative lines are skipped",
+         [] { return uriList("# a comment\r\nnot-a-url\r\nmailto:a@b.org\r\n"); },
          {typed(kTypeUrl, QStringLiteral("mailto:a@b.org"), QStringLiteral("mailto:a@b.org"))}},
-        {"a web address wins over files", [this] {
-             return uriList(QUrl::fromLocalFile(file(QStringLiteral("a.txt"))).toEncoded() + "\r\nhttps://example.com/\r\n");
-         }, {typed(kTypeUrl, url, url)}},
+        {"a web address wins over files",
+         [this] {
+             return uriList(QUrl::fromLocalFile(file(QStringLiteral("a.txt"))).toEncoded()
+                            + "\r\nhttps://example.com/\r\n");
+         },
+         {typed(kTypeUrl, url, url)}},
     });
 }
 
@@ -211,31 +247,50 @@ TEST_F(PasteboardImportTest, Files)
 
     check({
         {"a file: its name and path", files({plain}), {typed(kTypeFile, QStringLiteral("notes 1.txt"), plain)}},
-        {"only the first file counts, and its path as text changes nothing", files({plain, second}, plain),
+        {"only the first file counts, and its path as text changes nothing",
+         files({plain, second}, plain),
          {typed(kTypeFile, QStringLiteral("notes 1.txt"), plain)}},
-        {"a folder is a file record whatever its name", files({folder + u'/'}),
+        {"a folder is a file record whatever its name",
+         files({folder + u'/'}),
          {typed(kTypeFile, QStringLiteral("folder.plist"), folder)}},
         {"a file that vanished gives nothing", files({missing}, missing), {}, "no such file"},
-        {"an application: its Name", files({fixture("editor.desktop")}),
+        {"an application: its Name",
+         files({fixture("editor.desktop")}),
          {typed(kTypeFile, QStringLiteral("Text Editor"), fixture("editor.desktop"))}},
         {"a desktop entry without a Name", files({fixture("nameless.desktop")}), {}, "not a desktop entry with a Name"},
-        {"a binary file named .desktop", files({file(QStringLiteral("bin.desktop"), QByteArray("\x7f" "ELF\0\0\xff", 7))}),
-         {}, "not a desktop entry with a Name"},
+        {"a binary file named .desktop",
+         files({file(QStringLiteral("bin.desktop"), QByteArray("\x7f"
+                                                               "ELF\0\0\xff",
+                                                               7))}),
+         {},
+         "not a desktop entry with a Name"},
         {"an export file without its export keys", files({fixture("export_text.plist")}), {Record(exported)}},
-        {"a property list that is no export file is still a record", files({fixture("not_export.plist")}),
+        {"a property list that is no export file is still a record",
+         files({fixture("not_export.plist")}),
          {typed(kTypeScript, QStringLiteral("Today"), QStringLiteral("echo date('Y-m-d');"))}},
-        {"property lists are refused when the switch is off", files({fixture("export_text.plist")}), {}, "turned off",
-         false, false},
+        {"property lists are refused when the switch is off",
+         files({fixture("export_text.plist")}),
+         {},
+         "turned off",
+         false,
+         false},
         {"a binary property list", files({fixture("binary.plist")}), {}, "binary property list"},
         {"a property list that is an array", files({fixture("array_top.plist")}), {}, "not a dictionary"},
-        {"a property list that is not one", files({file(QStringLiteral("x.plist"), "plain words")}), {}, "x.plist: line 1"},
-        {"an empty dictionary", files({file(QStringLiteral("e.plist"),
-                                            "<plist version=\"1.0\"><dict><key>Export</key><string>vorozo</string></dict></plist>")}),
-         {}, "holds no record"},
+        {"a property list that is not one",
+         files({file(QStringLiteral("x.plist"), "plain words")}),
+         {},
+         "x.plist: line 1"},
+        {"an empty dictionary",
+         files({file(QStringLiteral("e.plist"),
+                     "<plist version=\"1.0\"><dict><key>Export</key><string>vorozo</string></dict></plist>")}),
+         {},
+         "holds no record"},
         {"an old menu file that is garbage", files({fixture("garbage.vorozox")}), {}, "garbage.vorozox: line 1"},
         {"an old menu file that converts to nothing",
-         files({file(QStringLiteral("empty.vorozox"), "<plist version=\"1.0\"><dict><key>MenuItems</key><array/></dict></plist>")}),
-         {}, "no menu entries"},
+         files({file(QStringLiteral("empty.vorozox"),
+                     "<plist version=\"1.0\"><dict><key>MenuItems</key><array/></dict></plist>")}),
+         {},
+         "no menu entries"},
     });
 }
 
@@ -255,7 +310,10 @@ TEST_F(PasteboardImportTest, OldMenuFileGivesItsConvertedRecords)
 TEST_F(PasteboardImportTest, DesktopEntryNameFollowsTheLocale)
 {
     const QString path = kFixtures + QStringLiteral("editor.desktop");
-    struct Case { const char *locale; const char *name; };
+    struct Case {
+        const char *locale;
+        const char *name;
+    };
     const Case cases[] = {
         {"ja_JP.UTF-8", "テキスト エディター"},
         {"ja_JP", "テキスト エディター"},
@@ -271,7 +329,8 @@ TEST_F(PasteboardImportTest, DesktopEntryNameFollowsTheLocale)
         ImportOptions options;
         options.locale = QString::fromUtf8(c.locale);
         EXPECT_EQ(recordsFromMimeData(*mimeDataForFile(path), options),
-                  QList<Record>{typed(kTypeFile, QString::fromUtf8(c.name), path)}) << c.locale;
+                  QList<Record>{typed(kTypeFile, QString::fromUtf8(c.name), path)})
+            << c.locale;
     }
 
     // Without a locale given, the user's message locale decides.
@@ -294,7 +353,11 @@ TEST(PasteboardSupport, WhatCountsAsSupported)
         data->setData(format, bytes);
         return data;
     };
-    struct Case { const char *name; std::unique_ptr<QMimeData> data; bool supported; };
+    struct Case {
+        const char *name;
+        std::unique_ptr<QMimeData> data;
+        bool supported;
+    };
     Case cases[] = {
         {"text", with(kMimePlainText, "a"), true},
         {"empty text", with(kMimePlainText, ""), true},
@@ -323,4 +386,4 @@ TEST(PasteboardSupport, MimeDataForAFile)
     EXPECT_EQ(recordsFromMimeData(*data, {}), QList<Record>{typed(kTypeFile, QStringLiteral("a b#c.txt"), path)});
 }
 
-} // namespace
+}  // namespace

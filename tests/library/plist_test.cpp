@@ -80,12 +80,13 @@ void expectSame(const QVariant &actual, const QVariant &expected, const QString 
         if (std::isnan(e))
             EXPECT_TRUE(std::isnan(a)) << qPrintable(where) << ": got " << a;
         else
-            EXPECT_TRUE(a == e && std::signbit(a) == std::signbit(e)) << qPrintable(where) << ": got " << a << ", want " << e;
+            EXPECT_TRUE(a == e && std::signbit(a) == std::signbit(e))
+                << qPrintable(where) << ": got " << a << ", want " << e;
         break;
     }
     default:
-        EXPECT_TRUE(actual == expected)
-            << qPrintable(where) << ": got " << qPrintable(describe(actual)) << ", want " << qPrintable(describe(expected));
+        EXPECT_TRUE(actual == expected) << qPrintable(where) << ": got " << qPrintable(describe(actual)) << ", want "
+                                        << qPrintable(describe(expected));
     }
 }
 
@@ -108,35 +109,39 @@ TEST(PlistRead, ValidInputs)
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<ValidCase> cases = {
         {"string", doc("<string>hello</string>"), QStringLiteral("hello")},
-        {"empty string forms", doc("<array><string/><string></string></array>"),
-         QVariantList{QString(), QString()}},
+        {"empty string forms", doc("<array><string/><string></string></array>"), QVariantList{QString(), QString()}},
         {"standard entities and character references",
          doc("<string>&amp;&lt;&gt;&quot;&apos;&#x41;&#66;&#x1F600;&#13;</string>"),
          QStringLiteral("&<>\"'AB\U0001F600\r")},
         {"CDATA, comments and processing instructions inside text",
          doc("<string>a<![CDATA[<b>&]]><!-- note --><?pi x?>c</string>"), QStringLiteral("a<b>&c")},
         {"whitespace kept in strings", doc("<string>\t two  spaces \n</string>"), QStringLiteral("\t two  spaces \n")},
-        {"integers", doc("<array><integer>010</integer><integer> 42\n</integer><integer>+5</integer>"
-                         "<integer>-0x10</integer><integer>0XfF</integer><integer>-0</integer></array>"),
+        {"integers",
+         doc("<array><integer>010</integer><integer> 42\n</integer><integer>+5</integer>"
+             "<integer>-0x10</integer><integer>0XfF</integer><integer>-0</integer></array>"),
          QVariantList{10LL, 42LL, 5LL, -16LL, 255LL, 0LL}},
-        {"64-bit limits", doc("<array><integer>9223372036854775807</integer>"
-                              "<integer>-9223372036854775808</integer>"
-                              "<integer>9223372036854775808</integer>"
-                              "<integer>18446744073709551615</integer>"
-                              "<integer>0xFFFFFFFFFFFFFFFF</integer></array>"),
+        {"64-bit limits",
+         doc("<array><integer>9223372036854775807</integer>"
+             "<integer>-9223372036854775808</integer>"
+             "<integer>9223372036854775808</integer>"
+             "<integer>18446744073709551615</integer>"
+             "<integer>0xFFFFFFFFFFFFFFFF</integer></array>"),
          QVariantList{std::numeric_limits<qlonglong>::max(), std::numeric_limits<qlonglong>::min(),
                       qulonglong(9223372036854775808ULL), std::numeric_limits<qulonglong>::max(),
                       std::numeric_limits<qulonglong>::max()}},
-        {"reals", doc("<array><real>1.5</real><real> -2e3 </real><real>.5</real><real>7</real>"
-                      "<real>-0.0</real><real>1e999</real><real>4.9406564584124654e-324</real></array>"),
+        {"reals",
+         doc("<array><real>1.5</real><real> -2e3 </real><real>.5</real><real>7</real>"
+             "<real>-0.0</real><real>1e999</real><real>4.9406564584124654e-324</real></array>"),
          QVariantList{1.5, -2000.0, 0.5, 7.0, -0.0, inf, 4.9406564584124654e-324}},
-        {"special reals", doc("<array><real>nan</real><real>NaN</real><real>inf</real><real>+infinity</real>"
-                              "<real>-inf</real><real>-Infinity</real></array>"),
+        {"special reals",
+         doc("<array><real>nan</real><real>NaN</real><real>inf</real><real>+infinity</real>"
+             "<real>-inf</real><real>-Infinity</real></array>"),
          QVariantList{qQNaN(), qQNaN(), inf, inf, -inf, -inf}},
         {"booleans", doc("<array><true/><false/><true></true></array>"), QVariantList{true, false, true}},
-        {"dates far from the present", doc("<array><date>0001-01-01T00:00:00Z</date><date>1900-02-28T23:59:59Z</date>"
-                                           "<date>2200-12-31T12:00:00Z</date><date> 9999-12-31T23:59:59Z </date>"
-                                           "<date>2024-02-29T08:30:05Z</date></array>"),
+        {"dates far from the present",
+         doc("<array><date>0001-01-01T00:00:00Z</date><date>1900-02-28T23:59:59Z</date>"
+             "<date>2200-12-31T12:00:00Z</date><date> 9999-12-31T23:59:59Z </date>"
+             "<date>2024-02-29T08:30:05Z</date></array>"),
          QVariantList{utc(1, 1, 1), utc(1900, 2, 28, 23, 59, 59), utc(2200, 12, 31, 12), utc(9999, 12, 31, 23, 59, 59),
                       utc(2024, 2, 29, 8, 30, 5)}},
         {"data with whitespace", doc("<array><data>\n\taGVs\r\n\tbG8=\n\t</data><data></data><data>AAE</data></array>"),
@@ -150,7 +155,8 @@ TEST(PlistRead, ValidInputs)
          doc("<dict><key>k</key><string>first</string><key>k</key><string>second</string></dict>"),
          QVariantMap{{"k", QStringLiteral("second")}}},
         {"nested containers",
-         doc("<dict>\n\t<key>a</key>\n\t<array>\n\t\t<dict>\n\t\t\t<key>x</key>\n\t\t\t<array/>\n\t\t</dict>\n\t</array>\n</dict>"),
+         doc("<dict>\n\t<key>a</key>\n\t<array>\n\t\t<dict>\n\t\t\t<key>x</key>\n\t\t\t<array/>\n\t\t</dict>\n\t</"
+             "array>\n</dict>"),
          QVariantMap{{"a", QVariantList{QVariantMap{{"x", QVariantList()}}}}}},
         {"no declaration, no DOCTYPE, comments around",
          "<!-- c --><plist version=\"1.0\"><!-- c --><integer>1</integer><!-- c --></plist><!-- c -->\n", 1LL},
@@ -158,7 +164,8 @@ TEST(PlistRead, ValidInputs)
          "<?xml version=\"1.0\"?>\n<!DOCTYPE plist SYSTEM \"file://localhost/System/Library/DTDs/PropertyList.dtd\">\n"
          "<plist version=\"0.9\"><string>x</string></plist>",
          QStringLiteral("x")},
-        {"ISO-8859-1 declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xe9</string></plist>",
+        {"ISO-8859-1 declaration",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>caf\xe9</string></plist>",
          QStringLiteral("caf\u00e9")},
         {"UTF-8 BOM", "\xEF\xBB\xBF" + doc("<string>\xE6\x97\xA5</string>"), QStringLiteral("\u65E5")},
     };
@@ -181,15 +188,15 @@ struct InvalidCase {
 
 TEST(PlistRead, InvalidInputsAreRefusedWithAPosition)
 {
-    const QByteArray laughs =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n <!ENTITY lol \"lol\">\n"
-        " <!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
-        " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
-        "]>\n<plist><string>&lol3;</string></plist>\n";
+    const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n <!ENTITY lol \"lol\">\n"
+                              " <!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+                              " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n"
+                              "]>\n<plist><string>&lol3;</string></plist>\n";
     const std::vector<InvalidCase> cases = {
         {"empty input", "", "empty", 1, 1},
         {"only whitespace", " \n\t\n", "empty", 0},
-        {"binary property list", QByteArray::fromHex("62706c6973743030d10102516151620800000000"), "binary property list", 1, 1},
+        {"binary property list", QByteArray::fromHex("62706c6973743030d10102516151620800000000"),
+         "binary property list", 1, 1},
         {"binary property list advice", "bplist00", "plutil -convert xml1", 1},
         {"truncated", doc("<dict>\n\t<key>a</key>\n\t<string>abc</string>\n</dict>").left(kHead.size() + 25),
          "truncated", 0},
@@ -204,7 +211,8 @@ TEST(PlistRead, InvalidInputsAreRefusedWithAPosition)
         {"text in plist", doc("hello"), "where a value was expected", 4, 1},
         {"text in a dict", doc("<dict>\n\t<key>a</key>\n\tstray <true/>\n</dict>"), "where a value was expected", 6, 2},
         {"key without a value", doc("<dict>\n\t<key>a</key>\n</dict>"), "the key \"a\" has no value", 6, 1},
-        {"two keys in a row", doc("<dict>\n\t<key>a</key>\n\t<key>b</key>\n\t<true/>\n</dict>"), "\"a\" has no value", 6},
+        {"two keys in a row", doc("<dict>\n\t<key>a</key>\n\t<key>b</key>\n\t<true/>\n</dict>"), "\"a\" has no value",
+         6},
         {"value without a key", doc("<dict>\n\t<string>x</string>\n</dict>"), "without a <key>", 5, 2},
         {"key outside a dict", doc("<array><key>a</key></array>"), "<key> outside a <dict>", 4, 8},
         {"integer with trailing letters", doc("<integer>12abc</integer>"), "\"12abc\" is not an integer", 4, 10},
@@ -247,13 +255,14 @@ TEST(PlistRead, InvalidInputsAreRefusedWithAPosition)
         {"forbidden character reference", doc("<string>&#1;</string>"), "Invalid character reference", 4},
         {"unsupported encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><plist><true/></plist>",
          "encoding \"shift_jis\" is not supported", 1},
-        {"invalid UTF-8", doc("<array>\n<string>\xE6\x97\xA5\xE6\x9C\xAC\xFF</string>\n</array>"), "invalid UTF-8 (byte 0xFF)",
-         5, 11},
+        {"invalid UTF-8", doc("<array>\n<string>\xE6\x97\xA5\xE6\x9C\xAC\xFF</string>\n</array>"),
+         "invalid UTF-8 (byte 0xFF)", 5, 11},
         {"overlong UTF-8", doc("<string>\xC0\xBC</string>"), "invalid UTF-8 (byte 0xC0)", 4, 9},
         {"UTF-8 encoded surrogate", doc("<string>\xED\xA0\x80</string>"), "invalid UTF-8", 4, 9},
         {"truncated UTF-8", doc("<string>\xE6\x97"), "invalid UTF-8", 4, 9},
         {"odd-length UTF-16", QByteArray("\xFF\xFE<\0p\0", 6) + "x", "UTF-16", 1},
-        {"unpaired surrogate in UTF-16", QByteArray("\xFF\xFE<\0p\0\x00\xD8>\0", 10), "unpaired surrogate U+D800", 1, 3},
+        {"unpaired surrogate in UTF-16", QByteArray("\xFF\xFE<\0p\0\x00\xD8>\0", 10), "unpaired surrogate U+D800", 1,
+         3},
     };
     for (const InvalidCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,7 +402,8 @@ TEST(PlistReadFile, FailuresNameTheFile)
     r = readFile(QStringLiteral("/dev/null"));
     EXPECT_EQ(r.error, QStringLiteral("/dev/null: is not a regular file"));
 
-    const QString broken = test::writeFile(home.filePath(QStringLiteral("broken.plist")), doc("<dict>\n<key>a</key>\n</dict>"));
+    const QString broken =
+        test::writeFile(home.filePath(QStringLiteral("broken.plist")), doc("<dict>\n<key>a</key>\n</dict>"));
     r = readFile(broken);
     EXPECT_EQ(r.error, broken + QStringLiteral(": line 6, column 1: the key \"a\" has no value"));
     EXPECT_EQ(r.line, 6);
@@ -492,8 +502,8 @@ TEST(PlistWrite, DataLines)
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7);
     const QByteArray b64 = bytes.toBase64();  // 80 characters
-    EXPECT_EQ(write(QVariantList{bytes}),
-              kHead + "<array>\n\t<data>\n\t" + b64.left(68) + "\n\t" + b64.mid(68) + "\n\t</data>\n</array>\n</plist>\n");
+    EXPECT_EQ(write(QVariantList{bytes}), kHead + "<array>\n\t<data>\n\t" + b64.left(68) + "\n\t" + b64.mid(68)
+                                              + "\n\t</data>\n</array>\n</plist>\n");
     EXPECT_EQ(write(bytes), kHead + "<data>\n" + b64.left(76) + "\n" + b64.mid(76) + "\n</data>\n</plist>\n");
 }
 
@@ -682,5 +692,5 @@ TEST_F(PlistWriteFile, ReadOnlyFolderKeepsTheOldFile)
     EXPECT_EQ(entries(m_dir), QStringList{QStringLiteral("menu.plist")});
 }
 
-} // namespace
-} // namespace vorozo::plist
+}  // namespace
+}  // namespace vorozo::plist

@@ -27,25 +27,23 @@ TEST_P(RecordFlag, ChecksScriptText)
     EXPECT_EQ(scriptFlagsOf(QString::fromUtf8(c.text), c.role), c.expected) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RecordFlag,
-    ::testing::Values(
-        FlagCase{"", ScriptRole::Body, 0},
-        FlagCase{"plain words", ScriptRole::Body, 0},
-        FlagCase{"echo $argv[1];", ScriptRole::Body, 0x3010},
-        FlagCase{"echo $argv[1];", ScriptRole::Title, 0x310},
-        FlagCase{"print $argv[1] . $argv[2];", ScriptRole::Body, 0x7010},
-        FlagCase{"print $argv[2];", ScriptRole::Title, 0x510},
-        // The shell marker on the first line wins; the echo is not looked at.
-        FlagCase{"#!/bin/sh\necho hi", ScriptRole::Body, 0x1020},
-        FlagCase{"#!/bin/sh\r\necho \"$1\" $argv[1]", ScriptRole::Body, 0x3020},
-        // The marker must be on the first line.
-        FlagCase{"echo 1;\n#!/bin/sh", ScriptRole::Body, 0x1010},
-        FlagCase{"print", ScriptRole::Body, 0x1010},
-        // Substrings count inside longer words.
-        FlagCase{"the printer", ScriptRole::Body, 0x1010},
-        FlagCase{"hello ${TITLE_SEL_ITEMS}", ScriptRole::Body, 0x10000},
-        FlagCase{"echo '${TITLE_SEL_ITEMS}';", ScriptRole::Title, 0x10110}));
+INSTANTIATE_TEST_SUITE_P(Table, RecordFlag,
+                         ::testing::Values(FlagCase{"", ScriptRole::Body, 0},
+                                           FlagCase{"plain words", ScriptRole::Body, 0},
+                                           FlagCase{"echo $argv[1];", ScriptRole::Body, 0x3010},
+                                           FlagCase{"echo $argv[1];", ScriptRole::Title, 0x310},
+                                           FlagCase{"print $argv[1] . $argv[2];", ScriptRole::Body, 0x7010},
+                                           FlagCase{"print $argv[2];", ScriptRole::Title, 0x510},
+                                           // The shell marker on the first line wins; the echo is not looked at.
+                                           FlagCase{"#!/bin/sh\necho hi", ScriptRole::Body, 0x1020},
+                                           FlagCase{"#!/bin/sh\r\necho \"$1\" $argv[1]", ScriptRole::Body, 0x3020},
+                                           // The marker must be on the first line.
+                                           FlagCase{"echo 1;\n#!/bin/sh", ScriptRole::Body, 0x1010},
+                                           FlagCase{"print", ScriptRole::Body, 0x1010},
+                                           // Substrings count inside longer words.
+                                           FlagCase{"the printer", ScriptRole::Body, 0x1010},
+                                           FlagCase{"hello ${TITLE_SEL_ITEMS}", ScriptRole::Body, 0x10000},
+                                           FlagCase{"echo '${TITLE_SEL_ITEMS}';", ScriptRole::Title, 0x10110}));
 
 TEST(Record, ScriptFlagFollowsType)
 {
@@ -74,8 +72,10 @@ TEST(Record, ValueSemanticsAndWholeValueEquality)
     EXPECT_NE(a, b);
 
     // Integers read from a file are 64-bit; ours are too, and they compare by value.
-    Record fromFile(QVariantMap{{kKeyType, qlonglong(1)}, {kKeyTitle, QStringLiteral("t")},
-                                {kKeyData, QStringLiteral("d")}, {QStringLiteral("Unknown"), QVariantList{1, QStringLiteral("x")}}});
+    Record fromFile(QVariantMap{{kKeyType, qlonglong(1)},
+                                {kKeyTitle, QStringLiteral("t")},
+                                {kKeyData, QStringLiteral("d")},
+                                {QStringLiteral("Unknown"), QVariantList{1, QStringLiteral("x")}}});
     EXPECT_EQ(a, fromFile);
     Record intTyped(QVariantMap{{kKeyType, 1}, {kKeyTitle, QStringLiteral("t")}});
     Record longTyped(QVariantMap{{kKeyType, qlonglong(1)}, {kKeyTitle, QStringLiteral("t")}});
@@ -137,9 +137,7 @@ TEST(Record, IconFollowsTypeAndFile)
 {
     QTemporaryFile existing;
     ASSERT_TRUE(existing.open());
-    auto make = [](int type, const QString &data) {
-        return *makeRecord(type, QStringLiteral("t"), data);
-    };
+    auto make = [](int type, const QString &data) { return *makeRecord(type, QStringLiteral("t"), data); };
     EXPECT_EQ(recordIconKind(make(1, {})), RecordIconKind::TextItem);
     EXPECT_EQ(recordIconKind(make(6, {})), RecordIconKind::Php);
     EXPECT_EQ(recordIconKind(make(7, {})), RecordIconKind::Shell);
@@ -156,4 +154,4 @@ TEST(Record, IconFollowsTypeAndFile)
         EXPECT_FALSE(recordIcon(r).isNull()) << r.type();
 }
 
-} // namespace
+}  // namespace

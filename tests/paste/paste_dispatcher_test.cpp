@@ -1,14 +1,14 @@
-#include "support/event_loop.h"
 #include "core/settings.h"
+#include "fakes/fake_key_injector.h"
+#include "fakes/fake_pasteboard.h"
 #include "library/menu_file_store.h"
 #include "paste/paste_dispatcher.h"
 #include "paste/paste_sender.h"
 #include "paste/script_runner.h"
 #include "paste/selection_fetch.h"
-#include "fakes/fake_key_injector.h"
-#include "fakes/fake_pasteboard.h"
 #include "platform/input_event.h"
 #include "popup/popup_context.h"
+#include "support/event_loop.h"
 #include "support/records.h"
 
 #include <QCoreApplication>
@@ -58,14 +58,17 @@ protected:
             return true;
         };
         h.cancelPopup = [] {};
-        h.showInEditor = [t](const QString &id, const std::vector<int> &path, bool) { t->m_editor.emplace_back(id, path); };
+        h.showInEditor = [t](const QString &id, const std::vector<int> &path, bool) {
+            t->m_editor.emplace_back(id, path);
+        };
         h.popoverIsEditing = [] { return false; };
         return h;
     }
     QString pasted() const { return m_pasteboard.text().value_or(QString()); }
     bool ctrlVSent() const
     {
-        return !m_keys.keystrokes.empty() && m_keys.keystrokes.back() == FakeKeyInjector::Keystroke{kShortcutFlag, kKeyV, 0};
+        return !m_keys.keystrokes.empty()
+               && m_keys.keystrokes.back() == FakeKeyInjector::Keystroke{kShortcutFlag, kKeyV, 0};
     }
 
     QTemporaryDir m_dir;
@@ -78,8 +81,9 @@ protected:
     ScriptRunner m_scripts;
     int m_copies = 0;
     qint64 m_changeCount = 100;  // falls: the copy was overtaken, so the fetch runs nothing
-    SelectionFetch m_fetch{SelectionFetch::Hooks{[this] { return --m_changeCount; }, [] { return std::optional<QString>(); },
-                                                 [this] { ++m_copies; }, [this] { m_dispatcher.scriptFailed(); }},
+    SelectionFetch m_fetch{SelectionFetch::Hooks{[this] { return --m_changeCount; },
+                                                 [] { return std::optional<QString>(); }, [this] { ++m_copies; },
+                                                 [this] { m_dispatcher.scriptFailed(); }},
                            m_context.popupClipboardText, m_scripts};
     std::vector<QString> m_opened;
     std::vector<std::pair<QString, std::vector<int>>> m_editor;
@@ -108,11 +112,11 @@ TEST_F(PasteDispatcherTest, TextEntriesPasteTheirTextAndGoToRecently)
 
 TEST_F(PasteDispatcherTest, FilesAndAddressesAreOpenedNotPasted)
 {
-    m_dispatcher.pasteChoice(entry(0x0103, *makeRecord(kTypeUrl, QStringLiteral("Debian"),
-                                                                       QStringLiteral("https://www.debian.org/"))));
+    m_dispatcher.pasteChoice(
+        entry(0x0103, *makeRecord(kTypeUrl, QStringLiteral("Debian"), QStringLiteral("https://www.debian.org/"))));
     m_dispatcher.popupWillShow();
-    m_dispatcher.pasteChoice(entry(0x0104, *makeRecord(kTypeFile, QStringLiteral("notes"),
-                                                                       QStringLiteral("/tmp/notes.txt"))));
+    m_dispatcher.pasteChoice(
+        entry(0x0104, *makeRecord(kTypeFile, QStringLiteral("notes"), QStringLiteral("/tmp/notes.txt"))));
     EXPECT_EQ(m_opened, (std::vector<QString>{"https://www.debian.org/", "/tmp/notes.txt"}));
     EXPECT_TRUE(m_keys.keystrokes.empty());
 }
@@ -150,7 +154,11 @@ TEST_F(PasteDispatcherTest, TagsResolveToMenuFilesAndPositions)
 
 TEST_F(PasteDispatcherTest, MarkedEntriesArePastedTogether)
 {
-    struct Case { std::vector<const char *> marked; bool autoLineBreak; const char *expected; };
+    struct Case {
+        std::vector<const char *> marked;
+        bool autoLineBreak;
+        const char *expected;
+    };
     const Case cases[] = {
         {{"a", "b。"}, true, "a\n\n\nb。\n"},
         {{"a。", "b"}, true, "a。\n\n\nb"},
@@ -184,8 +192,8 @@ TEST_F(PasteDispatcherTest, APasteIsBusyUntilItEndsWhicheverWayItGoes)
     };
     const Case cases[] = {
         {"a text", entry(0x0101, text(QStringLiteral("pasted")))},
-        {"an address opened", entry(0x0101, *makeRecord(kTypeUrl, QStringLiteral("Debian"),
-                                                        QStringLiteral("https://www.debian.org/")))},
+        {"an address opened",
+         entry(0x0101, *makeRecord(kTypeUrl, QStringLiteral("Debian"), QStringLiteral("https://www.debian.org/")))},
         {"a modifier opens the editor", entry(0x0101, text(QStringLiteral("x")), kModAltL)},
         {"a script that never starts", entry(0x0101, php(QStringLiteral("")))},
         {"a script whose selection fetch runs nothing", entry(0x0101, php(QStringLiteral("echo $argv[1];")))},
@@ -231,11 +239,10 @@ TEST_F(PasteDispatcherTest, ScriptEntriesPasteTheirOutput)
 {
     QObject::connect(&m_scripts, &ScriptRunner::pasteOutput,
                      [this](const QString &output) { m_dispatcher.pasteText(output); });
-    Record php = *makeRecord(kTypeScript, QStringLiteral("date"),
-                                                QStringLiteral("echo 'from php ' . (1 + 2);"));
+    Record php = *makeRecord(kTypeScript, QStringLiteral("date"), QStringLiteral("echo 'from php ' . (1 + 2);"));
     m_dispatcher.pasteChoice(entry(0x0101, php));
     EXPECT_TRUE(test::waitUntil([this] { return pasted() == QStringLiteral("from php 3"); })) << pasted().toStdString();
     EXPECT_TRUE(ctrlVSent());
 }
 
-} // namespace
+}  // namespace

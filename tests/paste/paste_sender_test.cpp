@@ -1,7 +1,7 @@
-#include "support/event_loop.h"
-#include "paste/paste_sender.h"
 #include "fakes/fake_key_injector.h"
 #include "fakes/fake_pasteboard.h"
+#include "paste/paste_sender.h"
+#include "support/event_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,4 +57,4 @@ TEST(PasteSender, RestoreNeverBeforeTheTargetFetchedUnlessItNeverDoes)
     EXPECT_EQ(pasteboard.text(), QStringLiteral("earlier"));
 }
 
-} // namespace
+}  // namespace

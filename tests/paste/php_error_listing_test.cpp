@@ -89,7 +89,8 @@ TEST(PhpErrorListing, MarksTheLineOfARealSyntaxError)
 
     const QString listing = phpErrorLineNumber(output, script);
     EXPECT_TRUE(listing.startsWith(output));
-    EXPECT_EQ(listedPart(listing), QStringLiteral(" 4:\t$d = 4;\n 5:\techo $a\n 6:\techo $b;\n 7:\t$e = 5;\n 8:\t$f = 6;\n"));
+    EXPECT_EQ(listedPart(listing),
+              QStringLiteral(" 4:\t$d = 4;\n 5:\techo $a\n 6:\techo $b;\n 7:\t$e = 5;\n 8:\t$f = 6;\n"));
 }
 
-} // namespace
+}  // namespace

@@ -1,5 +1,5 @@
-#include "support/event_loop.h"
 #include "paste/script_runner.h"
+#include "support/event_loop.h"
 #include "support/records.h"
 
 #include <QCoreApplication>
@@ -71,9 +71,9 @@ protected:
 
 TEST(ScriptArguments, Vectors)
 {
-    const QString settings = QStringLiteral(
-        "mbstring.input_encoding=pass\nmbstring.output_encoding=pass\nmbstring.language=japanese\n"
-        "default_charset=UTF-8\nmbstring.internal_encoding=UTF-8\ndate.timezone=Asia/Tokyo");
+    const QString settings =
+        QStringLiteral("mbstring.input_encoding=pass\nmbstring.output_encoding=pass\nmbstring.language=japanese\n"
+                       "default_charset=UTF-8\nmbstring.internal_encoding=UTF-8\ndate.timezone=Asia/Tokyo");
     EXPECT_EQ(ScriptRunner::phpSettings(), settings);
 
     const QString s = QStringLiteral("echo 1;");
@@ -102,12 +102,8 @@ TEST(ScriptArguments, InterpreterByFlag)
         qint64 flag;
         bool shell;
     } cases[] = {
-        {0, false},
-        {0x10, false},
-        {0x3010, false},
-        {0x10010, false},
-        {0x1020, true},
-        {0x10000, true},  // only "${TITLE_SEL_ITEMS}": the shell
+        {0, false},       {0x10, false},  {0x3010, false},
+        {0x10010, false}, {0x1020, true}, {0x10000, true},  // only "${TITLE_SEL_ITEMS}": the shell
         {0x100, true},
     };
     for (const auto &c : cases)
@@ -165,7 +161,8 @@ TEST_F(ScriptRunnerTest, NoRecordOrNoScript)
 
 TEST_F(ScriptRunnerTest, PhpSeesSelectionAndClipboard)
 {
-    const QString script = QStringLiteral("echo \"日本語😀:\", count($argv), \"|\", $argv[1] ?? \"-\", \"|\", $argv[2] ?? \"-\";");
+    const QString script =
+        QStringLiteral("echo \"日本語😀:\", count($argv), \"|\", $argv[1] ?? \"-\", \"|\", $argv[2] ?? \"-\";");
     const struct {
         Text selection, clipboard;
         const char *output;
@@ -277,8 +274,7 @@ TEST_F(ScriptRunnerTest, RunawayOutputIsCutOff)
     const QString sync = shNow(QStringLiteral("yes"));
     EXPECT_TRUE(sync.contains(QStringLiteral("大きすぎ"))) << sync.left(200).toStdString();
 
-    runner.runPhpScript(
-        record({{kKeyData, "while (true) echo str_repeat('x', 65536);"}}), {}, {}, true);
+    runner.runPhpScript(record({{kKeyData, "while (true) echo str_repeat('x', 65536);"}}), {}, {}, true);
     waitForPasteEnd();
     EXPECT_TRUE(pasted.isEmpty());
     ASSERT_EQ(errors.size(), 1);
@@ -322,7 +318,8 @@ TEST_F(ScriptRunnerTest, MissingPhpIsRefused)
         QStringList got, failed;
         QObject::connect(&missing, &ScriptRunner::pasteOutput, [&got](const QString &text) { got << text; });
         QObject::connect(&missing, &ScriptRunner::pasteFailed, [&failed](const QString &text) { failed << text; });
-        const Record r = record({{kKeyFlag, kFlagPrints | kFlagTitleScript}, {kKeyTitle, "echo 1;"}, {kKeyData, "echo 2;"}});
+        const Record r =
+            record({{kKeyFlag, kFlagPrints | kFlagTitleScript}, {kKeyTitle, "echo 1;"}, {kKeyData, "echo 2;"}});
 
         const QString title = missing.runPhpScript(r, {}, {}, false);
         EXPECT_TRUE(title.startsWith(php)) << title.toStdString();
@@ -333,8 +330,7 @@ TEST_F(ScriptRunnerTest, MissingPhpIsRefused)
         QCoreApplication::processEvents();
         EXPECT_TRUE(got.isEmpty());
         // Shell entries do not need PHP.
-        EXPECT_EQ(missing.runShellScript(record({{kKeyTitle, "echo sh"}}), {}, {}, false),
-                  QStringLiteral("sh\n"));
+        EXPECT_EQ(missing.runShellScript(record({{kKeyTitle, "echo sh"}}), {}, {}, false), QStringLiteral("sh\n"));
     }
 }
 
@@ -365,8 +361,7 @@ TEST_F(ScriptRunnerTest, DestroyingTheRunnerEndsItsRuns)
     auto doomed = std::make_unique<ScriptRunner>();
     QObject::connect(doomed.get(), &ScriptRunner::pasteOutput, [&called](const QString &) { called = true; });
     QObject::connect(doomed.get(), &ScriptRunner::pasteFailed, [&called](const QString &) { called = true; });
-    doomed->runShellScript(record({{kKeyTitle, "echo $$ > \"$1\"; sleep 600"}}), pidFile,
-                                                   QStringLiteral("x"), true);
+    doomed->runShellScript(record({{kKeyTitle, "echo $$ > \"$1\"; sleep 600"}}), pidFile, QStringLiteral("x"), true);
     ASSERT_TRUE(test::waitUntil([&pidFile] { return pidFromFile(pidFile) > 0; }));
     const qint64 pid = pidFromFile(pidFile);
 
@@ -376,4 +371,4 @@ TEST_F(ScriptRunnerTest, DestroyingTheRunnerEndsItsRuns)
     EXPECT_TRUE(test::waitUntil([pid] { return processIsDead(pid); }, 10000));
 }
 
-} // namespace
+}  // namespace

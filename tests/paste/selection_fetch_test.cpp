@@ -34,7 +34,10 @@ struct FakeClipboard {
     SelectionFetch::Hooks hooks()
     {
         return {
-            [this] { ++countReads; return count; },
+            [this] {
+                ++countReads;
+                return count;
+            },
             [this] { return text; },
             [this] {
                 ++copies;
@@ -63,14 +66,16 @@ TEST(SelectionFetch, OneLookAtTheChangeCount)
     const struct {
         const char *name;
         qint64 onCopy;
-        Text copied;      // clipboard text after a copy that raised the count
-        Text popupText;   // popupClipboardText before the fetch
-        Text pasted;      // the script's output, none when nothing runs
+        Text copied;     // clipboard text after a copy that raised the count
+        Text popupText;  // popupClipboardText before the fetch
+        Text pasted;     // the script's output, none when nothing runs
         Text popupAfter;
     } cases[] = {
-        {"copied", 1, QStringLiteral("選択😀"), QStringLiteral("old"), QStringLiteral("選択😀|選択😀"), QStringLiteral("選択😀")},
+        {"copied", 1, QStringLiteral("選択😀"), QStringLiteral("old"), QStringLiteral("選択😀|選択😀"),
+         QStringLiteral("選択😀")},
         {"copied without text", 1, std::nullopt, QStringLiteral("old"), std::nullopt, std::nullopt},
-        {"nothing copied", 0, std::nullopt, QStringLiteral("clip"), QStringLiteral("clip|clip"), QStringLiteral("clip")},
+        {"nothing copied", 0, std::nullopt, QStringLiteral("clip"), QStringLiteral("clip|clip"),
+         QStringLiteral("clip")},
         {"nothing copied, no clipboard text", 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"nothing copied, empty clipboard text", 0, std::nullopt, QString(), std::nullopt, QString()},
         {"count went down", -1, std::nullopt, QStringLiteral("clip"), std::nullopt, QStringLiteral("clip")},
@@ -125,4 +130,4 @@ TEST(SelectionFetch, EndingTheFetchCancelsThePendingLook)
     EXPECT_TRUE(runner.lastScript().isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -38,10 +38,7 @@ protected:
     {
         return writeFile(m_home.file(QStringLiteral("system/applications/") + name), body);
     }
-    static QByteArray entry(const QByteArray &lines)
-    {
-        return "[Desktop Entry]\nType=Application\n" + lines;
-    }
+    static QByteArray entry(const QByteArray &lines) { return "[Desktop Entry]\nType=Application\n" + lines; }
 
     static constexpr const char *kLocaleVars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
     TempHome m_home;
@@ -55,24 +52,23 @@ struct LocaleCase {
 
 TEST_F(DesktopEntries, NameFollowsTheLocaleLikeTheFreedesktopRules)
 {
-    const QString path = user(QStringLiteral("editor.desktop"), entry(
-        "Name=Editor\n"
-        "Name[ja]=エディタ\n"
-        "Name[ja_JP]=エディタJP\n"
-        "Name[de]=Bearbeiter\n"
-        "Name[sr]=Уредник\n"
-        "Name[sr@latin]=Urednik\n"));
+    const QString path = user(QStringLiteral("editor.desktop"), entry("Name=Editor\n"
+                                                                      "Name[ja]=エディタ\n"
+                                                                      "Name[ja_JP]=エディタJP\n"
+                                                                      "Name[de]=Bearbeiter\n"
+                                                                      "Name[sr]=Уредник\n"
+                                                                      "Name[sr@latin]=Urednik\n"));
     const LocaleCase cases[] = {
         {"", "", "ja_JP.UTF-8", "エディタJP"},
         {"", "", "ja", "エディタ"},
-        {"", "", "ja_XX.UTF-8", "エディタ"},        // no Name[ja_XX]: the language
+        {"", "", "ja_XX.UTF-8", "エディタ"},  // no Name[ja_XX]: the language
         {"", "", "de_AT.UTF-8", "Bearbeiter"},
         {"", "", "sr_RS@latin", "Urednik"},
         {"", "", "sr_RS.UTF-8", "Уредник"},
         {"", "", "fr_FR.UTF-8", "Editor"},
         {"", "", "C", "Editor"},
         {"", "", "", "Editor"},
-        {"", "ja_JP.UTF-8", "en_US.UTF-8", "エディタJP"},  // LC_MESSAGES over LANG
+        {"", "ja_JP.UTF-8", "en_US.UTF-8", "エディタJP"},             // LC_MESSAGES over LANG
         {"de_DE.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", "Bearbeiter"},  // LC_ALL over both
     };
     for (const LocaleCase &c : cases) {
@@ -87,19 +83,18 @@ TEST_F(DesktopEntries, NameFollowsTheLocaleLikeTheFreedesktopRules)
 
 TEST_F(DesktopEntries, ReadsTheFieldsOfTheMainGroupOnly)
 {
-    const QString path = user(QStringLiteral("org.example.Notes.desktop"),
-        "# comment\n"
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Name = Notes\n"
-        "Icon=org.example.Notes\n"
-        "Exec=notes\\s--new %U\n"
-        "StartupWMClass=notes-main\n"
-        "NoDisplay=true\n"
-        "\n"
-        "[Desktop Action new]\n"
-        "Name=New Note\n"
-        "Exec=other\n");
+    const QString path = user(QStringLiteral("org.example.Notes.desktop"), "# comment\n"
+                                                                           "[Desktop Entry]\n"
+                                                                           "Type=Application\n"
+                                                                           "Name = Notes\n"
+                                                                           "Icon=org.example.Notes\n"
+                                                                           "Exec=notes\\s--new %U\n"
+                                                                           "StartupWMClass=notes-main\n"
+                                                                           "NoDisplay=true\n"
+                                                                           "\n"
+                                                                           "[Desktop Action new]\n"
+                                                                           "Name=New Note\n"
+                                                                           "Exec=other\n");
     const std::optional<DesktopEntry> e = findDesktopEntry(QStringLiteral("org.example.Notes"));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->id, QStringLiteral("org.example.Notes"));
@@ -145,8 +140,8 @@ TEST_F(DesktopEntries, FindsTheEntryOfAWindowClass)
         {"main", "notes-main", "org.example.Notes"},   // ... or the class
         {"gimp-2.10", "Gimp", "gimp"},                 // file name, any case
         {"gimp", "", "gimp"},
-        {"kate", "kate", "org.kde.kate"},              // last part of a dotted id
-        {"konsole", "Konsole", "kde4-konsole"},        // entries in subfolders
+        {"kate", "kate", "org.kde.kate"},        // last part of a dotted id
+        {"konsole", "Konsole", "kde4-konsole"},  // entries in subfolders
         {"Navigator", "Firefox", "firefox-esr"},
         {"unknown", "Unknown", nullptr},
         {"", "", nullptr},
@@ -173,7 +168,8 @@ TEST_F(DesktopEntries, UserEntriesShadowSystemOnes)
     const std::optional<DesktopEntry> byId = findDesktopEntry(QStringLiteral("notes"));
     ASSERT_TRUE(byId);
     EXPECT_EQ(byId->path, userNotes);
-    const std::optional<DesktopEntry> byClass = findDesktopEntryForWmClass(QStringLiteral("notes"), QStringLiteral("Notes"));
+    const std::optional<DesktopEntry> byClass =
+        findDesktopEntryForWmClass(QStringLiteral("notes"), QStringLiteral("Notes"));
     ASSERT_TRUE(byClass);
     EXPECT_EQ(byClass->name, QStringLiteral("My Notes"));
     EXPECT_FALSE(findDesktopEntryForWmClass(QStringLiteral("tool"), QStringLiteral("Tool")));
@@ -184,7 +180,8 @@ TEST_F(DesktopEntries, NoticesInstalledAndRemovedEntries)
     const QString instance = QStringLiteral("newapp"), className = QStringLiteral("NewApp");
     EXPECT_FALSE(findDesktopEntryForWmClass(instance, className));
 
-    const QString path = system(QStringLiteral("org.example.NewApp.desktop"), entry("Name=New\nStartupWMClass=NewApp\n"));
+    const QString path =
+        system(QStringLiteral("org.example.NewApp.desktop"), entry("Name=New\nStartupWMClass=NewApp\n"));
     const std::optional<DesktopEntry> found = findDesktopEntryForWmClass(instance, className);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, QStringLiteral("org.example.NewApp"));
@@ -202,4 +199,4 @@ TEST_F(DesktopEntries, DashedIdsMayNameASubfolder)
     EXPECT_FALSE(isApplicationInstalled(QStringLiteral("../system/applications/kde4/foo")));
 }
 
-} // namespace
+}  // namespace

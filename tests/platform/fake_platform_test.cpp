@@ -1,7 +1,7 @@
 // The fake clipboard stands in for the real one in other subsystems' tests,
 // so it must keep the interface's promises: change counts, asynchronous reads.
-#include "support/event_loop.h"
 #include "fakes/fake_pasteboard.h"
+#include "support/event_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,7 +24,10 @@ TEST(FakePasteboard, BehavesLikeAClipboard)
 
     int calls = 0;
     std::shared_ptr<const QMimeData> read;
-    board.readContents(1000, [&](std::shared_ptr<const QMimeData> m) { ++calls; read = m; });
+    board.readContents(1000, [&](std::shared_ptr<const QMimeData> m) {
+        ++calls;
+        read = m;
+    });
     EXPECT_EQ(calls, 0) << "answers from the event loop, not from within the call";
     ASSERT_TRUE(test::waitUntil([&] { return calls > 0; }));
     ASSERT_TRUE(read);
@@ -45,9 +48,12 @@ TEST(FakePasteboard, BehavesLikeAClipboard)
 
     board.hung = true;
     bool gotNull = false;
-    board.readContents(20, [&](std::shared_ptr<const QMimeData> m) { gotNull = !m; ++calls; });
+    board.readContents(20, [&](std::shared_ptr<const QMimeData> m) {
+        gotNull = !m;
+        ++calls;
+    });
     ASSERT_TRUE(test::waitUntil([&] { return calls > 1; }));
     EXPECT_TRUE(gotNull);
 }
 
-} // namespace
+}  // namespace

@@ -35,7 +35,10 @@ TEST(OffscreenPlatform, ClipboardWorksThroughQt)
 
     std::shared_ptr<const QMimeData> read;
     bool called = false;
-    board.readContents(1000, [&](std::shared_ptr<const QMimeData> m) { read = m; called = true; });
+    board.readContents(1000, [&](std::shared_ptr<const QMimeData> m) {
+        read = m;
+        called = true;
+    });
     EXPECT_FALSE(called);
     QElapsedTimer timer;
     timer.start();
@@ -64,4 +67,4 @@ TEST(X11InputMonitorStart, ExplainsAMissingDisplay)
     EXPECT_EQ(onWayland.description(), onWayland.error());
 }
 
-} // namespace
+}  // namespace

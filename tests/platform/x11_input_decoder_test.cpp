@@ -19,10 +19,10 @@ protected:
     void SetUp() override
     {
         const std::pair<int, unsigned long> keys[] = {
-            {37, XK_Control_L}, {105, XK_Control_R}, {50, XK_Shift_L}, {62, XK_Shift_R},
-            {64, XK_Alt_L}, {108, XK_Alt_R}, {92, XK_ISO_Level3_Shift}, {133, XK_Super_L},
-            {134, XK_Super_R}, {205, XK_Meta_L}, {206, XK_Meta_R}, {66, XK_Caps_Lock},
-            {54, XK_c}, {55, XK_v}, {24, XK_q}, {36, XK_Return},
+            {37, XK_Control_L}, {105, XK_Control_R},       {50, XK_Shift_L},  {62, XK_Shift_R},  {64, XK_Alt_L},
+            {108, XK_Alt_R},    {92, XK_ISO_Level3_Shift}, {133, XK_Super_L}, {134, XK_Super_R}, {205, XK_Meta_L},
+            {206, XK_Meta_R},   {66, XK_Caps_Lock},        {54, XK_c},        {55, XK_v},        {24, XK_q},
+            {36, XK_Return},
         };
         for (const auto &[code, sym] : keys)
             d.setKeysym(std::uint8_t(code), 0, sym);
@@ -49,9 +49,9 @@ TEST_F(Decoder, ModifiersReportTheBitsHeldAfterTheEvent)
         int code;
         std::uint64_t bit;
     } cases[] = {
-        {37, kModControlL}, {105, kModControlR}, {50, kModShiftL}, {62, kModShiftR},
-        {64, kModAltL}, {108, kModAltR}, {92, kModAltR}, {133, kModSuperL},
-        {134, kModSuperR}, {205, kModSuperL}, {206, kModSuperR}, {66, kModCapsLock},
+        {37, kModControlL}, {105, kModControlR}, {50, kModShiftL},  {62, kModShiftR},
+        {64, kModAltL},     {108, kModAltR},     {92, kModAltR},    {133, kModSuperL},
+        {134, kModSuperR},  {205, kModSuperL},   {206, kModSuperR}, {66, kModCapsLock},
     };
     for (const auto &c : cases) {
         const auto down = press(c.code);
@@ -94,17 +94,17 @@ TEST_F(Decoder, KeysCarryTheModifiersHeld)
 
 TEST_F(Decoder, DropsRepeatsAndReleasesOfKeysThatAreNotDown)
 {
-    EXPECT_FALSE(release(37));   // a release without its press
+    EXPECT_FALSE(release(37));  // a release without its press
     EXPECT_FALSE(release(54));
     ASSERT_TRUE(press(55));
-    EXPECT_FALSE(press(55, true));   // flagged by the server
-    EXPECT_FALSE(press(55));         // or just a second press
+    EXPECT_FALSE(press(55, true));  // flagged by the server
+    EXPECT_FALSE(press(55));        // or just a second press
     ASSERT_TRUE(release(55));
     EXPECT_FALSE(release(55));
     EXPECT_EQ(d.flags(), 0u);
 
     press(50);
-    d.resetKeys();                   // a new connection knows nothing held
+    d.resetKeys();  // a new connection knows nothing held
     EXPECT_FALSE(release(50));
     EXPECT_EQ(d.flags(), 0u);
 }
@@ -118,7 +118,7 @@ TEST_F(Decoder, AReleasePairsWithItsPressAcrossAKeymapChange)
     release(200);
     d.setKeysym(200, 0, XK_Shift_L);
     EXPECT_EQ(press(200)->flags, kModShiftL);
-    d.setKeysym(200, 0, XK_a);       // remapped while held
+    d.setKeysym(200, 0, XK_a);  // remapped while held
     const auto up = release(200);
     EXPECT_EQ(up->kind, InputKind::FlagsChanged);
     EXPECT_EQ(up->flags, 0u);
@@ -137,7 +137,7 @@ TEST_F(Decoder, LettersOfALatinGroupServeCyrillicKeys)
 {
     d.setKeysym(54, 0, XK_Cyrillic_es);  // "ru,us": the C key
     d.setKeysym(54, 1, XK_c);
-    d.setKeysym(44, 0, XK_j);            // a Latin first group stays as it is
+    d.setKeysym(44, 0, XK_j);  // a Latin first group stays as it is
     d.setKeysym(44, 1, XK_c);
     EXPECT_EQ(press(54)->keyCode, kKeyC);
     EXPECT_EQ(press(44)->keyCode, kKeyOther + 44);
@@ -156,4 +156,4 @@ TEST_F(Decoder, OnlyLeftAndRightButtonsCount)
     EXPECT_EQ(e.kind, InputKind::LeftMouseUp);
 }
 
-} // namespace
+}  // namespace

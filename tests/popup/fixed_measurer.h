@@ -21,4 +21,4 @@ public:
     }
 };
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

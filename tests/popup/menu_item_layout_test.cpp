@@ -2,10 +2,10 @@
 // 16 px per line). Rectangles are top-left based.
 #include "core/setting_tables.h"
 #include "library/record.h"
-#include "popup/menu_item_layout.h"
-#include "popup/popup_entry.h"
 #include "popup/fixed_measurer.h"
 #include "popup/geometry_print.h"
+#include "popup/menu_item_layout.h"
+#include "popup/popup_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +25,18 @@ MenuViewLayout layout(int typeCode, const QString &title, std::uint64_t switches
 
 TEST(MenuItemLayout, TabItemTest)
 {
-    const struct { const char *title; bool tab; } cases[] = {
-        {"", false},
-        {"plain", false},
-        {"a\tb", false},               // two fields
-        {"a\tb\tc", true},             // three fields
-        {"\ta", true},                 // a leading TAB alone decides
-        {"\t", true},
-        {"  a\tb\tc  ", true},         // the first line after trimming
-        {"\n\na\tb\tc", true},
-        {"a\tb\nc\td\te", false},      // only the first line counts
-        {"a\t\t", false},              // trailing TABs are trimmed away
-        {"a\t\tb", true},              // an empty middle field still counts
-        {"a\tb\r\nc", false},
-        {"　a\tb\tc", true},           // ideographic space is white space
+    const struct {
+        const char *title;
+        bool tab;
+    } cases[] = {
+        {"", false},           {"plain", false},         {"a\tb", false},  // two fields
+        {"a\tb\tc", true},                                                 // three fields
+        {"\ta", true},                                                     // a leading TAB alone decides
+        {"\t", true},          {"  a\tb\tc  ", true},                      // the first line after trimming
+        {"\n\na\tb\tc", true}, {"a\tb\nc\td\te", false},                   // only the first line counts
+        {"a\t\t", false},                                                  // trailing TABs are trimmed away
+        {"a\t\tb", true},                                                  // an empty middle field still counts
+        {"a\tb\r\nc", false},  {"　a\tb\tc", true},                        // ideographic space is white space
     };
     for (const auto &c : cases)
         EXPECT_EQ(isTabItemMenuString(QString::fromUtf8(c.title)), c.tab) << c.title;
@@ -67,12 +65,11 @@ TEST(MenuItemLayout, SizeRule)
         {"a\tb\tc\nxy", 0, multi, {102, 34}},
         // Its leading TAB survives the trimming and is measured.
         {"\tab", 0, 0, {21 + 67, 17}},
-        {"", 1, multi, {67, 1}},          // the footer row
+        {"", 1, multi, {67, 1}},  // the footer row
         {"", 1, 0, {67, 18}},
     };
     for (const auto &c : cases) {
-        const QSizeF size = entryFrameSize(QString::fromUtf8(c.title), c.orderHeight,
-                                                                   c.switches, kMeasurer);
+        const QSizeF size = entryFrameSize(QString::fromUtf8(c.title), c.orderHeight, c.switches, kMeasurer);
         EXPECT_DOUBLE_EQ(size.width(), c.size.width()) << c.title;
         EXPECT_DOUBLE_EQ(size.height(), c.size.height()) << c.title;
     }
@@ -80,14 +77,29 @@ TEST(MenuItemLayout, SizeRule)
 
 TEST(MenuItemLayout, EmojiAndTrailingTabs)
 {
-    const struct { const char *text; bool emoji; } emoji[] = {
-        {"", false}, {"a", false}, {"ab", false}, {"📁 Docs", true}, {"✂️ 変換", true}, {"☆x", true},
-        {"a\xEF\xB8\x8F", true}, {"𝄞 music", true}, {"🧪 lab", false}, {"←x", true}, {"ℹx", true}, {"共通", false},
+    const struct {
+        const char *text;
+        bool emoji;
+    } emoji[] = {
+        {"", false},
+        {"a", false},
+        {"ab", false},
+        {"📁 Docs", true},
+        {"✂️ 変換", true},
+        {"☆x", true},
+        {"a\xEF\xB8\x8F", true},
+        {"𝄞 music", true},
+        {"🧪 lab", false},
+        {"←x", true},
+        {"ℹx", true},
+        {"共通", false},
     };
     for (const auto &c : emoji)
         EXPECT_EQ(isEmoji(QString::fromUtf8(c.text)), c.emoji) << c.text;
 
-    const struct { const char *in, *out; } trims[] = {
+    const struct {
+        const char *in, *out;
+    } trims[] = {
         {"", ""}, {"a", "a"}, {"a\t", "a"}, {"a\t\t\t", "a"}, {"\ta\tb\t", "\ta\tb"}, {"\t\t", ""}, {"a \t", "a "},
     };
     for (const auto &c : trims)
@@ -136,7 +148,12 @@ TEST(MenuItemLayout, PlainRows)
 
 TEST(MenuItemLayout, EmojiFolderTakesTheIconsPlace)
 {
-    const struct { const char *title; std::uint64_t switches; bool icon; double titleX; } cases[] = {
+    const struct {
+        const char *title;
+        std::uint64_t switches;
+        bool icon;
+        double titleX;
+    } cases[] = {
         {"📁 Docs", settingEmojiFolder, false, 21},
         {"📁 Docs", 0, true, 43},
         {"Docs", settingEmojiFolder, true, 43},
@@ -181,8 +198,14 @@ TEST(MenuItemLayout, HeaderAndFooterRows)
 TEST(MenuItemLayout, WidthChangesStretchTheTitleAndMoveTheArrow)
 {
     const MenuViewLayout l = layout(kTypeFolder | kSubmenuMark, QStringLiteral("Dir"), settingTextMultiLine);
-    const struct { double width; double titleWidth; double arrowX; } cases[] = {
-        {88, 28, 65}, {188, 128, 165}, {60, 0, 37},
+    const struct {
+        double width;
+        double titleWidth;
+        double arrowX;
+    } cases[] = {
+        {88, 28, 65},
+        {188, 128, 165},
+        {60, 0, 37},
     };
     for (const auto &c : cases) {
         const MenuViewLayout r = resizeMenuViewWidth(l, c.width);
@@ -215,7 +238,7 @@ TEST(MenuItemLayout, GridRowsColumnsAndWidths)
     EXPECT_EQ(l.size.height(), 1 + 17 * 3);
     QList<MenuCell> expected{
         {"a", QRectF(43, 1, 27, 16), 0, 0},
-        {"bbbbbbbbbbbbb", QRectF(71, 1, 98, 16), 0, 1},   // 91 px of text + 8
+        {"bbbbbbbbbbbbb", QRectF(71, 1, 98, 16), 0, 1},  // 91 px of text + 8
         {"c", QRectF(170, 1, 27, 16), 0, 2},
         {"d", QRectF(43, 35, 27, 16), 2, 0},
     };
@@ -228,7 +251,11 @@ TEST(MenuItemLayout, GridRowsColumnsAndWidths)
 
 TEST(MenuItemLayout, ColourCellsWidenLaterCells)
 {
-    const struct { std::uint64_t switches; QList<double> widths; GridFieldKind kind; } cases[] = {
+    const struct {
+        std::uint64_t switches;
+        QList<double> widths;
+        GridFieldKind kind;
+    } cases[] = {
         {settingCharColor, {28, 72, 72}, GridFieldKind::Colour},
         {0, {28, 57, 28}, GridFieldKind::Plain},
     };
@@ -244,9 +271,14 @@ TEST(MenuItemLayout, ColourCellsWidenLaterCells)
     const MenuViewLayout l = layout(kTypeText, QStringLiteral("x\t#FF8000\ty"), settingCharColor);
     EXPECT_EQ(l.fields[1].colour, QColor(255, 128, 0));
     // A "#" field that is not hexadecimal still is a colour cell.
-    const struct { const char *field; QColor colour; } colours[] = {
-        {"#0000FF", QColor(0, 0, 255)}, {"#ff00aa", QColor(255, 0, 170)},
-        {"#12ZZ34", QColor(0x12, 0, 0)}, {"#GGGGGG", QColor(0, 0, 0)},
+    const struct {
+        const char *field;
+        QColor colour;
+    } colours[] = {
+        {"#0000FF", QColor(0, 0, 255)},
+        {"#ff00aa", QColor(255, 0, 170)},
+        {"#12ZZ34", QColor(0x12, 0, 0)},
+        {"#GGGGGG", QColor(0, 0, 0)},
     };
     for (const auto &c : colours)
         EXPECT_EQ(parseColourCell(QString::fromUtf8(c.field)), c.colour) << c.field;
@@ -279,4 +311,4 @@ TEST(MenuItemLayout, GridKeepsItsFrameWhenTheHeightAlreadyFits)
     EXPECT_EQ(l.cells.size(), 2);
 }
 
-} // namespace
+}  // namespace

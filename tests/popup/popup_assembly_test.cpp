@@ -38,10 +38,18 @@ QStringList describe(const PopupLevel &level)
     QStringList out;
     for (const PopupEntry &e : level) {
         switch (e.kind) {
-        case PopupEntryKind::Header: out << QStringLiteral("H ") + e.title; break;
-        case PopupEntryKind::Footer: out << QStringLiteral("F ") + hexTag(e.tag); break;
-        case PopupEntryKind::Placeholder: out << QStringLiteral("P ") + hexTag(e.tag); break;
-        case PopupEntryKind::Separator: out << (e.tag ? QStringLiteral("S ") + hexTag(e.tag) : QStringLiteral("S")); break;
+        case PopupEntryKind::Header:
+            out << QStringLiteral("H ") + e.title;
+            break;
+        case PopupEntryKind::Footer:
+            out << QStringLiteral("F ") + hexTag(e.tag);
+            break;
+        case PopupEntryKind::Placeholder:
+            out << QStringLiteral("P ") + hexTag(e.tag);
+            break;
+        case PopupEntryKind::Separator:
+            out << (e.tag ? QStringLiteral("S ") + hexTag(e.tag) : QStringLiteral("S"));
+            break;
         case PopupEntryKind::Item:
             out << hexTag(e.tag) + QLatin1Char(' ') + e.title + (e.hasSubmenu ? QStringLiteral(" >") : QString());
             break;
@@ -54,7 +62,8 @@ class PopupAssemblyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        files[kCommonName] = root(QStringLiteral("共通"), kCommonName, {text(QStringLiteral("a")), text(QStringLiteral("b"))});
+        files[kCommonName] =
+            root(QStringLiteral("共通"), kCommonName, {text(QStringLiteral("a")), text(QStringLiteral("b"))});
         files[kApp] = root(QStringLiteral("Editor"), kApp, {text(QStringLiteral("x"))});
         files[kHistoryName] = root(kHistoryTitle, kHistoryName, {text(QStringLiteral("h1"))});
         QList<Record> five;
@@ -75,7 +84,10 @@ protected:
             loads << name;
             return files.contains(name) ? std::optional(files.value(name)) : std::nullopt;
         };
-        r.readPasteboardText = [this] { ++pasteboardReads; return clipboard; };
+        r.readPasteboardText = [this] {
+            ++pasteboardReads;
+            return clipboard;
+        };
         r.env.disable = Settings::defaultDisable();
         r.env.switches = 0;
         r.env.runTitleScript = [this](const Record &copy) {
@@ -195,8 +207,8 @@ TEST_F(PopupAssemblyTest, ContextIsResetAndTakesTheClipboard)
 
 TEST_F(PopupAssemblyTest, VorozoInFrontShowsTheEditorsChoice)
 {
-    files[QStringLiteral("thunderbird")] = root(QStringLiteral("Thunderbird"), QStringLiteral("thunderbird"),
-                                                {text(QStringLiteral("m"))});
+    files[QStringLiteral("thunderbird")] =
+        root(QStringLiteral("Thunderbird"), QStringLiteral("thunderbird"), {text(QStringLiteral("m"))});
     const struct Case {
         std::uint64_t action;
         std::optional<QString> choice;
@@ -206,7 +218,9 @@ TEST_F(PopupAssemblyTest, VorozoInFrontShowsTheEditorsChoice)
         {2, QStringLiteral("thunderbird"), {"thunderbird"}, {"H Thunderbird", "0x0201 m", "F 0x0201"}},
         // The editor's `common` or `recently` is no application menu, but shows in its own block.
         {2, QStringLiteral("common"), {"common"}, {"H 共通", "0x0101 a", "0x0102 b", "F 0x0102"}},
-        {1, QStringLiteral("recently"), {"recently", "common"},
+        {1,
+         QStringLiteral("recently"),
+         {"recently", "common"},
          {"H 🚩 最近", "0x0401 r1", "S", "0x0402 r2", "F 0x0402", "H 共通", "0x0101 a", "0x0102 b"}},
         // A chosen file that is missing has no substitute.
         {2, QStringLiteral("gone"), {"gone"}, {"P 0x0201"}},
@@ -237,9 +251,8 @@ TEST_F(PopupAssemblyTest, MissingFilesGetSubstitutes)
     // a missing common is a bare placeholder.
     const PopupBuildResult result = build(request(15));
     EXPECT_EQ(context.loadedMenuFiles, (QStringList{"recently", "history", kApp, "common"}));
-    EXPECT_EQ(describe(result.menu),
-              (QStringList{"H 🚩 最近", "P 0x0401", "F 0x0401", "H 📋 履歴", "P 0x0801", "H Front App", "P 0x0201",
-                           "P 0x0101"}));
+    EXPECT_EQ(describe(result.menu), (QStringList{"H 🚩 最近", "P 0x0401", "F 0x0401", "H 📋 履歴", "P 0x0801",
+                                                  "H Front App", "P 0x0201", "P 0x0101"}));
     const PopupEntry &appHeader = result.menu[5];
     EXPECT_EQ(appHeader.record.data(), QStringLiteral("/usr/share/applications/front.desktop"));
     EXPECT_EQ(appHeader.record.bundleId(), kApp);
@@ -265,7 +278,8 @@ TEST_F(PopupAssemblyTest, EmptyMenuFileAsFirstBlock)
     EXPECT_FALSE(header.hasAction);
     EXPECT_TRUE(header.enabled);
     EXPECT_DOUBLE_EQ(header.orderHeight, 13 * 1.618 + 2);
-    EXPECT_EQ(header.record, Record(QVariantMap{{"Title", "Editor"}, {"Data", "/"}, {"Type", 188}, {"BandleID", kApp}}));
+    EXPECT_EQ(header.record,
+              Record(QVariantMap{{"Title", "Editor"}, {"Data", "/"}, {"Type", 188}, {"BandleID", kApp}}));
     const PopupEntry &footer = result.menu[2];
     EXPECT_EQ(footer.typeCode, kTypeFooterRow);
     EXPECT_FALSE(footer.hasAction);
@@ -275,7 +289,10 @@ TEST_F(PopupAssemblyTest, EmptyMenuFileAsFirstBlock)
 
 TEST_F(PopupAssemblyTest, RecentlyShowsTwoRecordsWithALineBetween)
 {
-    const struct { int count; QStringList entries; } cases[] = {
+    const struct {
+        int count;
+        QStringList entries;
+    } cases[] = {
         {1, {"H 🚩 最近", "0x0401 r1", "F 0x0401"}},
         {2, {"H 🚩 最近", "0x0401 r1", "S", "0x0402 r2", "F 0x0402"}},
         {5, {"H 🚩 最近", "0x0401 r1", "S", "0x0402 r2", "F 0x0402"}},
@@ -299,15 +316,14 @@ TEST_F(PopupAssemblyTest, TagsSpellThePathAndSkipUnlistedTypes)
 {
     files[kCommonName] = root(QStringLiteral("共通"), kCommonName,
                               {text(QStringLiteral("first")), typed(9), typed(0),
-                               folder(QStringLiteral("second"), {typed(8), text(QStringLiteral("s1")), separator(),
-                                                                 text(QStringLiteral("s3"))}),
+                               folder(QStringLiteral("second"),
+                                      {typed(8), text(QStringLiteral("s1")), separator(), text(QStringLiteral("s3"))}),
                                separator(), typed(kTypeUrl, QStringLiteral("web"), QStringLiteral("https://x")),
                                typed(kTypeMultipleDocuments), typed(kTypeFileIcon), typed(kTypeOpaque),
                                typed(kTypeShell, QStringLiteral("sh"))});
     const PopupBuildResult result = build(request(1));
-    EXPECT_EQ(describe(result.menu),
-              (QStringList{"H 共通", "0x0101 first", "0x0102 second >", "S 0x0103", "0x0104 web", "0x0105 t",
-                           "0x0106 t", "0x0107 t", "0x0108 sh", "F 0x0108"}));
+    EXPECT_EQ(describe(result.menu), (QStringList{"H 共通", "0x0101 first", "0x0102 second >", "S 0x0103", "0x0104 web",
+                                                  "0x0105 t", "0x0106 t", "0x0107 t", "0x0108 sh", "F 0x0108"}));
     const PopupEntry &second = result.menu[2];
     EXPECT_EQ(describe(second.children), (QStringList{"0x010201 s1", "S 0x010202", "0x010203 s3"}));
     EXPECT_EQ(second.typeCode, kTypeFolder | kSubmenuMark);
@@ -320,8 +336,10 @@ TEST_F(PopupAssemblyTest, TagsSpellThePathAndSkipUnlistedTypes)
 TEST_F(PopupAssemblyTest, FoldersNestThreeSubmenusDeep)
 {
     Record level4 = folder(QStringLiteral("L4"), {text(QStringLiteral("deepest"))});
-    Record chain = folder(QStringLiteral("L1"), {folder(QStringLiteral("L2"), {folder(QStringLiteral("L3"), {level4})})});
-    files[kCommonName] = root(QStringLiteral("共通"), kCommonName, {chain, folder(QStringLiteral("after"), {text("z")})});
+    Record chain =
+        folder(QStringLiteral("L1"), {folder(QStringLiteral("L2"), {folder(QStringLiteral("L3"), {level4})})});
+    files[kCommonName] =
+        root(QStringLiteral("共通"), kCommonName, {chain, folder(QStringLiteral("after"), {text("z")})});
     const PopupBuildResult result = build(request(1));
 
     const PopupEntry &l1 = result.menu[1];
@@ -397,7 +415,8 @@ TEST_F(PopupAssemblyTest, TitleScriptsRunOrWaitForThePopup)
     PopupRequest later = request(1);
     later.env.switches = settingPopPopstPHPExec;
     result = build(later);
-    EXPECT_EQ(result.menu[1].title, QStringLiteral("ポップアップ表示優先 ⌚️ PHP スクリプト 未処理"));
+    EXPECT_EQ(result.menu[1].title,
+              QStringLiteral("ポップアップ表示優先 ⌚️ PHP スクリプト 未処理"));
     EXPECT_TRUE(scripted.isEmpty());
 }
 
@@ -437,4 +456,4 @@ TEST(PopupBuildMenuRoot, DisabledRootsAndFooterHeights)
     EXPECT_DOUBLE_EQ(buildMenuItemRootFooter(QStringLiteral("note"), env).orderHeight, 17.0);
 }
 
-} // namespace
+}  // namespace

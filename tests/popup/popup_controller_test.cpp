@@ -3,9 +3,9 @@
 // host's callbacks.
 #include "core/setting_tables.h"
 #include "core/settings.h"
+#include "core/text_measurer.h"
 #include "library/menu_file_store.h"
 #include "popup/popup_controller.h"
-#include "core/text_measurer.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
 
@@ -135,7 +135,7 @@ TEST_F(PopupControllerTest, OutcomesWithoutAPopup)
     EXPECT_FALSE(controller.showAtPointer());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -158,8 +158,8 @@ TEST_F(PopupControllerTest, WarmUpMeasuresCommonUnseenAndRunsNoScript)
     controller.warmUp();
     EXPECT_GT(cache->cachedCount(), before);  // its titles are measured
     EXPECT_EQ(scripts, 0);
-    EXPECT_EQ(controller.menu(), nullptr);    // nothing is kept or shown
+    EXPECT_EQ(controller.menu(), nullptr);  // nothing is kept or shown
     EXPECT_FALSE(trigger.state().popupShowing);
 }
 
-} // namespace
+}  // namespace

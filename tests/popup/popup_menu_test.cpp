@@ -212,8 +212,8 @@ TEST_F(PopupMenuTest, HighlightFollowsTheActiveAction)
     grid->setCharFocusDic(focus);
     const QImage focused = grid->grab().toImage();
     EXPECT_EQ(focused.pixelColor(int(focus.frame.left()) + 1, int(focus.frame.top()) + 1), highlight);
-    EXPECT_NE(focused.pixelColor(int(grid->getCharDicArray().at(0).frame.left()) + 1,
-                                 int(focus.frame.top()) + 1), highlight);
+    EXPECT_NE(focused.pixelColor(int(grid->getCharDicArray().at(0).frame.left()) + 1, int(focus.frame.top()) + 1),
+              highlight);
 }
 
 TEST_F(PopupMenuTest, TextSelectionStyleKeepsTheTextColour)
@@ -243,7 +243,7 @@ TEST_F(PopupMenuTest, KeyboardAndMouseChooseEntries)
     menu->popup(QPoint(10, 10));
     waitFor([&] { return menu->isVisible(); });
     menu->setActiveAction(action(1));
-    sendKey(menu.get(), Qt::Key_Down);        // over the separator to the folder
+    sendKey(menu.get(), Qt::Key_Down);  // over the separator to the folder
     EXPECT_EQ(menu->activeAction(), action(3));
     sendKey(menu.get(), Qt::Key_Down);
     EXPECT_EQ(menu->activeAction(), action(4));
@@ -409,4 +409,4 @@ TEST(PopupMenuStart, ShowsUntilCancelledAndRefusesASecondPopup)
     safety.stop();
 }
 
-} // namespace
+}  // namespace

@@ -41,4 +41,4 @@ TEST(PopupPosition, PointMovesLeftOnlyWithTheSwitch)
     EXPECT_EQ(popupPoint({1820, 400}, {300, 200}, true, {1820, 400}, screens), QPoint(1820, 400));
 }
 
-} // namespace
+}  // namespace

@@ -2,8 +2,8 @@
 // symbol and colour folders become grids, the application block gets its
 // icon in the header. With VOROZO_POPUP_SHOTS set to a folder, the popups
 // are also saved there as popup-*.png for a look by eye.
-#include "library/bundled_resources.h"
 #include "core/setting_tables.h"
+#include "library/bundled_resources.h"
 #include "library/menu_file_store.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_assembly.h"
@@ -214,15 +214,16 @@ TEST_F(PopupScreenshot, ApplicationHeaderWithItsIcon)
     QTemporaryDir dir;
     const QString icon = dir.filePath(QStringLiteral("gedit.png"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(":/icons/vorozo.png"), icon));
-    const QString desktop = test::writeFile(dir.filePath(QStringLiteral("org.gnome.gedit.desktop")),
-                                            "[Desktop Entry]\nType=Application\nName=gedit\nExec=gedit\nIcon="
-                                                + icon.toUtf8() + "\n");
+    const QString desktop =
+        test::writeFile(dir.filePath(QStringLiteral("org.gnome.gedit.desktop")),
+                        "[Desktop Entry]\nType=Application\nName=gedit\nExec=gedit\nIcon=" + icon.toUtf8() + "\n");
     std::optional<Record> app = defaultMenuResource(QStringLiteral("org.gnome.gedit"));
     const std::optional<Record> common = defaultMenuResource(QStringLiteral("common"));
     ASSERT_TRUE(app && common);
     app->set(kKeyData, desktop);
 
-    QMenu *top = show(build(kActionApp | kActionCommon, {{QStringLiteral("org.gnome.gedit"), *app}, {kCommonName, *common}}));
+    QMenu *top =
+        show(build(kActionApp | kActionCommon, {{QStringLiteral("org.gnome.gedit"), *app}, {kCommonName, *common}}));
     OBMenuView *header = viewOf(top->actions().at(0));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->itemType(), kTypeHeaderRow);
@@ -238,4 +239,4 @@ TEST_F(PopupScreenshot, ApplicationHeaderWithItsIcon)
     save(compose({top}), "popup-app.png");
 }
 
-} // namespace
+}  // namespace

@@ -8,10 +8,25 @@ namespace {
 
 TEST(PopupTags, MenuLevelCountsBytesBelowTheTop)
 {
-    const struct { qint64 tag; int level; } cases[] = {
-        {0, 0}, {0x01, 0}, {0xFF, 0}, {0x100, 1}, {0x0102, 1}, {0xFFFF, 1},
-        {0x10000, 2}, {0x010203, 2}, {0xFFFFFF, 2}, {0x01000000, 3}, {0x01020304, 3},
-        {0x0102030405, 4}, {qint64(1) << 32, 4}, {qint64(1) << 48, 4}, {qint64(1) << 62, 4},
+    const struct {
+        qint64 tag;
+        int level;
+    } cases[] = {
+        {0, 0},
+        {0x01, 0},
+        {0xFF, 0},
+        {0x100, 1},
+        {0x0102, 1},
+        {0xFFFF, 1},
+        {0x10000, 2},
+        {0x010203, 2},
+        {0xFFFFFF, 2},
+        {0x01000000, 3},
+        {0x01020304, 3},
+        {0x0102030405, 4},
+        {qint64(1) << 32, 4},
+        {qint64(1) << 48, 4},
+        {qint64(1) << 62, 4},
     };
     for (const auto &c : cases)
         EXPECT_EQ(getMenuLevel(c.tag), c.level) << std::hex << c.tag;
@@ -19,7 +34,10 @@ TEST(PopupTags, MenuLevelCountsBytesBelowTheTop)
 
 TEST(PopupTags, ParsesSourceAndPositionsUpToFiveBytes)
 {
-    const struct { qint64 tag; TagPath path; } cases[] = {
+    const struct {
+        qint64 tag;
+        TagPath path;
+    } cases[] = {
         {0, {0, {}}},
         {0x01, {1, {}}},
         {0x0401, {4, {1}}},
@@ -41,4 +59,4 @@ TEST(PopupTags, ParsesSourceAndPositionsUpToFiveBytes)
     EXPECT_EQ(levelBase(0x0102), 0x010200);
 }
 
-} // namespace
+}  // namespace

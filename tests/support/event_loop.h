@@ -25,4 +25,4 @@ inline void spinEventLoop(int ms)
     waitUntil([] { return false; }, ms);
 }
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

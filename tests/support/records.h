@@ -56,4 +56,4 @@ inline Record root(const QString &title, const QString &name, const QList<Record
     return r;
 }
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

@@ -8,9 +8,9 @@
 // _KDE_NET_WM_DESKTOP_FILE (Qt itself does not export it on X11).
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QCommandLineParser>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
@@ -29,7 +29,8 @@ void exportDesktopId(QWidget *window)
         return;
     xcb_connection_t *c = x11->connection();
     const auto atom = [c](const char *name) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
         const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
         free(reply);
         return result;
@@ -40,15 +41,17 @@ void exportDesktopId(QWidget *window)
     xcb_flush(c);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorozo.TestTarget"));
     QCommandLineParser parser;
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("File that receives the text."), QStringLiteral("file"));
-    const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("Initial text, selected."), QStringLiteral("text"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("File that receives the text."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("Initial text, selected."),
+                                  QStringLiteral("text"));
     const QCommandLineOption title(QStringLiteral("title"), QStringLiteral("Window title."), QStringLiteral("title"),
                                    QStringLiteral("Vorozo Test Target"));
     const QCommandLineOption offer(QStringLiteral("offer"), QStringLiteral("A format to put on the clipboard."),

@@ -22,4 +22,4 @@ private:
 QString writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

@@ -35,4 +35,4 @@ inline CliResult runVorozo(const QString &home, const QStringList &args)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -36,8 +36,8 @@ XSession *g_shared = nullptr;
 
 // Starts a program with the environment given as "NAME=value" strings
 // (overriding this process's), output appended to logPath. It dies with us.
-pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &overrides,
-            const std::string &logPath, int keepFd = -1)
+pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &overrides, const std::string &logPath,
+            int keepFd = -1)
 {
     std::vector<std::string> envStrings;
     for (char **e = environ; *e; ++e) {
@@ -103,12 +103,12 @@ Atom atom(Display *display, const char *name)
     return XInternAtom(display, name, False);
 }
 
-} // namespace
+}  // namespace
 
 bool XSession::isAvailable()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+           && !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
 }
 
 XSession *XSession::shared()
@@ -129,7 +129,8 @@ XSession::XSession()
     }
     QDir(m_dir.path()).mkpath(QStringLiteral("config"));
     QDir(m_dir.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!startServer() || !startWindowManager()) {
         if (m_xlib) {
             x11::closeDisplay(m_xlib);
@@ -161,9 +162,9 @@ bool XSession::startServer()
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string log = m_dir.filePath(QStringLiteral("xvfb.log")).toStdString();
-    m_server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
-                      "-nolisten", "tcp", "-noreset"},
-                     {}, log, fds[1]);
+    m_server = spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
+        {}, log, fds[1]);
     close(fds[1]);
     std::string number;
     QElapsedTimer timer;
@@ -201,8 +202,7 @@ bool XSession::startWindowManager()
     // Its themes are in the system's data folders, which the tests replace.
     m_windowManager = spawn({"openbox", "--sm-disable"},
                             {"DISPLAY=" + m_display.toStdString(), "HOME=" + home,
-                             "XDG_CONFIG_HOME=" + home + "/config",
-                             "XDG_DATA_DIRS=/usr/local/share:/usr/share"},
+                             "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_DIRS=/usr/local/share:/usr/share"},
                             home + "/openbox.log");
     QElapsedTimer timer;
     timer.start();
@@ -349,14 +349,16 @@ unsigned long XSession::waitForWindowOf(qint64 pid, int timeoutMs) const
 {
     const Atom clientList = atom(m_xlib, "_NET_CLIENT_LIST");
     Window found = None;
-    waitFor([&] {
-        x11::Property list;
-        if (x11::readProperty(m_xlib, DefaultRootWindow(m_xlib), clientList, XA_WINDOW, &list))
-            for (const unsigned long window : list.longs)
-                if (windowPid(window) == pid)
-                    found = window;
-        return found != None;
-    }, timeoutMs);
+    waitFor(
+        [&] {
+            x11::Property list;
+            if (x11::readProperty(m_xlib, DefaultRootWindow(m_xlib), clientList, XA_WINDOW, &list))
+                for (const unsigned long window : list.longs)
+                    if (windowPid(window) == pid)
+                        found = window;
+            return found != None;
+        },
+        timeoutMs);
     return found;
 }
 
@@ -364,28 +366,30 @@ unsigned long XSession::waitForWindowOfClass(const QString &className, int timeo
 {
     const Atom clientList = atom(m_xlib, "_NET_CLIENT_LIST");
     Window found = None;
-    waitFor([&] {
-        x11::Property list;
-        if (x11::readProperty(m_xlib, DefaultRootWindow(m_xlib), clientList, XA_WINDOW, &list)) {
-            for (const unsigned long window : list.longs) {
-                XClassHint hint = {nullptr, nullptr};
-                if (!XGetClassHint(m_xlib, window, &hint))
-                    continue;
-                if (className == QString::fromLocal8Bit(hint.res_class))
-                    found = window;  // the list is in mapping order: the last is the newest
-                XFree(hint.res_name);
-                XFree(hint.res_class);
+    waitFor(
+        [&] {
+            x11::Property list;
+            if (x11::readProperty(m_xlib, DefaultRootWindow(m_xlib), clientList, XA_WINDOW, &list)) {
+                for (const unsigned long window : list.longs) {
+                    XClassHint hint = {nullptr, nullptr};
+                    if (!XGetClassHint(m_xlib, window, &hint))
+                        continue;
+                    if (className == QString::fromLocal8Bit(hint.res_class))
+                        found = window;  // the list is in mapping order: the last is the newest
+                    XFree(hint.res_name);
+                    XFree(hint.res_class);
+                }
             }
-        }
-        return found != None;
-    }, timeoutMs);
+            return found != None;
+        },
+        timeoutMs);
     return found;
 }
 
 bool XSession::activate(unsigned long window) const
 {
     return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)})
-        && waitFor([&] { return activeWindow() == window; });
+           && waitFor([&] { return activeWindow() == window; });
 }
 
 bool XSession::waitFor(const std::function<bool()> &predicate, int timeoutMs)
@@ -403,4 +407,4 @@ bool XSession::waitFor(const std::function<bool()> &predicate, int timeoutMs)
     return true;
 }
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

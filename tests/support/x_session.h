@@ -20,7 +20,7 @@ struct _XDisplay;
 namespace vorozo::test {
 
 struct ProcessResult {
-    bool finished = false;   // false: did not start or timed out (then killed)
+    bool finished = false;  // false: did not start or timed out (then killed)
     int exitCode = -1;
     QByteArray out, err;
     bool ok() const { return finished && exitCode == 0; }
@@ -93,4 +93,4 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_programs;
 };
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

@@ -1,5 +1,5 @@
-#include "library/plist.h"
 #include "fakes/fake_pasteboard.h"
+#include "library/plist.h"
 #include "trigger/copy_capture.h"
 
 #include <QCoreApplication>
@@ -60,7 +60,7 @@ TEST_F(CopyCaptureTest, TextUpToTheLimitGoesToHistory)
     m_pasteboard.setContents(textContents(at));
     EXPECT_EQ(capture(), QStringList{at});
     m_pasteboard.setContents(textContents(over));
-    EXPECT_EQ(capture(), QStringList{at});  // unchanged
+    EXPECT_EQ(capture(), QStringList{at});                        // unchanged
     m_pasteboard.setContents(textContents(QStringLiteral("x")));  // one character: no record
     EXPECT_EQ(capture(), QStringList{at});
 }
@@ -104,4 +104,4 @@ TEST_F(CopyCaptureTest, AWebAddressGivesAUrlAndATextRecord)
     EXPECT_EQ(root->items()[1].type(), kTypeUrl);
 }
 
-} // namespace
+}  // namespace

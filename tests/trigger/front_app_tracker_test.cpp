@@ -71,4 +71,4 @@ TEST_F(FrontAppTrackerTest, Activations)
     EXPECT_EQ(workspace.activations, expected);
 }
 
-} // namespace
+}  // namespace

@@ -19,20 +19,41 @@ public:
     void closePopup() override { log.push_back("cancel"); }
     void activateApp() override { log.push_back("activateApp"); }
     void activateFrontApp() override { log.push_back("activateFront"); }
-    void postKeystroke(std::uint64_t, std::uint16_t key, std::uint64_t) override { log.push_back("key:" + std::to_string(key)); }
+    void postKeystroke(std::uint64_t, std::uint16_t key, std::uint64_t) override
+    {
+        log.push_back("key:" + std::to_string(key));
+    }
     void postAppDefinedEvent(std::uint64_t flags) override { log.push_back("appEvent:" + std::to_string(flags)); }
     std::vector<std::string> log;
     const TriggerDetector *detector = nullptr;  // where the popup's action bits are read
 };
 
-InputEvent flags(double t, std::uint64_t held) { return {InputKind::FlagsChanged, 0, held, t}; }
-InputEvent keyDown(double t, std::uint16_t code, std::uint64_t held = 0) { return {InputKind::KeyDown, code, held, t}; }
-InputEvent keyUp(double t, std::uint16_t code, std::uint64_t held = 0) { return {InputKind::KeyUp, code, held, t}; }
-InputEvent rightUp(double t, int x = 10, int y = 20) { return {InputKind::RightMouseUp, 0, 0, t, x, y}; }
-InputEvent leftUp(double t, int x, int y) { return {InputKind::LeftMouseUp, 0, 0, t, x, y}; }
+InputEvent flags(double t, std::uint64_t held)
+{
+    return {InputKind::FlagsChanged, 0, held, t};
+}
+InputEvent keyDown(double t, std::uint16_t code, std::uint64_t held = 0)
+{
+    return {InputKind::KeyDown, code, held, t};
+}
+InputEvent keyUp(double t, std::uint16_t code, std::uint64_t held = 0)
+{
+    return {InputKind::KeyUp, code, held, t};
+}
+InputEvent rightUp(double t, int x = 10, int y = 20)
+{
+    return {InputKind::RightMouseUp, 0, 0, t, x, y};
+}
+InputEvent leftUp(double t, int x, int y)
+{
+    return {InputKind::LeftMouseUp, 0, 0, t, x, y};
+}
 
 // A press and release of the modifiers in bits, released at time t.
-std::vector<InputEvent> tap(double t, std::uint64_t bits) { return {flags(t - 0.05, bits), flags(t, 0)}; }
+std::vector<InputEvent> tap(double t, std::uint64_t bits)
+{
+    return {flags(t - 0.05, bits), flags(t, 0)};
+}
 
 // A popup opened by a double tap of the left Control, as the popup reports it.
 void openPopupByLeftControl(TriggerDetector &detector, RecordedRequests &requests)
@@ -99,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{flags(1.0, kModShiftL), flags(1.05, kModShiftL | kModControlL), flags(1.1, kModShiftL),
                    flags(1.15, kModShiftL | kModControlL), flags(1.2, kModShiftL)}},
                  {}},
-        Sequence{"Shift released after that counts as one tap of Shift alone",
-                 {{flags(1.0, kModShiftL), flags(1.05, kModShiftL | kModControlL), flags(1.1, kModShiftL),
-                   flags(1.2, 0)},
-                  tap(1.4, kModShiftL)},
-                 {"popup:1"}},
+        Sequence{
+            "Shift released after that counts as one tap of Shift alone",
+            {{flags(1.0, kModShiftL), flags(1.05, kModShiftL | kModControlL), flags(1.1, kModShiftL), flags(1.2, 0)},
+             tap(1.4, kModShiftL)},
+            {"popup:1"}},
         Sequence{"a chord never counts as a tap, nor two quick chords as a double tap",
                  {{flags(1.0, kModControlL), keyDown(1.05, kKeyC, kModControlL), keyUp(1.1, kKeyC, kModControlL),
                    flags(1.15, 0)},
@@ -111,40 +132,56 @@ INSTANTIATE_TEST_SUITE_P(
                    flags(1.3, 0)}},
                  {"capture", "capture"}},
         Sequence{"a key held while tapping blocks the tap",
-                 {{keyDown(0.9, 50)}, tap(1.0, kModControlL), tap(1.2, kModControlL)}, {}},
+                 {{keyDown(0.9, 50)}, tap(1.0, kModControlL), tap(1.2, kModControlL)},
+                 {}},
         Sequence{"a key typed and released before the taps does not block them",
                  {{keyDown(0.9, 50), keyUp(0.92, 50)}, tap(1.0, kModControlL), tap(1.2, kModControlL)},
                  {"popup:31"}},
-        Sequence{"Ctrl+X and Ctrl+Shift+C capture; Ctrl+Alt+C and plain C do not",
-                 {{keyDown(1, kKeyX, kModControlR), keyUp(1.01, kKeyX, kModControlR),
-                   keyDown(2, kKeyC, kModControlL | kModShiftL), keyUp(2.01, kKeyC),
-                   keyDown(3, kKeyC, kModControlL | kModAltL), keyUp(3.01, kKeyC),
-                   keyDown(4, kKeyC), keyUp(4.01, kKeyC)}},
-                 {"capture", "capture"}},
+        Sequence{
+            "Ctrl+X and Ctrl+Shift+C capture; Ctrl+Alt+C and plain C do not",
+            {{keyDown(1, kKeyX, kModControlR), keyUp(1.01, kKeyX, kModControlR),
+              keyDown(2, kKeyC, kModControlL | kModShiftL), keyUp(2.01, kKeyC),
+              keyDown(3, kKeyC, kModControlL | kModAltL), keyUp(3.01, kKeyC), keyDown(4, kKeyC), keyUp(4.01, kKeyC)}},
+            {"capture", "capture"}},
         Sequence{"no capture while the popup shows",
-                 {{keyDown(1, kKeyC, kModControlL), keyUp(1.01, kKeyC, kModControlL)}}, {}, true},
+                 {{keyDown(1, kKeyC, kModControlL), keyUp(1.01, kKeyC, kModControlL)}},
+                 {},
+                 true},
         Sequence{"right double click", {{rightUp(1.0), rightUp(1.2)}}, {"popup:2"}},
-        Sequence{"right double click with no action configured", {{rightUp(1.0), rightUp(1.2)}}, {}, false,
-                 kDefaultSettingsWord, 0},
+        Sequence{"right double click with no action configured",
+                 {{rightUp(1.0), rightUp(1.2)}},
+                 {},
+                 false,
+                 kDefaultSettingsWord,
+                 0},
         Sequence{"right clicks 0.4 s apart", {{rightUp(1.0), rightUp(1.4)}}, {}},
         Sequence{"a third quick right click pairs anew with the second",
-                 {{rightUp(1.0), rightUp(1.2), rightUp(1.4)}}, {"popup:2", "popup:2"}},
+                 {{rightUp(1.0), rightUp(1.2), rightUp(1.4)}},
+                 {"popup:2", "popup:2"}},
         Sequence{"right double click over the popup without an item", {{rightUp(1.0), rightUp(1.2)}}, {}, true},
         Sequence{"double tap while the popup shows does nothing by default",
-                 {tap(1.0, kModControlL), tap(1.2, kModControlL)}, {}, true},
-        Sequence{"the same key closes its popup", {tap(1.0, kModControlL), tap(1.2, kModControlL)},
-                 {"cancel", "activateApp"}, true, kDefaultSettingsWord | settingPopCancel},
-        Sequence{"another key swaps the popup", {tap(1.0, kModAltL), tap(1.2, kModAltL)},
-                 {"cancel", "activateApp", "popup:2"}, true, kDefaultSettingsWord | settingPopCancel},
+                 {tap(1.0, kModControlL), tap(1.2, kModControlL)},
+                 {},
+                 true},
+        Sequence{"the same key closes its popup",
+                 {tap(1.0, kModControlL), tap(1.2, kModControlL)},
+                 {"cancel", "activateApp"},
+                 true,
+                 kDefaultSettingsWord | settingPopCancel},
+        Sequence{"another key swaps the popup",
+                 {tap(1.0, kModAltL), tap(1.2, kModAltL)},
+                 {"cancel", "activateApp", "popup:2"},
+                 true,
+                 kDefaultSettingsWord | settingPopCancel},
         Sequence{"Escape down and Return up give the keyboard back while the popup shows",
                  {{keyDown(1, kKeyEscape), keyUp(1.1, kKeyEscape), keyDown(2, kKeyReturn), keyUp(2.1, kKeyReturn)}},
-                 {"activateFront", "activateFront"}, true},
+                 {"activateFront", "activateFront"},
+                 true},
         Sequence{"Escape without a popup", {{keyDown(1, kKeyEscape), keyUp(1.1, kKeyEscape)}}, {}},
         Sequence{"p o l p erases itself once, even typed on",
-                 {{keyDown(1, kKeyP), keyUp(1.01, kKeyP), keyDown(1.1, kKeyO), keyUp(1.11, kKeyO),
-                   keyDown(1.2, kKeyL), keyUp(1.21, kKeyL), keyDown(1.3, kKeyP), keyUp(1.31, kKeyP),
-                   keyDown(1.4, kKeyO), keyUp(1.41, kKeyO), keyDown(1.5, kKeyL), keyUp(1.51, kKeyL),
-                   keyDown(1.6, kKeyP), keyUp(1.61, kKeyP)}},
+                 {{keyDown(1, kKeyP), keyUp(1.01, kKeyP), keyDown(1.1, kKeyO), keyUp(1.11, kKeyO), keyDown(1.2, kKeyL),
+                   keyUp(1.21, kKeyL), keyDown(1.3, kKeyP), keyUp(1.31, kKeyP), keyDown(1.4, kKeyO), keyUp(1.41, kKeyO),
+                   keyDown(1.5, kKeyL), keyUp(1.51, kKeyL), keyDown(1.6, kKeyP), keyUp(1.61, kKeyP)}},
                  {"key:51", "key:51", "key:51", "key:51", "appEvent:3"}}),
     [](const ::testing::TestParamInfo<Sequence> &info) { return std::to_string(info.index); });
 
@@ -244,4 +281,4 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldKeys{"the popup shows", {}, true, false, false}),
     [](const ::testing::TestParamInfo<HeldKeys> &info) { return std::to_string(info.index); });
 
-} // namespace
+}  // namespace

@@ -23,37 +23,67 @@ bool isNonLatinLetter(unsigned long keysym)
     return (keysym > 0xff && keysym < 0xfe00) || keysym >= 0x01000100;
 }
 
-} // namespace
+}  // namespace
 
 std::uint16_t InputDecoder::keyCodeFor(unsigned long keysym, std::uint8_t keycode)
 {
     switch (keysym) {
-    case XK_x: case XK_X: return kKeyX;
-    case XK_c: case XK_C: return kKeyC;
-    case XK_v: case XK_V: return kKeyV;
-    case XK_o: case XK_O: return kKeyO;
-    case XK_p: case XK_P: return kKeyP;
-    case XK_l: case XK_L: return kKeyL;
-    case XK_Return: case XK_KP_Enter: return kKeyReturn;
-    case XK_BackSpace: return kKeyBackSpace;
-    case XK_Escape: return kKeyEscape;
-    default: return std::uint16_t(kKeyOther + keycode);
+    case XK_x:
+    case XK_X:
+        return kKeyX;
+    case XK_c:
+    case XK_C:
+        return kKeyC;
+    case XK_v:
+    case XK_V:
+        return kKeyV;
+    case XK_o:
+    case XK_O:
+        return kKeyO;
+    case XK_p:
+    case XK_P:
+        return kKeyP;
+    case XK_l:
+    case XK_L:
+        return kKeyL;
+    case XK_Return:
+    case XK_KP_Enter:
+        return kKeyReturn;
+    case XK_BackSpace:
+        return kKeyBackSpace;
+    case XK_Escape:
+        return kKeyEscape;
+    default:
+        return std::uint16_t(kKeyOther + keycode);
     }
 }
 
 std::uint64_t InputDecoder::modifierBitFor(unsigned long keysym)
 {
     switch (keysym) {
-    case XK_Control_L: return kModControlL;
-    case XK_Control_R: return kModControlR;
-    case XK_Shift_L: return kModShiftL;
-    case XK_Shift_R: return kModShiftR;
-    case XK_Alt_L: return kModAltL;
-    case XK_Alt_R: case XK_ISO_Level3_Shift: return kModAltR;
-    case XK_Super_L: case XK_Meta_L: return kModSuperL;
-    case XK_Super_R: case XK_Meta_R: return kModSuperR;
-    case XK_Caps_Lock: return kModCapsLock;
-    default: return 0;
+    case XK_Control_L:
+        return kModControlL;
+    case XK_Control_R:
+        return kModControlR;
+    case XK_Shift_L:
+        return kModShiftL;
+    case XK_Shift_R:
+        return kModShiftR;
+    case XK_Alt_L:
+        return kModAltL;
+    case XK_Alt_R:
+    case XK_ISO_Level3_Shift:
+        return kModAltR;
+    case XK_Super_L:
+    case XK_Meta_L:
+        return kModSuperL;
+    case XK_Super_R:
+    case XK_Meta_R:
+        return kModSuperR;
+    case XK_Caps_Lock:
+        return kModCapsLock;
+    default:
+        return 0;
     }
 }
 
@@ -149,4 +179,4 @@ bool InputDecoder::buttonRelease(unsigned button, std::uint32_t serverTimeMs, In
     return true;
 }
 
-} // namespace vorozo::x11
+}  // namespace vorozo::x11

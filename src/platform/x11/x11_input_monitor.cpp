@@ -18,11 +18,11 @@ struct X11InputMonitor::State {
     QString displayName;
     Mechanism wanted = Mechanism::Automatic;
 
-    Display *display = nullptr;   // XInput 2 events; with RECORD the control connection
-    Display *data = nullptr;      // RECORD's data connection
+    Display *display = nullptr;  // XInput 2 events; with RECORD the control connection
+    Display *data = nullptr;     // RECORD's data connection
     XRecordContext context = 0;
     int xiOpcode = -1;
-    int xkbEventBase = -1;        // -1: the server has no XKB
+    int xkbEventBase = -1;  // -1: the server has no XKB
     std::unique_ptr<QSocketNotifier> notifier, dataNotifier;
     // Receiver of the notifiers' signals and of queued calls: dropped with us,
     // while stopped notifiers linger until their deferred deletion.
@@ -31,8 +31,8 @@ struct X11InputMonitor::State {
     x11::InputDecoder decoder;
     std::function<void(const InputEvent &)> *onEvent = nullptr;
     bool running = false;
-    int dispatching = 0;          // inside pump() or XRecordProcessReplies()
-    bool closePending = false;    // stop() was called from an event handler
+    int dispatching = 0;        // inside pump() or XRecordProcessReplies()
+    bool closePending = false;  // stop() was called from an event handler
     QString description, error;
 
     bool startXInput2();
@@ -45,8 +45,7 @@ struct X11InputMonitor::State {
     static void recorded(XPointer closure, XRecordInterceptData *data);
 };
 
-X11InputMonitor::X11InputMonitor(const QString &displayName, Mechanism mechanism)
-    : d(std::make_unique<State>())
+X11InputMonitor::X11InputMonitor(const QString &displayName, Mechanism mechanism) : d(std::make_unique<State>())
 {
     d->displayName = displayName;
     d->wanted = mechanism;
@@ -89,8 +88,10 @@ bool X11InputMonitor::start()
     if (!ok) {
         if (d->error.isEmpty())
             d->error = d->wanted == Mechanism::XInput2 ? QStringLiteral("The X server does not offer XInput 2.")
-                : d->wanted == Mechanism::Record ? QStringLiteral("The X server does not offer RECORD.")
-                : QStringLiteral("The X server offers neither XInput 2 nor RECORD, so the keyboard and mouse cannot be watched.");
+                       : d->wanted == Mechanism::Record
+                           ? QStringLiteral("The X server does not offer RECORD.")
+                           : QStringLiteral("The X server offers neither XInput 2 nor RECORD, so the keyboard and "
+                                            "mouse cannot be watched.");
         d->close();
         return false;
     }
@@ -116,7 +117,8 @@ bool X11InputMonitor::start()
     d->running = true;
     // Events that arrived during the round trips above are already queued
     // in Xlib, where the socket notifier cannot see them.
-    QMetaObject::invokeMethod(d->receiver.get(), [s] { s->pump(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        d->receiver.get(), [s] { s->pump(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -225,7 +227,8 @@ void X11InputMonitor::State::loadKeymap()
     if (xkbEventBase >= 0) {
         for (int group = 0; group < XkbNumKbdGroups; ++group)
             for (int kc = minCode; kc <= maxCode; ++kc)
-                if (const KeySym sym = XkbKeycodeToKeysym(display, ::KeyCode(kc), group, 0); sym != NoSymbol || group == 0)
+                if (const KeySym sym = XkbKeycodeToKeysym(display, ::KeyCode(kc), group, 0);
+                    sym != NoSymbol || group == 0)
                     decoder.setKeysym(std::uint8_t(kc), group, sym);
         return;
     }
@@ -331,4 +334,4 @@ void X11InputMonitor::State::recorded(XPointer closure, XRecordInterceptData *da
     XRecordFreeData(data);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -29,4 +29,4 @@ private:
     std::unique_ptr<State> d;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -33,16 +33,26 @@ constexpr std::array<ModifierKey, 9> kModifierKeys = {{
 KeySym keysymFor(std::uint16_t keyCode)
 {
     switch (keyCode) {
-    case kKeyX: return XK_x;
-    case kKeyC: return XK_c;
-    case kKeyV: return XK_v;
-    case kKeyO: return XK_o;
-    case kKeyP: return XK_p;
-    case kKeyL: return XK_l;
-    case kKeyReturn: return XK_Return;
-    case kKeyBackSpace: return XK_BackSpace;
-    case kKeyEscape: return XK_Escape;
-    default: return NoSymbol;
+    case kKeyX:
+        return XK_x;
+    case kKeyC:
+        return XK_c;
+    case kKeyV:
+        return XK_v;
+    case kKeyO:
+        return XK_o;
+    case kKeyP:
+        return XK_p;
+    case kKeyL:
+        return XK_l;
+    case kKeyReturn:
+        return XK_Return;
+    case kKeyBackSpace:
+        return XK_BackSpace;
+    case kKeyEscape:
+        return XK_Escape;
+    default:
+        return NoSymbol;
     }
 }
 
@@ -51,7 +61,7 @@ bool isDown(const char keys[32], ::KeyCode code)
     return code != 0 && (keys[code / 8] & (1 << (code % 8)));
 }
 
-} // namespace
+}  // namespace
 
 X11KeyInjector::X11KeyInjector(const QString &displayName)
 {
@@ -167,4 +177,4 @@ void X11KeyInjector::postAppDefinedEvent(std::uint64_t flags)
     XFlush(m_display);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

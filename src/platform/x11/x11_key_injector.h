@@ -28,4 +28,4 @@ private:
     bool m_xtest = false;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -43,7 +43,7 @@ std::optional<QString> textOf(const QMimeData *mime)
     return mime->text();
 }
 
-} // namespace
+}  // namespace
 
 // The text we put on the clipboard. Qt asks it for its data only to answer
 // another application's request for it (the list of targets comes from
@@ -82,8 +82,7 @@ struct X11Pasteboard::PendingRead {
     std::vector<std::unique_ptr<Waiter>> waiters;
 };
 
-X11Pasteboard::X11Pasteboard(const QString &displayName)
-    : m_context(std::make_unique<QObject>())
+X11Pasteboard::X11Pasteboard(const QString &displayName) : m_context(std::make_unique<QObject>())
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_reader = std::make_unique<x11::SelectionReader>(displayName);
@@ -228,7 +227,7 @@ bool X11Pasteboard::holdsOwnWrite() const
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
     return m_ownWrite && (!m_reader || clipboard->ownsClipboard())
-        && clipboard->mimeData(QClipboard::Clipboard) == m_ownWrite.data();
+           && clipboard->mimeData(QClipboard::Clipboard) == m_ownWrite.data();
 }
 
 std::shared_ptr<const QMimeData> X11Pasteboard::lastContents() const
@@ -249,7 +248,7 @@ void X11Pasteboard::readContents(int timeoutMs, std::function<void(std::shared_p
     } else {
         owner = m_reader->owner();
         if (m_contents && m_contentsChange == m_count && m_contentsOwner == owner)
-            ready = m_contents;                 // this change has been read already
+            ready = m_contents;  // this change has been read already
     }
     if (ready) {
         QTimer::singleShot(0, m_context.get(), [done = std::move(done), ready] { done(ready); });
@@ -259,4 +258,4 @@ void X11Pasteboard::readContents(int timeoutMs, std::function<void(std::shared_p
     addWaiter(readOfCurrentChange(timeoutMs, owner), timeoutMs, std::move(done));
 }
 
-} // namespace vorozo
+}  // namespace vorozo

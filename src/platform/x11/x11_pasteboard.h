@@ -57,7 +57,7 @@ private:
     std::unique_ptr<x11::SelectionReader> m_reader;
     qint64 m_count = 0;
     std::optional<QString> m_text;
-    Contents m_contents;            // what the read of change m_contentsChange gave
+    Contents m_contents;  // what the read of change m_contentsChange gave
     qint64 m_contentsChange = -1;
     unsigned long m_contentsOwner = 0;
     std::vector<std::unique_ptr<PendingRead>> m_reads;
@@ -65,4 +65,4 @@ private:
     bool m_closing = false;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

@@ -41,16 +41,16 @@ constexpr int kTargetsRequest = -1;  // "current" while asking for TARGETS
 // so that a late answer to it cannot be taken for a new read's.
 constexpr int kQuarantineMs = 30000;
 
-} // namespace
+}  // namespace
 
 struct SelectionReader::State {
     struct Read {
         Atom property = None;
         bool started = false;
         bool awaitingIncr = false;
-        int current = kTargetsRequest;     // index into kTargets
-        std::vector<int> queue;            // targets still to ask for
-        QByteArray incr;                   // pieces of an INCR transfer
+        int current = kTargetsRequest;  // index into kTargets
+        std::vector<int> queue;         // targets still to ask for
+        QByteArray incr;                // pieces of an INCR transfer
         std::vector<std::pair<int, QByteArray>> results;
         std::unique_ptr<QTimer> deadline;
         std::function<void(std::shared_ptr<const QMimeData>)> done;
@@ -65,7 +65,7 @@ struct SelectionReader::State {
     int propertiesMade = 0;
     std::vector<std::unique_ptr<Read>> reads;  // the first one is under way, the others wait
     std::vector<std::function<void(std::shared_ptr<const QMimeData>)>> abandoned;  // to be told
-    std::unique_ptr<QObject> context;  // owns the notifier and timers
+    std::unique_ptr<QObject> context;                                              // owns the notifier and timers
     QSocketNotifier *notifier = nullptr;
     bool pumpScheduled = false;
 
@@ -82,8 +82,7 @@ struct SelectionReader::State {
     void tellAbandoned();
 };
 
-SelectionReader::SelectionReader(const QString &displayName, const char *selection)
-    : d(std::make_unique<State>())
+SelectionReader::SelectionReader(const QString &displayName, const char *selection) : d(std::make_unique<State>())
 {
     d->context = std::make_unique<QObject>();
     const QString name = displayName.isEmpty() ? defaultDisplayName() : displayName;
@@ -161,7 +160,8 @@ void SelectionReader::read(int timeoutMs, std::function<void(std::shared_ptr<con
     d->reads.push_back(std::move(read));
     if (d->reads.size() == 1) {
         // Started from the event loop, so that done never runs inside read().
-        QMetaObject::invokeMethod(d->context.get(), [s] { s->startFirst(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            d->context.get(), [s] { s->startFirst(); }, Qt::QueuedConnection);
     }
 }
 
@@ -192,13 +192,15 @@ void SelectionReader::abandonAll()
         if (read->property != None) {  // a late answer may still come to it
             const Atom property = read->property;
             State *s = d.get();
-            QTimer::singleShot(kQuarantineMs, d->context.get(), [s, property] { s->freeProperties.push_back(property); });
+            QTimer::singleShot(kQuarantineMs, d->context.get(),
+                               [s, property] { s->freeProperties.push_back(property); });
         }
         d->abandoned.push_back(std::move(read->done));
         read->deadline.release()->deleteLater();
     }
     State *s = d.get();
-    QMetaObject::invokeMethod(d->context.get(), [s] { s->tellAbandoned(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        d->context.get(), [s] { s->tellAbandoned(); }, Qt::QueuedConnection);
 }
 
 void SelectionReader::State::tellAbandoned()
@@ -229,10 +231,13 @@ void SelectionReader::State::schedulePump()
     if (pumpScheduled)
         return;
     pumpScheduled = true;
-    QMetaObject::invokeMethod(context.get(), [this] {
-        pumpScheduled = false;
-        pump();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context.get(),
+        [this] {
+            pumpScheduled = false;
+            pump();
+        },
+        Qt::QueuedConnection);
 }
 
 void SelectionReader::State::pump()
@@ -343,8 +348,8 @@ void SelectionReader::State::takeTargets(Read *read, const Property &list)
 void SelectionReader::State::requestNext(Read *read)
 {
     // Text: the first one that gave something wins.
-    const bool haveText = std::any_of(read->results.begin(), read->results.end(),
-                                      [](const auto &r) { return r.first < kTextTargets; });
+    const bool haveText =
+        std::any_of(read->results.begin(), read->results.end(), [](const auto &r) { return r.first < kTextTargets; });
     while (!read->queue.empty() && haveText && read->queue.front() < kTextTargets)
         read->queue.erase(read->queue.begin());
     if (read->queue.empty()) {
@@ -375,8 +380,9 @@ void SelectionReader::State::finish(Read *read, bool timedOut)
         }
     }
     if (wasFirst && !reads.empty())
-        QMetaObject::invokeMethod(context.get(), [this] { startFirst(); }, Qt::QueuedConnection);
-std::shared_ptr<QMimeData> mime;
+        QMetaObject::invokeMethod(
+            context.get(), [this] { startFirst(); }, Qt::QueuedConnection);
+    std::shared_ptr<QMimeData> mime;
     if (!timedOut) {
         mime = std::make_shared<QMimeData>();
         for (auto &[index, bytes] : owned->results) {
@@ -400,4 +406,4 @@ std::shared_ptr<QMimeData> mime;
         owned->done(mime);
 }
 
-} // namespace vorozo::x11
+}  // namespace vorozo::x11

@@ -45,4 +45,4 @@ private:
     std::unique_ptr<State> d;
 };
 
-} // namespace vorozo::x11
+}  // namespace vorozo::x11

@@ -30,7 +30,7 @@ void installHandler()
     g_previous = XSetErrorHandler(onError);
 }
 
-} // namespace
+}  // namespace
 
 Display *qtDisplay()
 {
@@ -50,14 +50,15 @@ QString defaultDisplayName()
 bool isWaylandSession()
 {
     return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 Display *openDisplay(const QString &name, QString *error)
 {
-    const QString wayland = isWaylandSession()
-        ? QStringLiteral(" This is a Wayland session; Vorozo needs X11 (an X11 session, or XWayland).")
-        : QString();
+    const QString wayland =
+        isWaylandSession()
+            ? QStringLiteral(" This is a Wayland session; Vorozo needs X11 (an X11 session, or XWayland).")
+            : QString();
     if (name.isEmpty()) {
         if (error)
             *error = QStringLiteral("No X display: DISPLAY is not set.") + wayland;
@@ -98,8 +99,9 @@ bool readProperty(Display *display, Window window, Atom property, Atom type, Pro
         unsigned long items = 0, bytesAfter = 0;
         unsigned char *data = nullptr;
         // Read in pieces of 4 MB; the property goes (when asked) with the last one.
-        if (XGetWindowProperty(display, window, property, offset, 1 << 20, remove ? True : False, type,
-                               &actualType, &format, &items, &bytesAfter, &data) != Success)
+        if (XGetWindowProperty(display, window, property, offset, 1 << 20, remove ? True : False, type, &actualType,
+                               &format, &items, &bytesAfter, &data)
+            != Success)
             return false;
         if (actualType == None || (type != AnyPropertyType && actualType != type)) {
             if (data)
@@ -149,4 +151,4 @@ Window readWindow(Display *display, Window window, Atom property)
     return p.longs.front();
 }
 
-} // namespace vorozo::x11
+}  // namespace vorozo::x11

@@ -31,12 +31,12 @@ bool isWaylandSession();
 struct Property {
     Atom type = 0;
     int format = 0;
-    QByteArray bytes;                 // format 8 and 16: the data as is
-    std::vector<unsigned long> longs; // format 32: one value per item
+    QByteArray bytes;                  // format 8 and 16: the data as is
+    std::vector<unsigned long> longs;  // format 32: one value per item
 };
 bool readProperty(Display *display, Window window, Atom property, Atom type, Property *out, bool remove = false);
 QByteArray readStringProperty(Display *display, Window window, Atom property);  // STRING or UTF8_STRING
 bool readCardinal(Display *display, Window window, Atom property, unsigned long *value);
 Window readWindow(Display *display, Window window, Atom property);
 
-} // namespace vorozo::x11
+}  // namespace vorozo::x11

@@ -34,8 +34,8 @@ enum AtomIndex {
     AtomCount
 };
 const char *const kAtomNames[AtomCount] = {
-    "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING",
-    "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "WM_STATE",
+    "_NET_ACTIVE_WINDOW",       "_NET_WM_PID", "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_GTK_APPLICATION_ID",
+    "_KDE_NET_WM_DESKTOP_FILE", "WM_STATE",
 };
 
 // "org.kde.kate.desktop" or "/usr/share/applications/org.kde.kate.desktop"
@@ -49,7 +49,7 @@ QString desktopIdFromFileName(QString value)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 struct X11Workspace::State {
     X11Workspace *q = nullptr;
@@ -76,8 +76,7 @@ struct X11Workspace::State {
     void requestActivation(Window window);
 };
 
-X11Workspace::X11Workspace(const QString &displayName)
-    : d(std::make_unique<State>())
+X11Workspace::X11Workspace(const QString &displayName) : d(std::make_unique<State>())
 {
     d->q = this;
     d->displayName = displayName;
@@ -107,7 +106,8 @@ bool X11Workspace::start()
     d->xcb = XGetXCBConnection(d->display);
     if (const xcb_query_extension_reply_t *ext = xcb_get_extension_data(d->xcb, &xcb_res_id); ext && ext->present) {
         // Client ids (and with them process ids) came with X-Resource 1.2.
-        if (xcb_res_query_version_reply_t *v = xcb_res_query_version_reply(d->xcb, xcb_res_query_version(d->xcb, 1, 2), nullptr)) {
+        if (xcb_res_query_version_reply_t *v =
+                xcb_res_query_version_reply(d->xcb, xcb_res_query_version(d->xcb, 1, 2), nullptr)) {
             d->haveXRes = v->server_major > 1 || (v->server_major == 1 && v->server_minor >= 2);
             std::free(v);
         }
@@ -195,7 +195,8 @@ void X11Workspace::State::pump()
 void X11Workspace::State::schedulePump()
 {
     if (notifier)
-        QMetaObject::invokeMethod(notifier.get(), [this] { pump(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            notifier.get(), [this] { pump(); }, Qt::QueuedConnection);
 }
 
 void X11Workspace::State::update(bool notify)
@@ -358,4 +359,4 @@ void X11Workspace::State::requestActivation(Window window)
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-} // namespace vorozo
+}  // namespace vorozo

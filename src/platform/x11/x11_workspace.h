@@ -28,4 +28,4 @@ private:
     std::unique_ptr<State> d;
 };
 
-} // namespace vorozo
+}  // namespace vorozo

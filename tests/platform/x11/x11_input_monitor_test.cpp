@@ -84,8 +84,9 @@ protected:
 TEST_P(InputMonitorX11, DescribesItsMechanism)
 {
     EXPECT_TRUE(m_monitor->isRunning());
-    EXPECT_EQ(m_monitor->description(),
-              GetParam() == X11InputMonitor::Mechanism::Record ? QStringLiteral("RECORD") : QStringLiteral("XInput2 2.2"));
+    EXPECT_EQ(m_monitor->description(), GetParam() == X11InputMonitor::Mechanism::Record
+                                            ? QStringLiteral("RECORD")
+                                            : QStringLiteral("XInput2 2.2"));
 }
 
 TEST_P(InputMonitorX11, EachModifierReportsItsOwnBit)
@@ -95,11 +96,16 @@ TEST_P(InputMonitorX11, EachModifierReportsItsOwnBit)
         KeySym keysym;
         std::uint64_t bit;
     } cases[] = {
-        {"Control_L", XK_Control_L, kModControlL}, {"Control_R", XK_Control_R, kModControlR},
-        {"Shift_L", XK_Shift_L, kModShiftL}, {"Shift_R", XK_Shift_R, kModShiftR},
-        {"Alt_L", XK_Alt_L, kModAltL}, {"Alt_R", XK_Alt_R, kModAltR},
-        {"Super_L", XK_Super_L, kModSuperL}, {"Super_R", XK_Super_R, kModSuperR},
-        {"ISO_Level3_Shift", XK_ISO_Level3_Shift, kModAltR}, {"Caps_Lock", XK_Caps_Lock, kModCapsLock},
+        {"Control_L", XK_Control_L, kModControlL},
+        {"Control_R", XK_Control_R, kModControlR},
+        {"Shift_L", XK_Shift_L, kModShiftL},
+        {"Shift_R", XK_Shift_R, kModShiftR},
+        {"Alt_L", XK_Alt_L, kModAltL},
+        {"Alt_R", XK_Alt_R, kModAltR},
+        {"Super_L", XK_Super_L, kModSuperL},
+        {"Super_R", XK_Super_R, kModSuperR},
+        {"ISO_Level3_Shift", XK_ISO_Level3_Shift, kModAltR},
+        {"Caps_Lock", XK_Caps_Lock, kModCapsLock},
     };
     for (const auto &c : cases) {
         const std::vector<InputEvent> events = eventsOf([&] {
@@ -208,11 +214,11 @@ TEST_P(InputMonitorX11, MouseButtonsComeWithThePointerPosition)
         XWindowAttributes attributes;
         Window child = 0;
         return XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable
-            && XTranslateCoordinates(x, window, DefaultRootWindow(x), 150, 100, &rootX, &rootY, &child);
+               && XTranslateCoordinates(x, window, DefaultRootWindow(x), 150, 100, &rootX, &rootY, &child);
     }));
 
-    const std::vector<InputEvent> events = eventsOf({"mousemove", QString::number(rootX), QString::number(rootY),
-                                                     "click", "3", "click", "2", "click", "1"});
+    const std::vector<InputEvent> events = eventsOf(
+        {"mousemove", QString::number(rootX), QString::number(rootY), "click", "3", "click", "2", "click", "1"});
     XDestroyWindow(x, window);
     XSync(x, False);
     ASSERT_EQ(events.size(), 2u);  // the middle button does not count
@@ -229,4 +235,4 @@ INSTANTIATE_TEST_SUITE_P(Mechanisms, InputMonitorX11,
                          ::testing::Values(X11InputMonitor::Mechanism::XInput2, X11InputMonitor::Mechanism::Record),
                          [](const auto &info) { return std::string(mechanismName(info.param)); });
 
-} // namespace
+}  // namespace

@@ -85,12 +85,8 @@ TEST_F(KeyInjectorX11, TypesKeysByKeycodeWithModifiers)
         std::uint64_t down;
         const char *expected;
     } steps[] = {
-        {other(XK_q), 0, "q"},
-        {other(XK_q), kModShiftL, "qQ"},
-        {other(XK_w), kModShiftR, "qQW"},
-        {kKeyReturn, 0, "qQW\n"},
-        {other(XK_z), 0, "qQW\nz"},
-        {kKeyBackSpace, 0, "qQW\n"},
+        {other(XK_q), 0, "q"},    {other(XK_q), kModShiftL, "qQ"}, {other(XK_w), kModShiftR, "qQW"},
+        {kKeyReturn, 0, "qQW\n"}, {other(XK_z), 0, "qQW\nz"},      {kKeyBackSpace, 0, "qQW\n"},
         {kKeyL, 0, "qQW\nl"},
     };
     for (const auto &step : steps) {
@@ -181,4 +177,4 @@ TEST_F(KeyInjectorX11, AppDefinedEventReachesRootListeners)
     EXPECT_EQ(std::uint64_t(message.data.l[1]), flags >> 32);
 }
 
-} // namespace
+}  // namespace

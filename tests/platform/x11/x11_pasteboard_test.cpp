@@ -107,10 +107,10 @@ TEST_F(PasteboardX11, ReadsAllFormatsOfOneCopy)
     const QString out = m_dir.filePath(QStringLiteral("out.txt"));
     const qint64 before = m_board->changeCount();
     startTestTarget(*m_session, out,
-                    {QStringLiteral("--offer"), QStringLiteral("text/plain=Example ✓"),
-                     QStringLiteral("--offer"), QStringLiteral("text/uri-list=https://example.org/\r\n"),
-                     QStringLiteral("--offer"), QStringLiteral("vorozo.editor.row=3/1"),
-                     QStringLiteral("--offer"), QStringLiteral("application/x-unrelated=zzz")});
+                    {QStringLiteral("--offer"), QStringLiteral("text/plain=Example ✓"), QStringLiteral("--offer"),
+                     QStringLiteral("text/uri-list=https://example.org/\r\n"), QStringLiteral("--offer"),
+                     QStringLiteral("vorozo.editor.row=3/1"), QStringLiteral("--offer"),
+                     QStringLiteral("application/x-unrelated=zzz")});
     ASSERT_TRUE(XSession::waitFor([&] { return m_board->changeCount() > before; }));
     const Contents contents = read();
     ASSERT_TRUE(contents);
@@ -189,13 +189,13 @@ TEST_F(PasteboardX11, OwnWritesReplaceEverythingAndCountAtOnce)
     EXPECT_EQ(contents->text(), text);
 
     // Other programs see it on the real clipboard.
-    const ProcessResult pasted = m_session->run(QStringLiteral("xclip"),
-        {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    const ProcessResult pasted = m_session->run(
+        QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     ASSERT_TRUE(pasted.ok()) << pasted.err.constData();
     EXPECT_EQ(QString::fromUtf8(pasted.out), text);
-    const ProcessResult targets = m_session->run(QStringLiteral("xclip"),
-        {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-         QStringLiteral("TARGETS")});
+    const ProcessResult targets = m_session->run(
+        QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                  QStringLiteral("-t"), QStringLiteral("TARGETS")});
     ASSERT_TRUE(targets.ok());
     EXPECT_TRUE(targets.out.contains("UTF8_STRING")) << targets.out.constData();
     EXPECT_FALSE(targets.out.contains("text/uri-list")) << "the old link is still offered";
@@ -213,8 +213,9 @@ TEST_F(PasteboardX11, TellsWhenAnotherProgramFetchesOurWrite)
     ASSERT_TRUE(own);
     EXPECT_EQ(own->text(), QStringLiteral("to be pasted"));
     const auto xclipOut = [this](const QStringList &extra) {
-        return m_session->run(QStringLiteral("xclip"),
-                              QStringList{QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")} + extra);
+        return m_session->run(
+            QStringLiteral("xclip"),
+            QStringList{QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")} + extra);
     };
     ASSERT_TRUE(xclipOut({QStringLiteral("-t"), QStringLiteral("TARGETS")}).ok());
     EXPECT_EQ(fetches, 0);
@@ -235,4 +236,4 @@ TEST_F(PasteboardX11, TellsWhenAnotherProgramFetchesOurWrite)
     EXPECT_TRUE(XSession::waitFor([&] { return !m_board->holdsOwnWrite(); }));
 }
 
-} // namespace
+}  // namespace

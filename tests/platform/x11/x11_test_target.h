@@ -22,8 +22,8 @@ inline TestTarget startTestTarget(XSession &session, const QString &outPath, con
     TestTarget target;
     target.outPath = outPath;
     QFile::remove(outPath);
-    target.process = session.start(QStringLiteral(VOROZO_TEST_TARGET),
-                                   QStringList{QStringLiteral("--out"), outPath} + extraArgs);
+    target.process =
+        session.start(QStringLiteral(VOROZO_TEST_TARGET), QStringList{QStringLiteral("--out"), outPath} + extraArgs);
     target.pid = target.process->processId();
     target.window = session.waitForWindowOf(target.pid);
     if (target.window)
@@ -32,4 +32,4 @@ inline TestTarget startTestTarget(XSession &session, const QString &outPath, con
     return target;
 }
 
-} // namespace vorozo::test
+}  // namespace vorozo::test

@@ -23,8 +23,8 @@ protected:
         m_session = XSession::shared();
         if (!m_session)
             GTEST_SKIP() << "Xvfb is not installed";
-        m_applications = qEnvironmentVariable("XDG_DATA_DIRS").section(QLatin1Char(':'), 0, 0)
-            + QStringLiteral("/applications");
+        m_applications =
+            qEnvironmentVariable("XDG_DATA_DIRS").section(QLatin1Char(':'), 0, 0) + QStringLiteral("/applications");
         m_targetEntry = writeFile(m_applications + QStringLiteral("/org.vorozo.TestTarget.desktop"),
                                   "[Desktop Entry]\nType=Application\nName=Vorozo Test Target\n"
                                   "Name[ja]=ボロゾ試験台\nExec=vorozo_test_target\n");
@@ -169,4 +169,4 @@ TEST_F(WorkspaceX11, ActivateBringsTheApplicationForward)
     EXPECT_EQ(m_session->activeWindow(), note);
 }
 
-} // namespace
+}  // namespace

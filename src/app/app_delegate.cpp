@@ -40,6 +40,15 @@ AppDelegate::AppDelegate()
     connect(&m_wakeTimer, &QTimer::timeout, this, &AppDelegate::saveSettingsAfterWake);
     m_alertTimer.setSingleShot(true);
     connect(&m_alertTimer, &QTimer::timeout, this, &AppDelegate::runLaunchCheck);
+    // A logout, kill or Ctrl+C quits like Quit, and the session manager's
+    // request to save comes first.
+    connect(&m_quitSignals, &QuitSignals::quitRequested, this, &AppDelegate::quitKeepingEdits);
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, [this] {
+            if (m_editor)
+                m_editor->saveOpenEdits();
+        });
+    }
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -108,7 +117,7 @@ void AppDelegate::buildShell()
         [] { QCoreApplication::quit(); });
     connect(m_alerts.get(), &Alerts::accessibilityTextDecided, m_settingsView, &SettingsView::setAccessibilityText);
 
-    m_tray = TrayIcon::createIfAvailable([this] { showMainWindow(); }, [] { QCoreApplication::quit(); });
+    m_tray = TrayIcon::createIfAvailable([this] { showMainWindow(); }, [this] { quitKeepingEdits(); });
     if (m_tray)
         QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -158,8 +167,8 @@ void AppDelegate::listenForRequests(SingleInstance &instance)
                                                : m_services->serviceAddToThisApp(text);
         });
     });
-    instance.setHandler(QStringLiteral("quit"), [](const QString &) {
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    instance.setHandler(QStringLiteral("quit"), [this](const QString &) {
+        QTimer::singleShot(0, this, &AppDelegate::quitKeepingEdits);
         return InstanceReply::success();
     });
     if (instance.isListening())
@@ -210,6 +219,14 @@ void AppDelegate::showAlert(const QString &message, const QString &informative, 
 }
 
 // --- end of application shell ---
+
+void AppDelegate::quitKeepingEdits()
+{
+    qCInfo(lcApp) << "quitting on request";
+    if (m_editor)
+        m_editor->saveOpenEdits();
+    QCoreApplication::quit();
+}
 
 void AppDelegate::installInputMonitor()
 {

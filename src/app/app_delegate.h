@@ -5,6 +5,7 @@
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/qt_folder_chooser.h"
+#include "app/quit_signals.h"
 #include "app/services_intake.h"
 #include "app/settings_view.h"
 #include "app/single_instance.h"
@@ -59,6 +60,8 @@ private:
     void buildEditor();
     void buildServices();
     void showAppInfo();
+    // Quits as the menu's Quit does, keeping what is being edited.
+    void quitKeepingEdits();
 
     // Work after the system wakes: no key counts as held, and the settings
     // are saved again a while later.
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<SelectorMenuBuilder> m_selectorBuilder;
     std::unique_ptr<ServicesIntake> m_services;
 
+    QuitSignals m_quitSignals;
     QTimer m_wakeTimer;
     QTimer m_alertTimer;
     bool m_launchCheckDone = false;

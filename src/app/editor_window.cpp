@@ -73,6 +73,14 @@ void EditorWindow::selectTopRow(int row)
     m_columns->reloadColumns();
 }
 
+void EditorWindow::saveOpenEdits()
+{
+    for (int i = 0; i < EditorColumns::kColumnCount; ++i)
+        m_view->tableView(i)->commitOpenEdit();
+    if (!m_popover->saveBeforeQuit())
+        qCWarning(lcEditor) << "the item editor's texts could not be saved before quitting";
+}
+
 bool EditorWindow::isPopoverEditing() const
 {
     return m_popover->popoverIsEditing();

@@ -56,6 +56,9 @@ public:
 
     // True while the item editor holds an edit of its own.
     bool isPopoverEditing() const;
+    // Vorozo is quitting: an open title edit is stored, and the open item
+    // editor keeps its texts as its save mode says a close does.
+    void saveOpenEdits();
 
     // --- IntakeEditor ---
     void pointEditorAt(const QString &bundleId, bool orderFront) override;

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QtMath>
 
@@ -190,6 +191,19 @@ QMenu *OBTableView::buildMenu(const EditorMenu &described, QWidget *parent,
         };
     fill(menu, described.entries);
     return menu;
+}
+
+void OBTableView::commitOpenEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // The delegate's title editor is a line edit on the viewport.
+    for (auto *editor : viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible())
+            continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 }  // namespace vorozo

@@ -35,6 +35,10 @@ public:
     // Builds a QMenu from a described one; run gets the record of a chosen entry.
     static QMenu *buildMenu(const EditorMenu &menu, QWidget *parent, const std::function<void(const Record &)> &run);
 
+    // An open in-place edit of a title is stored and closed, as leaving the
+    // field would; nothing when none is open.
+    void commitOpenEdit();
+
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;

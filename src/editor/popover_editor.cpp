@@ -298,6 +298,13 @@ void PopoverEditor::popoverCancelBtnAct()
     close();
 }
 
+bool PopoverEditor::saveBeforeQuit()
+{
+    if (!m_shown || !m_close.popoverWillClose(popoverIsEditing()))
+        return true;
+    return popoverSaveText();
+}
+
 bool PopoverEditor::finishClose()
 {
     if (m_closeFinished)

@@ -57,6 +57,10 @@ public:
     // popoverMessage, when the row is gone, holds another record, or could
     // not be stored.
     bool popoverSaveText();
+    // Vorozo is quitting: the open popover keeps its texts as a close would
+    // in save-on-close mode (in save-only-on-OK mode nothing is saved).
+    // False when a save was due and failed.
+    bool saveBeforeQuit();
     // Runs the check of the title or the text and returns what the result
     // alert shows; none when there is nothing to run.
     std::optional<QString> popoverCheckAnswer(PopoverCheckSource source);

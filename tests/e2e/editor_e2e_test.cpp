@@ -26,16 +26,12 @@ QList<Record> commonItems(const QString &home)
     return Record(r.value.toMap()).items();
 }
 
-TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
+// Starts Vorozo on a fresh home whose `common` holds one item. Left Control
+// pops up `common` alone, left Shift opens the editor; the defaults add and
+// edit new items, save the item editor on every close, and edit entries on
+// a right double click.
+void startVorozo(XSession &x, const QString &h, QProcess &vorozo)
 {
-    XSession *session = XSession::shared();
-    if (!session)
-        GTEST_SKIP() << "no X session (Xvfb and openbox are not installed)";
-    XSession &x = *session;
-    QTemporaryDir home;
-    const QString h = home.path();
-    // Left Control pops up `common` alone, left Shift opens the editor; the
-    // defaults add and edit new items and edit entries on a right double click.
     writeFile(h + QStringLiteral("/.config/Vorozo/Vorozo.conf"), "[General]\nVersion=0\nModPopUp=4097\nOtherPopUp=2\n");
     Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
     common.setItems({*makeRecord(kTypeText, QStringLiteral("first"), QStringLiteral("first text"))});
@@ -47,10 +43,21 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
-    QProcess vorozo;
     vorozo.setProcessEnvironment(env);
     vorozo.setProcessChannelMode(QProcess::MergedChannels);
     vorozo.start(QStringLiteral(VOROZO_BINARY), {});
+}
+
+TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
+{
+    XSession *session = XSession::shared();
+    if (!session)
+        GTEST_SKIP() << "no X session (Xvfb and openbox are not installed)";
+    XSession &x = *session;
+    QTemporaryDir home;
+    const QString h = home.path();
+    QProcess vorozo;
+    startVorozo(x, h, vorozo);
     QString log;
     const auto logged = [&](const QString &text) {
         log += QString::fromUtf8(vorozo.readAll());
@@ -132,6 +139,45 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     x.stopProgram(target.process);
     vorozo.terminate();
     vorozo.waitForFinished(5000);
+}
+
+TEST(EditorE2E, QuittingBySignalKeepsTheOpenItemEditorsText)
+{
+    XSession *session = XSession::shared();
+    if (!session)
+        GTEST_SKIP() << "no X session (Xvfb and openbox are not installed)";
+    XSession &x = *session;
+    QTemporaryDir home;
+    const QString h = home.path();
+    QProcess vorozo;
+    startVorozo(x, h, vorozo);
+    QString log;
+    const auto logged = [&](const QString &text) {
+        log += QString::fromUtf8(vorozo.readAll());
+        return log.contains(text);
+    };
+    ASSERT_TRUE(XSession::waitFor([&] { return logged(QLatin1String(logline::kWatchingInput)); }, 20000))
+        << log.toStdString();
+    const unsigned long window = x.waitForWindowOf(vorozo.processId());
+    ASSERT_NE(window, 0u);
+    x.activate(window);
+    XSession::waitFor([] { return false; }, 500);
+
+    // A new item, its item editor open and typed into, then a logout's SIGTERM.
+    ASSERT_TRUE(x.xdotool({"mousemove", "--window", QString::number(window), "120", "400", "click", "1"}));
+    XSession::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(x.xdotool({"key", "ctrl+t"}));
+    ASSERT_TRUE(XSession::waitFor([&] { return commonItems(h).size() == 2; }, 5000));
+    XSession::waitFor([] { return false; }, 500);
+    ASSERT_TRUE(x.xdotool({"type", "--delay", "30", "typed before the logout"}));
+    XSession::waitFor([] { return false; }, 300);
+    ASSERT_NE(commonItems(h).last().data(), QStringLiteral("typed before the logout"));  // not saved yet
+
+    vorozo.terminate();
+    ASSERT_TRUE(vorozo.waitForFinished(10000));
+    EXPECT_EQ(vorozo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vorozo.exitCode(), 0);
+    EXPECT_EQ(commonItems(h).last().data(), QStringLiteral("typed before the logout")) << log.toStdString();
 }
 
 }  // namespace

@@ -213,4 +213,22 @@ TEST_F(OBTableViewTest, InPlaceTitleEditIsSaved)
     EXPECT_EQ(fileTree(), QStringLiteral("new,<?php echo $t;"));
 }
 
+TEST_F(OBTableViewTest, AnOpenTitleEditIsStoredWhenVorozoQuits)
+{
+    writeMenu(kTestBundleId, {textItem(QStringLiteral("old"))});
+    open();
+    OBTableView *t = table(0);
+    t->commitOpenEdit();  // none open: nothing happens
+    EXPECT_EQ(fileTree(), QStringLiteral("old"));
+
+    click(0, 0);
+    key(0, Qt::Key_F2);
+    QLineEdit *editor = t->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("typed, never confirmed"));
+    t->commitOpenEdit();
+    EXPECT_EQ(fileTree(), QStringLiteral("typed, never confirmed"));
+    EXPECT_FALSE(editor->isVisible());
+}
+
 }  // namespace

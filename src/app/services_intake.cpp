@@ -91,7 +91,8 @@ IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const Q
     result.savedTo = saveAs;
     result.shownTarget = bundleId;
     result.selectedRow = count - 1;
-    result.message = QStringLiteral("added to %1 as item %2").arg(saveAs).arg(count);
+    // Numbered from 0, as `vorozo list` and `vorozo export` number the items.
+    result.message = QStringLiteral("added to %1 as item %2").arg(saveAs).arg(count - 1);
     if (result.newFile)
         result.message += QStringLiteral(" (a new menu file)");
     if (saveAs != bundleId)

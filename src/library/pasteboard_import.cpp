@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <optional>
@@ -199,17 +198,6 @@ QList<Record> fromFile(const QString &localFile, const ImportOptions &options, Q
     return {*makeRecord(kTypeFile, name, path)};
 }
 
-// Characters as the reader sees them: "が" written as two code points and
-// a flag emoji are one each.
-qsizetype characterCount(const QString &text, qsizetype atMost)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (count < atMost && finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
-
 QList<Record> fromText(const QString &raw, const ImportOptions &options, QString *error)
 {
     QString text = raw;
@@ -217,7 +205,9 @@ QList<Record> fromText(const QString &raw, const ImportOptions &options, QString
     text.replace(u'\r', u'\n');
     const QString trimmed = text.trimmed();  // QChar::isSpace: Unicode spaces, U+3000 included
     if (!trimmed.contains(u'\n')) {
-        if (characterCount(trimmed, 2) < 2) {
+        // Lengths count UTF-16 units, as everywhere in the menu files: a
+        // single emoji (two units) is long enough, a single "あ" is not.
+        if (trimmed.size() < 2) {
             setError(error, trimmed.isEmpty() ? QStringLiteral("the text is empty")
                                               : QStringLiteral("a text of one character is not added"));
             return {};

@@ -9,6 +9,7 @@
 #include "support/vorozo_cli.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -128,8 +129,7 @@ TEST_F(CliAddTest, WithoutARunningVorozoTheTextGoesToTheEndOfCommon)
         const QList<Record> before = items(m_common);
         const test::CliResult run = vorozo(c.args, c.input);
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_EQ(run.out,
-                  QStringLiteral("Vorozo is not running: added to common as item %1\n").arg(before.size() + 1));
+        EXPECT_EQ(run.out, QStringLiteral("Vorozo is not running: added to common as item %1\n").arg(before.size()));
         const QList<Record> after = items(m_common);
         ASSERT_EQ(after.size(), before.size() + 1);
         EXPECT_EQ(after.mid(0, before.size()), before);
@@ -182,13 +182,18 @@ TEST_F(CliAddTest, TheRunningVorozoAddsAndAnswers)
     const QString text = QStringLiteral("常駐先へ\n二行目 100%");
     test::CliResult run = vorozo({QStringLiteral("add"), text});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("added to common as item %1\n").arg(before.size() + 1));
+    EXPECT_EQ(run.out, QStringLiteral("added to common as item %1\n").arg(before.size()));
     EXPECT_EQ(items(m_common).last(), test::text(text));
+    // `vorozo list` shows the record under the same number.
+    const test::CliResult list = vorozo({QStringLiteral("list")});
+    EXPECT_TRUE(list.out.contains(
+        QRegularExpression(QStringLiteral("(^|\n)%1 +text +常駐先へ\\\\n二行目 100%").arg(before.size()))))
+        << list.out.toStdString();
 
     // The application in front as the running copy tracks it: here Vorozo itself.
     run = vorozo({QStringLiteral("add"), QStringLiteral("--to"), QStringLiteral("app"), QStringLiteral("x")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.startsWith(QStringLiteral("added to org.vorozo.Vorozo as item 1"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("added to org.vorozo.Vorozo as item 0"))) << run.out.toStdString();
 
     // A refusal of the running copy is an error here.
     const QByteArray garbage = "<plist><dict><key>MenuItems</key>";

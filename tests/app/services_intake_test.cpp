@@ -65,7 +65,7 @@ TEST_F(ServicesIntakeTest, AppendsToCommonAndSelectsTheNewRow)
     const Record before = *readMenu(kCommonName);
     const IntakeResult result = m_intake.serviceAddToCommon(QStringLiteral("abc"));
     ASSERT_TRUE(result.ok) << result.message.toStdString();
-    EXPECT_EQ(result.message, QStringLiteral("added to common as item 5"));
+    EXPECT_EQ(result.message, QStringLiteral("added to common as item 4"));
 
     const Record after = *readMenu(kCommonName);
     ASSERT_EQ(after.items().size(), 5);

@@ -39,8 +39,9 @@ void EditorColumn::setTableDicArray(const std::optional<QList<Record>> &array)
         m_dic.reset();
         m_rows.clear();
     }
-    if (m_index == 0 && m_dic)
-        m_chain.store().plistSaveRootDic(m_dic);
+    // A change that could not be saved is said, never shown as done quietly.
+    if (m_index == 0 && m_dic && !m_chain.store().plistSaveRootDic(m_dic))
+        m_chain.host().footer(kFooterNotSaved.arg(m_chain.store().lastError()), kFooterNotSavedSeconds);
     rowsReplaced();
 }
 

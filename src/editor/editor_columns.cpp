@@ -45,6 +45,10 @@ void EditorColumns::setMenuFile(const QString &bundleId, bool front)
         m_host.bringToFront();
 
     std::optional<Record> root = m_store.loadMenuFile(bundleId);
+    // Old files may hold only their items: the file's name is their id, so
+    // that edits are saved back to the file they came from.
+    if (root && root->bundleId().isEmpty())
+        root->set(kKeyBundleId, bundleId);
     if (!root) {
         const QString path = m_store.menuFilePath(bundleId);
         if (!path.isEmpty() && QFileInfo::exists(path)) {

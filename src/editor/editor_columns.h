@@ -24,6 +24,8 @@ inline const QString kFooterNoRenameScriptTitle =
 inline constexpr double kFooterNoRenameSeconds = 4.0;
 // A menu file that cannot be read is shown empty, with the reason.
 inline const QString kFooterUnreadableFile = QStringLiteral("読み込めないため表示も編集もしません: %1");
+inline const QString kFooterNotSaved = QStringLiteral("メニューファイルを保存できませんでした: %1");
+inline constexpr double kFooterNotSavedSeconds = 8.0;
 inline constexpr double kFooterUnreadableSeconds = 10.0;
 
 class EditorColumns {

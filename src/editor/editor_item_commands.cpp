@@ -195,6 +195,8 @@ void EditorItemCommands::moveItemToMenuFile(EditorColumn &column, const QString 
     std::optional<Record> root = store.loadMenuFile(bundleId);
     if (!root)
         return;
+    if (root->bundleId().isEmpty())
+        root->set(kKeyBundleId, bundleId);  // an old file of items alone is saved back to itself
     QVariantList items = root->value(kKeyMenuItems).toList();
     items.append(record->toVariant());
     root->set(kKeyMenuItems, items);

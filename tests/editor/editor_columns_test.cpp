@@ -141,6 +141,30 @@ TEST_F(EditorColumnsTest, NestedApplicationRootAlsoRewritesItsOwnFile)
     EXPECT_FALSE(QFileInfo::exists(QDir(m_dir.path()).filePath(QStringLiteral("escape.plist"))));
 }
 
+TEST_F(EditorColumnsTest, AnOldFileOfItemsAloneIsSavedBackToItself)
+{
+    // Written by the old format: a dictionary with its items and nothing else.
+    const QString old = QStringLiteral("org.example.Old");
+    QVariantMap items;
+    items.insert(kKeyMenuItems, QVariantList{textItem(QStringLiteral("O1")).toVariant()});
+    ASSERT_TRUE(plist::writeFile(menuPath(old), items));
+
+    open(old);
+    EXPECT_EQ(columnTree(0), QStringLiteral("O1"));
+    m_commands.insertItem(col(0), textItem(QStringLiteral("O2")));
+    EXPECT_EQ(fileTree(old), QStringLiteral("O1,O2"));
+    EXPECT_TRUE(m_host.lastFooter().isEmpty() || !m_host.lastFooter().contains(QStringLiteral("保存できません")))
+        << m_host.lastFooter().toStdString();
+
+    // Moved into it from another file: it arrives there.
+    writeMenu(kTestBundleId, {textItem(QStringLiteral("A"))});
+    open();
+    select({0});
+    m_commands.moveItemToMenuFile(col(0), old, false);
+    EXPECT_EQ(fileTree(old), QStringLiteral("O1,O2,A"));
+    EXPECT_EQ(fileTree(), QString());
+}
+
 TEST_F(EditorColumnsTest, WherePlacingIsAllowed)
 {
     struct Case {

@@ -7,17 +7,19 @@
 // whatever the verb makes of the rest of the line (a verb carrying free text
 // must encode its line feeds). Replies: "ok", "ok TEXT" or "error MESSAGE".
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QLocalServer;
 class QTextStream;
 class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 namespace vorozo {
 
@@ -35,10 +37,18 @@ struct InstanceReply {
 // the resident program buffer without end.
 inline constexpr qsizetype kMaxRequestBytes = 1 << 20;
 
-// The folder of the socket and the lock: $XDG_RUNTIME_DIR when it is a
-// folder, else a private folder /tmp/vorozo-UID that is created with mode
-// 0700. Empty, with the reason, when neither is usable.
-QString instanceRuntimeDir(QString *error = nullptr);
+// At most this many connections stay open; a new one beyond it drops the
+// oldest, so that idle clients cannot use up the program's descriptors.
+inline constexpr int kMaxInstanceConnections = 64;
+
+// The folder of the socket and the lock, one where only this user can write,
+// so that the lock keeps to one copy per user: $XDG_RUNTIME_DIR when it is
+// this user's folder with mode 0700; else vorozo-UID in the temporary folder;
+// else vorozo-runtime in the user's cache folder. A fallback is created with
+// mode 0700, then checked like $XDG_RUNTIME_DIR (a real folder, not a
+// symbolic link, of this user, mode 0700). Each folder passed over is named
+// in `refused` with the reason. Empty when none is usable.
+QString instanceRuntimeDir(QStringList *refused = nullptr);
 // "vorozo-UID", the socket's file name.
 QString instanceSocketName();
 
@@ -64,6 +74,8 @@ public:
     QString lockPath() const { return m_lockPath; }
     QString error() const { return m_error; }
     bool isListening() const;
+    // True once claim() holds the lock, even when it could not listen.
+    bool holdsLock() const;
 
     // The process that holds the lock, as the lock file names it; 0 when
     // unknown.
@@ -73,12 +85,21 @@ public:
     InstanceReply dispatch(const QString &line) const;
 
 private:
+    bool listen();
     void acceptConnections();
+    void serve(int fd);
+    void dropOldestConnection();
     void readRequest(QLocalSocket *socket);
 
     QString m_runtimeDir, m_socketPath, m_lockPath, m_error;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
+    // The listening socket is kept by hand rather than by QLocalServer, which
+    // closes it and deletes its file on the first failed accept (say, when
+    // descriptors run out); later starts would then find no running copy.
+    int m_listenFd = -1;
+    QSocketNotifier *m_acceptNotifier = nullptr;
+    bool m_acceptFailing = false;         // said once until an accept succeeds
+    QList<QLocalSocket *> m_connections;  // oldest first
     QHash<QString, Handler> m_handlers;
 };
 
@@ -99,9 +120,10 @@ enum class SecondStart {
 SecondStart resolveSecondStart(SingleInstance &instance, const QString &ownExecutable, QString *message);
 
 // The resident start's claim, with what the user is told: none when this
-// process goes on as the running copy (also when the socket could not be set
-// up: Vorozo still works, later starts just cannot find it), else the exit
-// status of this process.
+// process goes on as the running copy (also when it holds the lock but the
+// socket could not be set up: Vorozo still works, later starts just cannot
+// find it), else the exit status of this process. Without the lock it does
+// not run: a later start could not tell, and a second copy would start.
 std::optional<int> claimSingleCopy(SingleInstance &instance, QTextStream &err);
 
 // True when the executable counts as a development build: its path

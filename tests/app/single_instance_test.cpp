@@ -17,12 +17,20 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <thread>
+#include <vector>
 
 using namespace vorozo;
 
@@ -45,17 +53,93 @@ std::optional<InstanceReply> ask(const QString &socketPath, const QString &line,
     return reply;
 }
 
+sockaddr_un unixAddress(const QString &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray local = QFile::encodeName(path);
+    std::memcpy(address.sun_path, local.constData(), std::min(size_t(local.size()), sizeof address.sun_path - 1));
+    return address;
+}
+
 // A socket file whose server is gone, as a killed copy leaves it.
 void makeStaleSocket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray local = QFile::encodeName(path);
-    std::memcpy(address.sun_path, local.constData(), size_t(local.size()));
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    const sockaddr_un address = unixAddress(path);
+    ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     ::close(fd);
 }
+
+// A client connection that says nothing; -1 when the server cannot be
+// reached (no socket, or its queue stays full for the whole time).
+int connectIdle(const QString &path, int timeoutMs = 5000)
+{
+    const sockaddr_un address = unixAddress(path);
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return -1;
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            return fd;
+        const int error = errno;
+        ::close(fd);
+        if (error != EAGAIN || clock.elapsed() > timeoutMs)
+            return -1;
+        ::usleep(1000);
+    }
+}
+
+// Sets an environment variable (unsets it for a null value) while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QString &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// Ways another user (or a mistake) can take the temporary folder's
+// fallback before Vorozo makes it; each returns false when this machine
+// cannot set it up.
+struct Squat {
+    const char *name;
+    std::function<bool(const QString &path, const QString &ownPrivateFolder)> make;
+};
+const Squat kSquats[] = {
+    {"a file", [](const QString &path, const QString &) { return !test::writeFile(path, "x").isEmpty(); }},
+    {"a folder open to all",
+     [](const QString &path, const QString &) {
+         const QByteArray local = QFile::encodeName(path);
+         return ::mkdir(local.constData(), 0700) == 0 && ::chmod(local.constData(), 0777) == 0;
+     }},
+    {"a symbolic link to a private folder",
+     [](const QString &path, const QString &target) { return QFile::link(target, path); }},
+    {"a folder of another user",
+     [](const QString &path, const QString &) {
+         // Only root can give a folder away.
+         const QByteArray local = QFile::encodeName(path);
+         return ::mkdir(local.constData(), 0700) == 0 && ::chown(local.constData(), 65534, 65534) == 0;
+     }},
+};
 
 qint64 deadPid()
 {
@@ -199,6 +283,163 @@ TEST(SingleInstance, OversizedRequestIsRefused)
     EXPECT_TRUE(answer.startsWith("error request longer than")) << answer.toStdString();
 }
 
+TEST(SingleInstance, KeepsItsSocketWhenDescriptorsRunOut)
+{
+    QTemporaryDir runtime;
+    SingleInstance instance(runtime.path());
+    ASSERT_EQ(instance.claim(), SingleInstance::Claim::Primary);
+    instance.setHandler(QStringLiteral("show"), [](const QString &) { return InstanceReply::success(); });
+    const int client = connectIdle(instance.socketPath());
+    ASSERT_GE(client, 0);
+
+    // The lowest free descriptor taken and the limit just above it: the
+    // server's accept of that client fails for want of a descriptor.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int filler = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(filler) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    test::spinEventLoop(500);
+    const bool listening = instance.isListening();
+    const bool socketThere = QFileInfo::exists(instance.socketPath());
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ::close(filler);
+    EXPECT_TRUE(listening);
+    EXPECT_TRUE(socketThere);
+
+    // With descriptors free again, the waiting client is answered.
+    ASSERT_EQ(::send(client, "show\n", 5, MSG_NOSIGNAL), 5);
+    QByteArray answer;
+    test::waitUntil(
+        [&] {
+            char buffer[64];
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                answer.append(buffer, n);
+            return answer.endsWith('\n') || n == 0;
+        },
+        10000);
+    ::close(client);
+    EXPECT_EQ(answer, QByteArray("ok\n"));
+    EXPECT_EQ(ask(instance.socketPath(), QStringLiteral("show")).value_or(InstanceReply::failure({})).ok, true);
+}
+
+// Where the lock and the socket go, for the runtime folder and the fallbacks
+// in each state another user or a mistake can leave them.
+TEST(InstanceRuntimeDir, OnlyFoldersOfThisUserAlone)
+{
+    const QString uid = QString::number(::getuid());
+    for (const Squat &squat : kSquats) {
+        QTemporaryDir root;
+        const QString own = root.filePath(QStringLiteral("own"));
+        ASSERT_EQ(::mkdir(QFile::encodeName(own).constData(), 0700), 0);
+        QDir(root.path()).mkpath(QStringLiteral("tmp"));
+        QDir(root.path()).mkpath(QStringLiteral("home"));
+        const QString fallback = root.filePath(QStringLiteral("tmp/vorozo-") + uid);
+        if (!squat.make(fallback, own)) {
+            std::cout << "not tried here: the fallback as " << squat.name << "\n";
+            continue;
+        }
+        const ScopedEnv xdg("XDG_RUNTIME_DIR", QString());
+        const ScopedEnv tmp("TMPDIR", root.filePath(QStringLiteral("tmp")));
+        const ScopedEnv home("HOME", root.filePath(QStringLiteral("home")));
+        const ScopedEnv cache("XDG_CACHE_HOME", QString());
+        QStringList refused;
+        EXPECT_EQ(instanceRuntimeDir(&refused), root.filePath(QStringLiteral("home/.cache/vorozo-runtime")))
+            << squat.name;
+        ASSERT_EQ(refused.size(), 1) << squat.name;
+        EXPECT_TRUE(refused[0].startsWith(fallback + QStringLiteral(": "))) << refused[0].toStdString();
+        EXPECT_EQ(QFileInfo(root.filePath(QStringLiteral("home/.cache/vorozo-runtime"))).permissions()
+                      & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                         | QFile::ExeOther),
+                  QFile::Permissions())
+            << squat.name;
+    }
+
+    struct Case {
+        const char *name;
+        std::function<QString(const QString &root)> xdg;  // the value of XDG_RUNTIME_DIR
+        bool squatFallback;
+        bool cacheIsAFile;
+        const char *chosen;  // below the root; empty: none
+        std::vector<const char *> reasons;
+    };
+    const auto runtimeFolder = [](mode_t mode) {
+        return [mode](const QString &root) {
+            const QString dir = root + QStringLiteral("/run");
+            ::mkdir(QFile::encodeName(dir).constData(), 0700);
+            ::chmod(QFile::encodeName(dir).constData(), mode);
+            return dir;
+        };
+    };
+    const Case cases[] = {
+        {"private runtime folder", runtimeFolder(0700), false, false, "run", {}},
+        {"no runtime folder", [](const QString &) { return QString(); }, false, false, "tmp/vorozo-UID", {}},
+        {"runtime folder open to others", runtimeFolder(0755), false, false, "tmp/vorozo-UID", {"its mode is 0755"}},
+        {"runtime folder through a link",
+         [&](const QString &root) {
+             QFile::link(runtimeFolder(0700)(root), root + QStringLiteral("/link"));
+             return root + QStringLiteral("/link");
+         },
+         false,
+         false,
+         "tmp/vorozo-UID",
+         {"symbolic link"}},
+        {"relative runtime folder",
+         [](const QString &) { return QStringLiteral("run"); },
+         false,
+         false,
+         "tmp/vorozo-UID",
+         {"not an absolute path"}},
+        {"missing runtime folder",
+         [](const QString &root) { return root + QStringLiteral("/gone"); },
+         false,
+         false,
+         "tmp/vorozo-UID",
+         {"No such file"}},
+        {"runtime folder and fallback unusable",
+         runtimeFolder(0777),
+         true,
+         false,
+         "home/.cache/vorozo-runtime",
+         {"its mode is 0777", "not a folder"}},
+        {"nowhere of this user's own",
+         [](const QString &) { return QString(); },
+         true,
+         true,
+         "",
+         {"not a folder", ".cache is not a folder"}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(QStringLiteral("tmp"));
+        QDir(root.path()).mkpath(QStringLiteral("home"));
+        if (c.squatFallback)
+            test::writeFile(root.filePath(QStringLiteral("tmp/vorozo-") + uid), "x");
+        if (c.cacheIsAFile)
+            test::writeFile(root.filePath(QStringLiteral("home/.cache")), "x");
+        const ScopedEnv xdg("XDG_RUNTIME_DIR", c.xdg(root.path()));
+        const ScopedEnv tmp("TMPDIR", root.filePath(QStringLiteral("tmp")));
+        const ScopedEnv home("HOME", root.filePath(QStringLiteral("home")));
+        const ScopedEnv cache("XDG_CACHE_HOME", QString());
+        QStringList refused;
+        const QString dir = instanceRuntimeDir(&refused);
+        const QString chosen = QString::fromLatin1(c.chosen).replace(QStringLiteral("UID"), uid);
+        EXPECT_EQ(dir, chosen.isEmpty() ? QString() : root.filePath(chosen)) << c.name;
+        ASSERT_EQ(refused.size(), qsizetype(c.reasons.size())) << c.name << ": " << refused.join('|').toStdString();
+        for (size_t i = 0; i < c.reasons.size(); ++i)
+            EXPECT_TRUE(refused[qsizetype(i)].contains(QString::fromLatin1(c.reasons[i])))
+                << c.name << ": " << refused[qsizetype(i)].toStdString();
+        if (!dir.isEmpty()) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << c.name;
+        }
+    }
+}
+
 TEST(PopupRequest, ActionBits)
 {
     struct Case {
@@ -249,16 +490,19 @@ protected:
         m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
         m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
         m_env.insert(QStringLiteral("XDG_DATA_DIRS"), m_home.filePath(QStringLiteral("system")));
+        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
     }
-    void TearDown() override
+    void TearDown() override { stopResident(); }
+    void stopResident()
     {
         if (m_resident.state() != QProcess::NotRunning) {
             m_resident.kill();
             m_resident.waitForFinished(5000);
         }
+        m_log.clear();
     }
 
     struct Result {
@@ -421,6 +665,89 @@ TEST_F(RunningCopyTest, KilledCopyLeavesNothingInTheWay)
     const Result run = vorozo({QStringLiteral("popup"), QStringLiteral("--action"), QStringLiteral("2")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(logGets(logline::popupRequestedAction(0x02))) << log().toStdString();
+}
+
+TEST_F(RunningCopyTest, OneCopyWhenTheTemporaryFallbackIsTaken)
+{
+    // No runtime folder, and the fallback in the temporary folder is not
+    // this user's private folder: the lock goes to the user's cache.
+    const QString uid = QString::number(::getuid());
+    const QString cacheDir = m_home.filePath(QStringLiteral(".cache/vorozo-runtime"));
+    m_env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    for (const Squat &squat : kSquats) {
+        SCOPED_TRACE(squat.name);
+        QTemporaryDir tmp;
+        const QString fallback = QDir(tmp.path()).filePath(QStringLiteral("vorozo-") + uid);
+        if (!squat.make(fallback, m_runtime.path())) {
+            std::cout << "not tried here: the fallback as " << squat.name << "\n";
+            continue;
+        }
+        m_env.insert(QStringLiteral("TMPDIR"), tmp.path());
+
+        ASSERT_TRUE(startResident()) << log().toStdString();
+        EXPECT_TRUE(log().contains(QStringLiteral("listening on %1/vorozo-%2").arg(cacheDir, uid)))
+            << log().toStdString();
+        EXPECT_TRUE(log().contains(QStringLiteral("not keeping the lock and the socket in %1: ").arg(fallback)))
+            << log().toStdString();
+
+        const Result second = vorozo({});
+        EXPECT_EQ(second.status, 0) << second.err.toStdString();
+        EXPECT_TRUE(logGets(logline::request(QStringLiteral("show")))) << log().toStdString();
+        const Result popup = vorozo({QStringLiteral("popup"), QStringLiteral("--action"), QStringLiteral("5")});
+        EXPECT_EQ(popup.status, 0) << popup.err.toStdString();
+        EXPECT_TRUE(logGets(logline::popupRequestedAction(0x05))) << log().toStdString();
+        EXPECT_EQ(m_resident.state(), QProcess::Running);
+        stopResident();
+    }
+}
+
+TEST_F(RunningCopyTest, IdleConnectionsDoNotTakeTheSocketAway)
+{
+    // The running copy with the usual limit of descriptors.
+    m_resident.setChildProcessModifier([] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            limit.rlim_cur = std::min<rlim_t>(1024, limit.rlim_max);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    });
+    ASSERT_TRUE(startResident()) << log().toStdString();
+    const QString socketPath = QDir(m_runtime.path()).filePath(instanceSocketName());
+
+    // This process needs room for all of them.
+    constexpr int kIdle = 1100;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit wide = saved;
+    wide.rlim_cur = std::max<rlim_t>(saved.rlim_cur, std::min<rlim_t>(4096, saved.rlim_max));
+    ::setrlimit(RLIMIT_NOFILE, &wide);
+    if (wide.rlim_cur < kIdle + 200)
+        GTEST_SKIP() << "this process may not open " << kIdle << " descriptors";
+
+    std::vector<int> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        const int fd = connectIdle(socketPath);
+        if (fd < 0)
+            break;
+        idle.push_back(fd);
+    }
+    const size_t opened = idle.size();
+
+    const Result popup = vorozo({QStringLiteral("popup"), QStringLiteral("--action"), QStringLiteral("3")});
+    const bool socketThere = QFileInfo::exists(socketPath);
+    for (const int fd : idle)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(opened, size_t(kIdle));
+    EXPECT_TRUE(socketThere);
+    EXPECT_EQ(popup.status, 0) << popup.err.toStdString();
+    EXPECT_TRUE(logGets(logline::popupRequestedAction(0x03))) << log().toStdString();
+    EXPECT_EQ(m_resident.state(), QProcess::Running);
+
+    // And a new start still finds it.
+    const Result second = vorozo({});
+    EXPECT_EQ(second.status, 0) << second.err.toStdString();
 }
 
 }  // namespace

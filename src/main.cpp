@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/command_line.h"
 #include "app/single_instance.h"
+#include "core/child_environment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -26,8 +27,9 @@ int main(int argc, char **argv)
     }
 
     // Menus and windows draw nothing with OpenGL; without this, Qt loads a
-    // GL stack with the first window, tens of megabytes for nothing.
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // GL stack with the first window, tens of megabytes for nothing. Set as
+    // Vorozo's own: the programs it starts get the environment it received.
+    vorozo::setOwnEnvironmentVariable("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vorozo"));
     QApplication::setApplicationName(QStringLiteral("Vorozo"));

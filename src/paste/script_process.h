@@ -1,14 +1,22 @@
 #pragma once
-// One run of an interpreter as a child process, bounded in time.
+// One run of an interpreter as a child process, bounded in time and in
+// output.
 //
-// Standard output and standard error are read while the child runs, so a
-// script that writes a lot never stalls on a full pipe. Standard input is
-// the null device: a script that reads input sees its end at once instead of
-// waiting for a terminal. The child leads its own process group, and a run
-// that overruns its bound is ended with SIGKILL to the whole group, so that
-// what the script started (a `sleep`, a pipeline) ends with it. A run that
-// writes more than kScriptOutputLimit bytes is ended the same way, so that a
-// runaway loop cannot fill memory.
+// Standard output and standard error are read as data arrives, so a script
+// that writes a lot never stalls on a full pipe. Standard input is the null
+// device: a script that reads input sees its end at once instead of waiting
+// for a terminal. The child gets the environment Vorozo received
+// (childProgramEnvironment), not the variables Vorozo set for itself.
+//
+// The child leads its own process group, and when the run ends, however it
+// ends, the group is ended: SIGTERM at once, so that what the script left
+// running may clean up, then SIGKILL after kScriptGroupGraceMs to whatever
+// is left. A script's background processes thus end with it; a program meant
+// to outlive the script must start a session of its own (setsid). A run that
+// overruns its bound, or writes more than its output limit, is ended the
+// same way, so that a runaway loop can neither hang its caller nor fill
+// memory. The SIGKILL after the grace is sent from the application's event
+// loop, so no caller ever waits for it.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,18 +25,22 @@
 
 namespace vorozo {
 
+// The output limit of runScriptAsync.
 inline constexpr qsizetype kScriptOutputLimit = 64 * 1024 * 1024;
+inline constexpr int kScriptGroupGraceMs = 500;
 
 struct ScriptOutcome {
     enum class End {
         Exited,      // ended on its own, whatever its exit status
         Crashed,     // ended by a signal
         TimedOut,    // overran its bound and was killed
-        TooLarge,    // wrote more than kScriptOutputLimit and was killed
+        TooLarge,    // wrote more than its output limit and was killed
         NotStarted,  // could not be started
     };
     End end = End::Exited;
-    // Output of runs that ended on their own or crashed; empty otherwise.
+    // Output of runs that ended on their own or crashed. Of a run that wrote
+    // too much, runScriptAndWait gives what came before the limit, cut on a
+    // character boundary; runScriptAsync gives nothing. Empty otherwise.
     QString output;    // standard output, UTF-8; invalid bytes become U+FFFD
     QString errors;    // standard error, decoded the same way
     int exitCode = 0;  // the exit status, or the signal number of a crash
@@ -36,13 +48,16 @@ struct ScriptOutcome {
 };
 
 // Runs the program and waits at most timeoutMs for it, without running the
-// event loop.
-ScriptOutcome runScriptAndWait(const QString &program, const QStringList &arguments, int timeoutMs);
+// event loop. More than outputLimit bytes of standard output and standard
+// error together end the run. The caller waits for the child itself, never
+// for the grace of what the child left running.
+ScriptOutcome runScriptAndWait(const QString &program, const QStringList &arguments, int timeoutMs,
+                               qsizetype outputLimit);
 
 // Starts the program and returns at once; `done` is called once, from the
-// event loop, when the run ends, is killed at timeoutMs, or fails to start.
-// The run belongs to `owner`: destroying the owner kills the run, and `done`
-// is then not called.
+// event loop, when the run ends, is killed at timeoutMs or past
+// kScriptOutputLimit bytes of output, or fails to start. The run belongs to
+// `owner`: destroying the owner kills the run, and `done` is then not called.
 void runScriptAsync(const QString &program, const QStringList &arguments, int timeoutMs, QObject *owner,
                     std::function<void(const ScriptOutcome &)> done);
 

@@ -31,8 +31,15 @@ QString visibleOutput(const ScriptOutcome &outcome)
     return outcome.errors.contains(kLineMarker) ? outcome.output + outcome.errors : outcome.output;
 }
 
+// An output limit as the user reads it.
+QString sizeText(qsizetype bytes)
+{
+    constexpr qsizetype kMiB = 1024 * 1024;
+    return bytes >= kMiB ? QStringLiteral("%1 MB").arg(bytes / kMiB) : QStringLiteral("%1 KB").arg(bytes / 1024);
+}
+
 // Why a run gave no output to use; empty for a run that ended on its own.
-QString problemText(const ScriptOutcome &outcome, int boundMs)
+QString problemText(const ScriptOutcome &outcome, int boundMs, qsizetype outputLimit)
 {
     switch (outcome.end) {
     case ScriptOutcome::End::Exited:
@@ -42,7 +49,7 @@ QString problemText(const ScriptOutcome &outcome, int boundMs)
     case ScriptOutcome::End::TimedOut:
         return QStringLiteral("⏱ スクリプトが%1秒以内に終わりませんでした").arg(QString::number(boundMs / 1000.0));
     case ScriptOutcome::End::TooLarge:
-        return QStringLiteral("⚠ スクリプトの出力が大きすぎます（%1 MB 超）").arg(kScriptOutputLimit / (1024 * 1024));
+        return QStringLiteral("⚠ スクリプトの出力が大きすぎます（%1 超）").arg(sizeText(outputLimit));
     case ScriptOutcome::End::Crashed:
         return QStringLiteral("⚠ スクリプトが異常終了しました（シグナル %1）").arg(outcome.exitCode);
     }
@@ -174,12 +181,13 @@ QString ScriptRunner::run(const QString &program, const QStringList &arguments, 
         return {};
     }
 
-    const ScriptOutcome outcome = runScriptAndWait(program, arguments, titleTimeoutMs);
+    const ScriptOutcome outcome = runScriptAndWait(program, arguments, titleTimeoutMs, kTitleScriptOutputLimit);
     const QString output = visibleOutput(outcome);
-    // A crashed title script still shows what it wrote before the crash.
+    // A crashed title script still shows what it wrote before the crash, and
+    // one that wrote too much what it wrote up to the title cap.
     if (outcome.end == ScriptOutcome::End::Exited || !output.isEmpty())
         return output;
-    return problemText(outcome, titleTimeoutMs);
+    return problemText(outcome, titleTimeoutMs, kTitleScriptOutputLimit);
 }
 
 void ScriptRunner::finishScriptRun(const ScriptOutcome &outcome, const QString &script, int boundMs)
@@ -188,7 +196,7 @@ void ScriptRunner::finishScriptRun(const ScriptOutcome &outcome, const QString &
     // Only a run that ended on its own is pasted: a partial output must not
     // replace the user's selection.
     if (outcome.end != ScriptOutcome::End::Exited) {
-        Q_EMIT pasteFailed(problemText(outcome, boundMs) + QStringLiteral("（貼り付けなし）"));
+        Q_EMIT pasteFailed(problemText(outcome, boundMs, kScriptOutputLimit) + QStringLiteral("（貼り付けなし）"));
         return;
     }
     const QString listing = phpErrorLineNumber(output, script);

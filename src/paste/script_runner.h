@@ -5,10 +5,11 @@
 //
 // A script sees the target application's selection as its first argument and
 // the clipboard text as its second (argv[1] and argv[2] in PHP, $1 and $2 in
-// the shell). Runs are bounded in time. Standard error is captured and
-// logged; interpreter messages in it that name a line ("on line ") are
-// appended to the output, so that a PHP error reaches the user (and the error
-// listing) whichever way php.ini sends its messages.
+// the shell). Runs are bounded in time and in output (a title in kilobytes,
+// a pasted text in megabytes). Standard error is captured and logged;
+// interpreter messages in it that name a line ("on line ") are appended to
+// the output, so that a PHP error reaches the user (and the error listing)
+// whichever way php.ini sends its messages.
 #include "core/php_version.h"
 #include "library/record.h"
 #include "paste/script_process.h"
@@ -25,6 +26,10 @@ inline const QString kShPath = QStringLiteral("/bin/sh");
 inline const QString kNoScript = QStringLiteral("no script");
 inline constexpr int kTitleScriptTimeoutMs = 1000;
 inline constexpr int kPasteScriptTimeoutMs = 10000;
+// A title needs a line, not megabytes: a title script that writes more is
+// ended, and its title is what it wrote up to this many bytes, cut on a
+// character boundary. Pasting runs keep kScriptOutputLimit.
+inline constexpr qsizetype kTitleScriptOutputLimit = 64 * 1024;
 
 class ScriptRunner : public QObject {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "core/child_environment.h"
 #include "paste/script_runner.h"
 #include "support/event_loop.h"
 #include "support/records.h"
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 using namespace vorozo;
@@ -18,9 +20,12 @@ namespace {
 
 using Text = std::optional<QString>;
 
-// Whether the process is gone (or only a zombie waiting to be reaped).
+// Whether the process is gone, or only a zombie that its parent (often the
+// init process, for an orphan) has not reaped yet.
 bool processIsDead(qint64 pid)
 {
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return true;
@@ -218,9 +223,9 @@ TEST_F(ScriptRunnerTest, InvalidUtf8BecomesReplacementCharacters)
 
 TEST_F(ScriptRunnerTest, LargeOutputDoesNotStall)
 {
-    const QString big = shNow(QStringLiteral("head -c 1048576 /dev/zero | tr '\\0' x"));
-    EXPECT_EQ(big.size(), 1048576);
-    EXPECT_EQ(big.count(QLatin1Char('x')), 1048576);
+    // A title of exactly the title cap fills a whole pipe and is kept whole.
+    const QString big = shNow(QStringLiteral("head -c %1 /dev/zero | tr '\\0' x").arg(kTitleScriptOutputLimit));
+    EXPECT_EQ(big, QString(kTitleScriptOutputLimit, QLatin1Char('x')));
 
     runner.runPhpScript(record({{kKeyData, "echo str_repeat('ab', 524288);"}}), {}, {}, true);
     waitForPasteEnd();
@@ -269,16 +274,112 @@ TEST_F(ScriptRunnerTest, HangingPastingScriptIsCutOffWithoutBlocking)
     EXPECT_TRUE(test::waitUntil([pid] { return processIsDead(pid); }, 10000));
 }
 
-TEST_F(ScriptRunnerTest, RunawayOutputIsCutOff)
+TEST_F(ScriptRunnerTest, RunawayPastingOutputIsCutOff)
 {
-    const QString sync = shNow(QStringLiteral("yes"));
-    EXPECT_TRUE(sync.contains(QStringLiteral("大きすぎ"))) << sync.left(200).toStdString();
-
     runner.runPhpScript(record({{kKeyData, "while (true) echo str_repeat('x', 65536);"}}), {}, {}, true);
     waitForPasteEnd();
     EXPECT_TRUE(pasted.isEmpty());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("大きすぎ"))) << errors[0].toStdString();
+}
+
+TEST_F(ScriptRunnerTest, EndlessTitleIsCutAtTheTitleCap)
+{
+    runner.titleTimeoutMs = kTitleScriptTimeoutMs;
+    // Each script writes its pid to $1 (argv[1]), then writes on past any
+    // title; a bound of their own keeps a broken cap from hanging the test.
+    const struct {
+        const char *name;
+        bool php;
+        QString script;
+        QString unit;  // what the script writes over and over
+    } cases[] = {
+        {"shell", false, QStringLiteral("echo $$ > \"$1\"; yes | head -c 100000000"), QStringLiteral("y\n")},
+        {"PHP, three bytes a character", true,
+         QStringLiteral("file_put_contents($argv[1], getmypid()); $end = time() + 60;"
+                        " while (time() < $end) echo '日本語';"),
+         QStringLiteral("日本語")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        const QString title =
+            c.php ? phpTitle(c.script, pidFile, QStringLiteral("x")) : shNow(c.script, pidFile, QStringLiteral("x"));
+        // The output up to the cap, cut before a character that does not fit whole.
+        const qsizetype bytes = title.toUtf8().size();
+        EXPECT_LE(bytes, kTitleScriptOutputLimit);
+        EXPECT_GT(bytes, kTitleScriptOutputLimit - 4);
+        EXPECT_TRUE(c.unit.repeated(title.size() / c.unit.size() + 1).startsWith(title))
+            << title.left(80).toStdString();
+
+        const qint64 pid = pidFromFile(pidFile);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(test::waitUntil([pid] { return processIsDead(pid); }, 10000));
+    }
+
+    // Standard error counts toward the cap; with no output, the title says why.
+    EXPECT_EQ(shNow(QStringLiteral("yes | head -c 100000000 >&2")),
+              QStringLiteral("⚠ スクリプトの出力が大きすぎます（64 KB 超）"));
+}
+
+TEST_F(ScriptRunnerTest, WhatAScriptStartsEndsWithTheRun)
+{
+    runner.titleTimeoutMs = 1000;
+    runner.pasteTimeoutMs = 1000;
+    // Each script leaves a sleep in the background and writes its pid to $1.
+    const QString leaves = QStringLiteral("sleep 600 & echo $! > \"$1\"");
+    // The sleep inherits the ignored SIGTERM: only the SIGKILL after the grace ends it.
+    const QString ignoringTerm = QStringLiteral("trap '' TERM; ") + leaves;
+    const QString overruns = QStringLiteral("; wait");
+    const struct {
+        const char *name;
+        QString script;
+        bool paste;
+    } cases[] = {
+        {"title run that ends", leaves, false},
+        {"title run that overruns", leaves + overruns, false},
+        {"title run, ignoring SIGTERM", ignoringTerm, false},
+        {"pasting run that ends", leaves, true},
+        {"pasting run that overruns", leaves + overruns, true},
+        {"pasting run, ignoring SIGTERM", ignoringTerm, true},
+        {"pasting run that overruns, ignoring SIGTERM", ignoringTerm + overruns, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath(QStringLiteral("pid"));
+        pasted.clear();
+        errors.clear();
+        runner.runShellScript(record({{kKeyTitle, c.script}}), pidFile, QStringLiteral("x"), c.paste);
+        if (c.paste)
+            waitForPasteEnd();
+        const qint64 sleeper = pidFromFile(pidFile);
+        ASSERT_GT(sleeper, 0);
+        EXPECT_TRUE(test::waitUntil([sleeper] { return processIsDead(sleeper); }, 10000));
+    }
+}
+
+TEST_F(ScriptRunnerTest, ScriptsGetTheEnvironmentVorozoReceived)
+{
+    // Set for Vorozo's own process the way main() does, plus a variable the
+    // user had that Vorozo overrides for itself.
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    qputenv("VOROZO_TEST_RECEIVED", "user's");
+    setOwnEnvironmentVariable("QT_XCB_GL_INTEGRATION", "none");
+    setOwnEnvironmentVariable("VOROZO_TEST_RECEIVED", "own");
+    ASSERT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), "none");
+
+    const QString script =
+        QStringLiteral("printf '%s|%s|%s' \"${QT_XCB_GL_INTEGRATION-unset}\" \"$VOROZO_TEST_RECEIVED\" \"$HOME\"");
+    const QString expected = QStringLiteral("unset|user's|") + qEnvironmentVariable("HOME");
+    EXPECT_EQ(shNow(script), expected);
+    runner.runShellScript(record({{kKeyTitle, script}}), {}, {}, true);
+    waitForPasteEnd();
+    EXPECT_EQ(pasted, QStringList{expected});
+
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    qunsetenv("VOROZO_TEST_RECEIVED");
 }
 
 TEST_F(ScriptRunnerTest, ExitStatusIsIgnoredAndCrashesAreReported)

@@ -3,6 +3,7 @@
 // in front, php, and the data folder.
 #include "app/command_line.h"
 #include "core/php_version.h"
+#include "core/private_files.h"
 #include "platform/x11/x11_input_monitor.h"
 #include "platform/x11/x11_key_injector.h"
 #include "platform/x11/x11_workspace.h"
@@ -84,7 +85,15 @@ int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     out << "php:            " << phpVersionLine() << "\n";
 
     const CommandLineLibrary library;
-    out << "data folder:    " << library.dataFolder.path() << (library.dataFolder.exists() ? "" : " (missing)") << "\n";
+    const QString folder = library.dataFolder.path();
+    const bool exists = library.dataFolder.exists();
+    out << "data folder:    " << folder << (exists ? "" : " (missing)") << "\n";
+    // A folder the user opened is left so, but they should know what it shows.
+    if (exists && isOpenToOthers(folder))
+        out << "warning:        the data folder is open to other users (mode "
+            << QStringLiteral("%1").arg(permissionBits(folder), 4, 8, QLatin1Char('0'))
+            << "): they can see its file names and read any file in it that is not private; `chmod 700 " << folder
+            << "` keeps them out\n";
     return 0;
 }
 

@@ -62,7 +62,9 @@ std::optional<Record> CommandLineLibrary::loadMenu(const QString &name, QTextStr
         return std::nullopt;
     std::optional<Record> root = store.loadMenuFile(name);
     if (!root) {
-        if (!QFileInfo::exists(store.menuFilePath(name)))
+        if (!menuNameProblem(name).isEmpty())
+            err << "vorozo: " << store.lastError() << "\n";
+        else if (!QFileInfo::exists(store.menuFilePath(name)))
             err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";
         else
             err << "vorozo: cannot read " << store.lastError() << "\n";

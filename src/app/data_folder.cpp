@@ -1,5 +1,6 @@
 #include "app/data_folder.h"
 
+#include "core/private_files.h"
 #include "library/bundled_resources.h"
 #include "library/plist.h"
 #include "platform/desktop_entries.h"
@@ -48,6 +49,8 @@ static bool copyDefault(const QString &name, const QString &folder)
         qCWarning(lcDataFolder).noquote() << error;
         return false;
     }
+    if (!makeFilePrivate(target))
+        qCWarning(lcDataFolder).noquote() << "cannot make" << target << "readable by its owner alone";
     return true;
 }
 
@@ -56,7 +59,7 @@ bool DataFolder::createWithDefaults()
     const QString folder = path();
     if (QFileInfo::exists(folder))
         return false;
-    if (!QDir().mkpath(folder)) {
+    if (!createPrivateFolder(folder)) {
         qCWarning(lcDataFolder).noquote() << "cannot create" << folder;
         return false;
     }
@@ -114,10 +117,12 @@ bool DataFolder::applyChosenFolder(bool existed, const QString &currentPath, con
     return changed;
 }
 
-// Copies a folder tree; false at the first failure.
+// Copies a folder tree, each folder with the permissions of its original
+// (files keep theirs through QFile::copy); false at the first failure.
 static bool copyTree(const QString &from, const QString &to)
 {
-    if (!QDir().mkpath(to))
+    // Private until it is whole: its files are the user's texts.
+    if (!createPrivateFolder(to))
         return false;
     const QDir source(from);
     const auto entries = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -128,7 +133,8 @@ static bool copyTree(const QString &from, const QString &to)
         if (!ok)
             return false;
     }
-    return true;
+    // Last, so that a folder its owner made read-only is still filled.
+    return QFile::setPermissions(to, QFileInfo(from).permissions());
 }
 
 bool moveFolder(const QString &from, const QString &to)

@@ -64,6 +64,8 @@ IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const Q
             return refuse(QStringLiteral("there is no menu file '%1' in %2, and no application in front to add to")
                               .arg(bundleId, m_store.dataFolderPath()));
         saveAs = front.frontBundleId;
+        if (const QString problem = menuNameProblem(saveAs); !problem.isEmpty())
+            return refuse(problem);
         if (QFileInfo::exists(m_store.menuFilePath(saveAs))) {
             // Its existing file takes the record at its end rather than
             // being replaced by a root that holds the record alone.

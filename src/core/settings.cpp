@@ -1,6 +1,9 @@
 #include "core/settings.h"
 
+#include "core/private_files.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <cstring>
@@ -23,6 +26,16 @@ std::uint64_t readWord(const QSettings &store, const QString &key, std::uint64_t
     const std::uint64_t value = store.value(key).toULongLong(&ok);
     return ok ? value : fallback;
 }
+
+// The settings file names the data folder and the applications the user
+// works in: it is the user's alone. QSettings keeps a file's mode when it
+// writes it again, so this matters for a new file or one left open.
+void syncPrivately(QSettings &store)
+{
+    store.sync();
+    if (QFileInfo::exists(store.fileName()))
+        makeFilePrivate(store.fileName());
+}
 }  // namespace
 
 QStringList Settings::defaultDisable()
@@ -44,7 +57,7 @@ void Settings::settingInit()
     firstRun = !store.contains(kVersionKey);
     if (firstRun) {
         store.setValue(kVersionKey, currentVersion());
-        store.sync();
+        syncPrivately(store);
     }
 }
 
@@ -67,7 +80,7 @@ bool Settings::settingSave() const
     store.setValue(kOtherPopUpKey, QString::number(otherPopUp));
     store.setValue(kDataDirKey, dataDir);
     store.setValue(kDisableKey, disable);
-    store.sync();
+    syncPrivately(store);
     return store.status() == QSettings::NoError;
 }
 

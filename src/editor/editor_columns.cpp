@@ -4,22 +4,9 @@
 #include "editor/editor_row_content.h"
 #include "library/menu_file_store.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace vorozo {
-
-namespace {
-
-// A bundle identifier read from a record names a file in the data folder;
-// one that would lead out of it is never written.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QStringLiteral(".")
-           && name != QStringLiteral("..");
-}
-
-}  // namespace
 
 EditorColumns::EditorColumns(MenuFileStore &store, EditorHost &host, EditorClipboard &clipboard, QUndoStack &undoStack,
                              std::shared_ptr<const TextMeasurer> measurer)
@@ -51,9 +38,10 @@ void EditorColumns::setMenuFile(const QString &bundleId, bool front)
         root->set(kKeyBundleId, bundleId);
     if (!root) {
         const QString path = m_store.menuFilePath(bundleId);
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
+        if ((!path.isEmpty() && QFileInfo::exists(path)) || !menuNameProblem(bundleId).isEmpty()) {
             // A file that exists but cannot be read is shown as nothing, so
-            // that no edit can replace what it holds.
+            // that no edit can replace what it holds; so is a name that names
+            // no file in the data folder, which nothing could be saved to.
             m_host.footer(kFooterUnreadableFile.arg(m_store.lastError()), kFooterUnreadableSeconds);
         } else if (bundleId != kCommonName) {
             root = m_host.frontAppRootRecord();
@@ -73,7 +61,7 @@ void EditorColumns::setMenuFile(const QString &bundleId, bool front)
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
         if (!entries[i].separator && entries[i].record.bundleId() == bundleId) {
             m_host.selectSelectorEntry(int(i));
-            m_host.setRepresentedFile(QDir(m_store.dataFolderPath()).filePath(bundleId + QStringLiteral(".plist")));
+            m_host.setRepresentedFile(m_store.menuFilePath(bundleId));
             return;
         }
     }
@@ -81,7 +69,8 @@ void EditorColumns::setMenuFile(const QString &bundleId, bool front)
 
 bool EditorColumns::saveItemsOfMenuFile(const QString &bundleId, const QList<Record> &array)
 {
-    if (!isPlainFileName(bundleId) || m_store.menuFilePath(bundleId).isEmpty())
+    // A bundle id read from a record is checked by the store like any name.
+    if (m_store.menuFilePath(bundleId).isEmpty())
         return false;
     // The file's own root keeps its title and other keys; only its items change.
     Record root = m_store.loadMenuFile(bundleId).value_or(makeRootRecord(bundleId, bundleId));

@@ -24,11 +24,14 @@ Record entryRecord(const QString &bundleId)
     return record;
 }
 
-// Only a readable root whose MenuItems is missing or an empty list counts as
-// empty: a MenuItems of another kind is something we do not understand, not
-// nothing.
-bool hasNoItems(const Record &root)
+// Only a menu root (Type 100) whose MenuItems is missing or an empty list
+// counts as empty: another property list in the folder is not a menu file at
+// all, and a MenuItems of another kind is something we do not understand,
+// not nothing.
+bool isEmptyMenuRoot(const Record &root)
 {
+    if (root.type() != kTypeRoot)
+        return false;
     if (!root.has(kKeyMenuItems))
         return true;
     const QVariant items = root.value(kKeyMenuItems);
@@ -66,7 +69,9 @@ QList<SelectorEntry> SelectorMenuBuilder::rebuildSelectorMenu(const FrontAppStat
         const QString bundleId = name.chopped(kPlistSuffix.size());
         if (bundleId == front.frontBundleId)
             frontHasFile = true;
-        if (isReservedMenuName(bundleId))
+        // Names the store refuses are no menu files: hidden files, such as
+        // editors' and other systems' companions, among them.
+        if (isReservedMenuName(bundleId) || !menuNameProblem(bundleId).isEmpty())
             continue;
 
         // A file that cannot be read is listed under its name and never
@@ -75,7 +80,7 @@ QList<SelectorEntry> SelectorMenuBuilder::rebuildSelectorMenu(const FrontAppStat
         QString title = root && !root->title().isEmpty() ? root->title() : bundleId;
         // The application in front keeps its file even when empty: the
         // build would otherwise delete it and make it again on the next one.
-        if (root && autoDelete && hasNoItems(*root) && bundleId != front.frontBundleId) {
+        if (root && autoDelete && isEmptyMenuRoot(*root) && bundleId != front.frontBundleId) {
             const QString path = QDir(folder).filePath(name);
             if (QFile::remove(path)) {
                 qCInfo(lcSelector).noquote() << "deleted the empty menu file" << path;
@@ -93,7 +98,10 @@ QList<SelectorEntry> SelectorMenuBuilder::rebuildSelectorMenu(const FrontAppStat
         menu.append(entry);
     }
 
-    if (!front.frontBundleId.isEmpty() && !isReservedMenuName(front.frontBundleId) && !frontHasFile) {
+    // A front application whose id names no file in the data folder gets
+    // neither a file nor an entry.
+    if (!front.frontBundleId.isEmpty() && !isReservedMenuName(front.frontBundleId) && !frontHasFile
+        && menuNameProblem(front.frontBundleId).isEmpty()) {
         const Record root = makeAppRootRecord(front.frontName, front.frontAppPath, front.frontBundleId);
         SelectorEntry entry;
         entry.title = front.frontName.isEmpty() ? front.frontBundleId : front.frontName;

@@ -1,5 +1,6 @@
 #include "library/menu_file_store.h"
 
+#include "core/private_files.h"
 #include "library/plist.h"
 
 #include <QDir>
@@ -16,6 +17,56 @@ Q_LOGGING_CATEGORY(lcStore, "vorozo.store")
 bool isReservedMenuName(const QString &name)
 {
     return name == kCommonName || name == kRecentlyName || name == kHistoryName;
+}
+
+namespace {
+
+// A name as a message shows it: control characters spelled out, so that a
+// name cannot drive the terminal, and a long one cut short.
+QString shownName(const QString &name)
+{
+    constexpr qsizetype kShownLength = 60;
+    QString cut = name.left(kShownLength);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate() && cut.size() < name.size())
+        cut.chop(1);
+    QString shown;
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        const QChar c = cut[i];
+        if (c.isHighSurrogate() && i + 1 < cut.size() && cut[i + 1].isLowSurrogate()) {
+            shown += c;
+            shown += cut[++i];
+        } else if (c.category() == QChar::Other_Control || c.isSurrogate()) {
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return cut.size() < name.size() ? shown + QStringLiteral("…") : shown;
+}
+
+}  // namespace
+
+QString menuNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("an empty name cannot name a menu file");
+    const auto refused = [&](const QString &why) {
+        return QStringLiteral("'%1' cannot name a menu file: %2").arg(shownName(name), why);
+    };
+    if (name.contains(QLatin1Char('/')))
+        return refused(QStringLiteral("it contains '/'"));
+    if (name.startsWith(QLatin1Char('.')))
+        return refused(QStringLiteral("it starts with '.'"));
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return refused(QStringLiteral("it contains a control character"));
+    }
+    const QByteArray bytes = name.toUtf8();
+    if (QString::fromUtf8(bytes) != name)
+        return refused(QStringLiteral("it is not valid Unicode"));
+    if (bytes.size() > kMaxMenuNameBytes)
+        return refused(QStringLiteral("it is longer than %1 bytes").arg(kMaxMenuNameBytes));
+    return QString();
 }
 
 std::optional<Record> defaultListRoot(const QString &name)
@@ -43,6 +94,26 @@ QString MenuFileStore::plistBuildFullPath(const QString &fileName) const
     if (!QFileInfo(folder).isDir())
         return QString();
     return QDir(folder).filePath(fileName);
+}
+
+QString MenuFileStore::menuFilePath(const QString &name) const
+{
+    if (!menuNameProblem(name).isEmpty())
+        return QString();
+    return plistBuildFullPath(name + QStringLiteral(".plist"));
+}
+
+QString MenuFileStore::pathOf(const QString &name)
+{
+    if (QString problem = menuNameProblem(name); !problem.isEmpty()) {
+        m_lastError = std::move(problem);
+        qCWarning(lcStore).noquote() << m_lastError;
+        return QString();
+    }
+    const QString path = menuFilePath(name);
+    if (path.isEmpty())
+        m_lastError = QStringLiteral("the data folder %1 does not exist").arg(dataFolderPath());
+    return path;
 }
 
 MenuFileStore::Stamp MenuFileStore::stampOf(const QString &path)
@@ -74,11 +145,9 @@ void MenuFileStore::remember(const QString &path, const Stamp &stamp, const Reco
 
 std::optional<Record> MenuFileStore::loadMenuFile(const QString &name)
 {
-    const QString path = menuFilePath(name);
-    if (path.isEmpty()) {
-        m_lastError = QStringLiteral("the data folder %1 does not exist").arg(dataFolderPath());
+    const QString path = pathOf(name);
+    if (path.isEmpty())
         return std::nullopt;
-    }
     if (!QFileInfo::exists(path)) {
         m_lastError = QStringLiteral("%1: no such menu file").arg(path);
         return std::nullopt;
@@ -130,7 +199,7 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
         qCWarning(lcStore).noquote() << m_lastError;
         return false;
     }
-    const QString path = menuFilePath(name);
+    const QString path = pathOf(name);
     if (path.isEmpty())
         return false;
 
@@ -152,6 +221,9 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
         notice(QStringLiteral("メニューファイルを保存できませんでした: %1").arg(error));
         return false;
     }
+    // Before the stamp is taken: the change of mode changes the file's times.
+    if (!makeFilePrivate(path))
+        qCWarning(lcStore).noquote() << "cannot make" << path << "readable by its owner alone";
     remember(path, stampOf(path), *root);
     return true;
 }

@@ -24,8 +24,16 @@ inline const QString kHistoryName = QStringLiteral("history");
 inline const QString kRecentlyTitle = QStringLiteral("🚩 最近");
 inline const QString kHistoryTitle = QStringLiteral("📋 履歴");
 inline constexpr int kListLimit = 10;
+// The longest name of a menu file, in bytes of UTF-8: a file name holds at
+// most 255 bytes, and this leaves room for ".plist" and for the suffix of a
+// file kept aside as unreadable (".unreadable-yyyyMMdd-HHmmss-N").
+inline constexpr qsizetype kMaxMenuNameBytes = 200;
 
 bool isReservedMenuName(const QString &name);
+// Why a name cannot name a menu file; "" when it can. Names come from other
+// programs' windows, so only a plain file name in the data folder is taken:
+// no '/', no leading '.', no control character, at most kMaxMenuNameBytes.
+QString menuNameProblem(const QString &name);
 // The root a missing `recently` or `history` file starts from; none for other names.
 std::optional<Record> defaultListRoot(const QString &name);
 
@@ -41,14 +49,17 @@ public:
     QString dataFolderPath() const;
     // The file's full path in the data folder; "" when the folder is missing.
     QString plistBuildFullPath(const QString &fileName) const;
-    QString menuFilePath(const QString &name) const { return plistBuildFullPath(name + QStringLiteral(".plist")); }
+    // The path of the menu file a name names; "" when the folder is missing
+    // or the name cannot name a menu file (menuNameProblem).
+    QString menuFilePath(const QString &name) const;
 
-    // The root record of a menu file; none when the folder or the file is
-    // missing or the file is not a property list with a dictionary on top.
-    // The reason of the last failure is kept in lastError().
+    // The root record of a menu file; none when the name is refused, the
+    // folder or the file is missing or the file is not a property list with
+    // a dictionary on top. The reason of the last failure is kept in lastError().
     std::optional<Record> loadMenuFile(const QString &name);
-    // Writes the root atomically to the file its bundle id names. Nothing is
-    // written for a root without a name or when the folder is missing.
+    // Writes the root atomically to the file its bundle id names, readable by
+    // the user alone. Nothing is written for a root without a name or with a
+    // refused one, or when the folder is missing.
     bool plistSaveRootDic(const std::optional<Record> &root);
     // Puts a record at the front of a bounded list file.
     void addToListFile(const QString &listName, const Record &record);
@@ -71,6 +82,8 @@ private:
         Record root;
     };
     static Stamp stampOf(const QString &path);
+    // menuFilePath, with the reason in lastError() when it is "".
+    QString pathOf(const QString &name);
     void remember(const QString &path, const Stamp &stamp, const Record &root);
     bool keepUnreadableFileAside(const QString &path);
     void notice(const QString &text);

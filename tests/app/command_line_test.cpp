@@ -3,6 +3,7 @@
 #include "support/vorozo_cli.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -17,6 +18,19 @@ using ProcessResult = test::CliResult;
 class CommandLineTest : public ::testing::Test {
 protected:
     ProcessResult vorozo(const QStringList &args) { return test::runVorozo(m_home.path(), args); }
+    // What `vorozo doctor` says, without an X display to look at.
+    QString doctor()
+    {
+        QProcess p;
+        QProcessEnvironment env = test::homeEnvironment(m_home.path());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VOROZO_BINARY), {QStringLiteral("doctor")});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
     QString dataFile(const QString &name) const { return m_home.filePath(QStringLiteral("ZedovaDaze/") + name); }
 
     QTemporaryDir m_home;
@@ -32,6 +46,30 @@ TEST_F(CommandLineTest, ListShowsTheSeededCommonInAFreshHome)
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0 "))) << lines[1].toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("\n  0/0"))) << "nested records are indented with their path";
     EXPECT_TRUE(QFileInfo::exists(dataFile(QStringLiteral("common.plist"))));
+}
+
+TEST_F(CommandLineTest, AFirstRunKeepsTheFolderAndFilesToTheUser)
+{
+    const ProcessResult run = vorozo({QStringLiteral("list")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(test::fileMode(m_home.filePath(QStringLiteral("ZedovaDaze"))), 0700);
+    EXPECT_EQ(test::fileMode(dataFile(QStringLiteral("common.plist"))), 0600);
+    EXPECT_EQ(test::fileMode(m_home.filePath(QStringLiteral(".config/Vorozo/Vorozo.conf"))), 0600);
+    EXPECT_FALSE(doctor().contains(QLatin1String("warning"))) << doctor().toStdString();
+}
+
+TEST_F(CommandLineTest, AnOpenFolderTheUserMadeIsKeptButDoctorWarns)
+{
+    const QString folder = m_home.filePath(QStringLiteral("ZedovaDaze"));
+    ASSERT_TRUE(QDir(m_home.path()).mkdir(QStringLiteral("ZedovaDaze")));
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                      | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(folder, open));
+    const QString report = doctor();
+    EXPECT_TRUE(report.contains(QStringLiteral("warning:")) && report.contains(QStringLiteral("0755"))
+                && report.contains(QStringLiteral("chmod 700")))
+        << report.toStdString();
+    EXPECT_EQ(test::fileMode(folder), 0755);
 }
 
 TEST_F(CommandLineTest, ListShowsKindsTitlesAndEscapes)
@@ -71,6 +109,7 @@ TEST_F(CommandLineTest, ErrorsGoToStderrWithStatusOne)
     const Case cases[] = {
         {{"list", "nosuch"}, 1, "no menu file 'nosuch'"},
         {{"list", "broken"}, 1, "broken.plist: line 4"},
+        {{"list", "../ZedovaDaze/common"}, 1, "'../ZedovaDaze/common' cannot name a menu file"},
         {{"list", "a", "b"}, 2, "usage"},
         {{"frobnicate"}, 2, "unknown verb"},
     };

@@ -68,6 +68,10 @@ TEST_F(DataFolderTest, CreatesWithCommonAndTheMenusOfInstalledApplications)
     EXPECT_TRUE(m_folder.exists());
     EXPECT_EQ(m_button, m_settings.dataDir);
     EXPECT_EQ(menuFiles(), (QStringList{"common.plist", "firefox-esr.plist", "org.vorozo.Vorozo.plist"}));
+    // Only the user may look into the folder and read its files.
+    EXPECT_EQ(test::fileMode(m_folder.path()), 0700);
+    for (const QString &file : menuFiles())
+        EXPECT_EQ(test::fileMode(QDir(m_folder.path()).filePath(file)), 0600) << file.toStdString();
 
     // Each seeded file is a root that saves back to itself.
     for (const QString &name : {kCommonName, QStringLiteral("firefox-esr"), kOwnBundleId}) {
@@ -152,6 +156,8 @@ TEST_F(DataFolderTest, MovesAcrossFileSystems)
 
     ASSERT_TRUE(m_folder.applyChosenFolder(true, oldPath, other.path()));
     EXPECT_EQ(test::readFile(QDir(other.path()).filePath(QStringLiteral("ZedovaDaze/common.plist"))), common);
+    EXPECT_EQ(test::fileMode(QDir(other.path()).filePath(kDataFolderName)), 0700);
+    EXPECT_EQ(test::fileMode(QDir(other.path()).filePath(QStringLiteral("ZedovaDaze/common.plist"))), 0600);
     EXPECT_FALSE(QFileInfo::exists(oldPath));
 }
 

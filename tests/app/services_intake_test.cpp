@@ -149,6 +149,15 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
              t.m_front = {};
          },
          QStringLiteral("abc"), false, "no application in front"},
+        {"front application named out of the data folder",
+         [](ServicesIntakeTest &t) { t.m_front.frontBundleId = QStringLiteral("../outside/pwn"); },
+         QStringLiteral("abc"), true, "cannot name a menu file"},
+        {"common missing, front application named out of the data folder",
+         [](ServicesIntakeTest &t) {
+             QFile::remove(t.menuPath(kCommonName));
+             t.m_front.frontBundleId = QStringLiteral("../outside/pwn");
+         },
+         QStringLiteral("abc"), false, "cannot name a menu file"},
         {"text a property list cannot hold", [](ServicesIntakeTest &) {}, QStringLiteral("a\u0001b"), false,
          "cannot save"},
     };
@@ -158,6 +167,7 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
         ServicesIntakeTest &t = *this;
         t.m_dataDir = home.path();
         QDir(home.path()).mkpath(kDataFolderName);
+        QDir(home.path()).mkpath(QStringLiteral("outside"));  // where "../outside/pwn" leads
         t.writeMenu(kCommonName, root(kCommonName, QStringLiteral("共通"), 4));
         t.m_front = {QStringLiteral("org.x.Editor"), QStringLiteral("X"), QString()};
         t.m_host.popoverShown = false;
@@ -174,6 +184,7 @@ TEST_F(ServicesIntakeTest, RefusalsChangeNothing)
         EXPECT_EQ(test::readFile(t.menuPath(kCommonName)), commonBefore);
         EXPECT_EQ(test::readFile(t.menuPath(QStringLiteral("org.x.Editor"))), frontBefore);
         EXPECT_EQ(QDir(m_store.dataFolderPath()).entryList(QDir::Files), filesBefore);
+        EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("outside/pwn.plist"))));
         EXPECT_TRUE(m_host.calls.isEmpty()) << m_host.calls.join(", ").toStdString();
     }
 }

@@ -2,6 +2,7 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -72,6 +73,21 @@ TEST(Settings, SaveWritesTheExactKeysAndLoadReadsThemBack)
     EXPECT_EQ(loaded.otherPopUp, std::uint64_t(kActionRecently));
     EXPECT_EQ(loaded.dataDir, s.dataDir);
     EXPECT_EQ(loaded.disable, s.disable);
+}
+
+TEST(Settings, TheStoredSettingsAreReadableByTheUserAlone)
+{
+    test::TempHome home;
+    const QString path = QSettings().fileName();
+    Settings s;
+    s.settingInit();  // the first run stores the version
+    EXPECT_EQ(test::fileMode(path), 0600);
+
+    // A file left open to everyone is closed when the settings are next saved.
+    ASSERT_TRUE(
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(s.settingSave());
+    EXPECT_EQ(test::fileMode(path), 0600);
 }
 
 TEST(Settings, DamagedValuesReadAsDefaults)

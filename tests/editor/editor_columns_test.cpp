@@ -6,6 +6,7 @@
 #include "editor/editor_row_content.h"
 #include "support/temp_home.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace vorozo;
@@ -241,6 +242,29 @@ TEST_F(EditorColumnsTest, UnreadableFileIsShownAsNothingAndNeverOverwritten)
     m_commands.pasteItem(col(0));
     EXPECT_EQ(m_host.beeps, 1);
     EXPECT_EQ(readFile(menuPath(QStringLiteral("org.example.Broken"))), garbage);
+}
+
+TEST_F(EditorColumnsTest, AnApplicationWhoseNameIsNoPlainFileNameIsShownAsNothing)
+{
+    // The front application's window gave a name that names no file in the
+    // data folder: nothing is shown, and nothing can be added to be saved.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("outside")));
+    for (const QString &name : {QStringLiteral("../outside/pwn"), QStringLiteral(".hidden")}) {
+        SCOPED_TRACE(name.toStdString());
+        m_host.frontRoot = makeAppRootRecord(QStringLiteral("pwn"), QStringLiteral("/usr/bin/pwn"), name);
+        m_host.footers.clear();
+        m_chain.setMenuFile(name, false);
+        EXPECT_EQ(col(0).getTableDic(), std::nullopt);
+        EXPECT_EQ(m_host.selectorRebuilds, 0);
+        EXPECT_TRUE(m_host.lastFooter().contains(QLatin1String("cannot name a menu file")))
+            << m_host.lastFooter().toStdString();
+
+        const int beeps = m_host.beeps;
+        m_commands.insItem(col(0), textItem(QStringLiteral("new")));
+        EXPECT_EQ(m_host.beeps, beeps + 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("outside/pwn.plist"))));
+    EXPECT_FALSE(QFileInfo::exists(menuPath(QStringLiteral(".hidden"))));
 }
 
 TEST_F(EditorColumnsTest, SettingTheRecordClearsUndo)

@@ -135,6 +135,51 @@ TEST_F(SelectorMenuBuilderTest, AutoDeleteRemovesEmptyFilesButNeverUnreadableOne
     }
 }
 
+TEST_F(SelectorMenuBuilderTest, AutoDeleteRemovesOnlyEmptyMenuRoots)
+{
+    // A root with no items whose Type is another one, or missing.
+    const auto withType = [](const QString &id, std::optional<qlonglong> type) {
+        Record r = root(id, QStringLiteral("T"), 0);
+        if (type)
+            r.set(kKeyType, *type);
+        else
+            r.remove(kKeyType);
+        return r;
+    };
+    const struct Case {
+        const char *id;
+        Record root;
+        bool deleted;
+    } cases[] = {
+        {"com.example.notmenu", test::record({{QStringLiteral("Name"), QStringLiteral("not a menu")}}), false},
+        {"org.folder.Type", withType(QStringLiteral("org.folder.Type"), kTypeFolder), false},
+        {"org.text.Type", withType(QStringLiteral("org.text.Type"), kTypeText), false},
+        {"org.untyped.Root", withType(QStringLiteral("org.untyped.Root"), std::nullopt), false},
+        {"org.empty.Root", root(QStringLiteral("org.empty.Root"), QStringLiteral("E"), 0), true},
+        {"org.noitems.Root", root(QStringLiteral("org.noitems.Root"), QStringLiteral("N"), -1), true},
+    };
+    for (const Case &c : cases)
+        writeMenu(QString::fromLatin1(c.id), c.root);
+    const QHash<QString, SelectorEntry> apps = appEntries(build());
+    for (const Case &c : cases) {
+        EXPECT_EQ(menuExists(QString::fromLatin1(c.id)), !c.deleted) << c.id;
+        EXPECT_EQ(apps.contains(QString::fromLatin1(c.id)), !c.deleted) << c.id;
+    }
+}
+
+TEST_F(SelectorMenuBuilderTest, NamesThatAreNoPlainFileNameGetNoFileAndNoEntry)
+{
+    // A window class that leads out of the data folder: no file there, and
+    // nothing to choose; a hidden file in the folder is not listed either.
+    m_front = {QStringLiteral("../outside/pwn"), QStringLiteral("pwn"), QStringLiteral("/usr/bin/pwn")};
+    ASSERT_TRUE(QDir(m_home.path()).mkpath(QStringLiteral("outside")));
+    writeMenu(QStringLiteral(".hidden"), root(QStringLiteral(".hidden"), QStringLiteral("H"), 1));
+    const QList<SelectorEntry> menu = build();
+    EXPECT_TRUE(appEntries(menu).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_home.file(QStringLiteral("outside/pwn.plist"))));
+    EXPECT_TRUE(menuExists(QStringLiteral(".hidden")));
+}
+
 TEST_F(SelectorMenuBuilderTest, FrontApplicationWithoutAFileGetsOneAndAnEntry)
 {
     installApp(QStringLiteral("org.a.App"), QStringLiteral("a-icon"));

@@ -4,6 +4,7 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +110,98 @@ TEST_F(MenuFileStoreTest, SaveAndLoadRoundTrip)
     nameless.remove(kKeyBundleId);
     EXPECT_FALSE(m_store.plistSaveRootDic(nameless));
     EXPECT_FALSE(m_store.plistSaveRootDic(std::nullopt));
+}
+
+TEST_F(MenuFileStoreTest, OnlyAPlainFileNameNamesAMenuFile)
+{
+    // Names come from other programs' window properties: one that is not a
+    // plain file name in the data folder gets no file, neither read nor written.
+    const QString good[] = {
+        QStringLiteral("org.mozilla.firefox"),
+        QStringLiteral("firefox-esr"),
+        QStringLiteral("jetbrains-idea-ce"),
+        QStringLiteral("org.gnome.Terminal"),
+        QStringLiteral("My App"),
+        QStringLiteral("テキスト エディタ"),
+        QStringLiteral("a..b"),
+        QStringLiteral("trailing."),
+        QString(kMaxMenuNameBytes, QLatin1Char('a')),
+        QString(kMaxMenuNameBytes / 3, QChar(0x3042)),  // three bytes each in UTF-8
+    };
+    for (const QString &name : good) {
+        SCOPED_TRACE(name.toStdString());
+        Record root = makeRootRecord(QStringLiteral("t"), name);
+        root.setItems({text(QStringLiteral("kept"))});
+        EXPECT_EQ(m_store.menuFilePath(name), file(name));
+        ASSERT_TRUE(m_store.plistSaveRootDic(root)) << m_store.lastError().toStdString();
+        EXPECT_EQ(m_store.loadMenuFile(name), root);
+    }
+
+    // A menu file planted outside the data folder, where "../outside/pwn" would lead.
+    writeFile(m_dir.filePath(QStringLiteral("outside/pwn.plist")),
+              plist::write(makeRootRecord(QStringLiteral("outside"), QStringLiteral("pwn")).toVariant()));
+    const auto everyFile = [this] {
+        QStringList files;
+        for (QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+        files.sort();
+        return files;
+    };
+    const QStringList before = everyFile();
+    const QString bad[] = {
+        QStringLiteral("../outside/pwn"),
+        QStringLiteral("a/b"),
+        QStringLiteral("/tmp/abs"),
+        QStringLiteral("."),
+        QStringLiteral(".."),
+        QStringLiteral(".hidden"),
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("esc\x1b[31m"),
+        QStringLiteral("del\x7f"),
+        QStringLiteral("c1\u0085"),
+        QString(kMaxMenuNameBytes + 1, QLatin1Char('a')),
+        QString(kMaxMenuNameBytes / 3 + 1, QChar(0x3042)),
+        QString(QChar(0xD800)) + QStringLiteral("lone surrogate"),
+    };
+    for (const QString &name : bad) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(m_store.menuFilePath(name), QString());
+        ASSERT_TRUE(m_store.loadMenuFile(good[0]));  // no error left over
+        EXPECT_FALSE(m_store.plistSaveRootDic(makeRootRecord(QStringLiteral("t"), name)));
+        EXPECT_TRUE(m_store.lastError().contains(QLatin1String("cannot name a menu file")))
+            << m_store.lastError().toStdString();
+        ASSERT_TRUE(m_store.loadMenuFile(good[0]));
+        EXPECT_EQ(m_store.loadMenuFile(name), std::nullopt);
+        EXPECT_TRUE(m_store.lastError().contains(QLatin1String("cannot name a menu file")))
+            << m_store.lastError().toStdString();
+        // The message shows no control character of the name.
+        for (const QChar c : m_store.lastError())
+            EXPECT_NE(c.category(), QChar::Other_Control);
+    }
+    EXPECT_EQ(everyFile(), before);
+}
+
+TEST_F(MenuFileStoreTest, SavedFilesAreReadableByTheOwnerAlone)
+{
+    ASSERT_TRUE(m_store.plistSaveRootDic(makeRootRecord(QStringLiteral("c"), kCommonName)));
+    m_store.addToListFile(kHistoryName, text(QStringLiteral("a copied password")));
+    m_store.addToListFile(kRecentlyName, text(QStringLiteral("pasted")));
+    // A file left open to everyone is closed when it is next written.
+    const QString open = QStringLiteral("org.example.Open");
+    writeFile(file(open), plist::write(makeRootRecord(QStringLiteral("o"), open).toVariant()));
+    ASSERT_TRUE(
+        QFile::setPermissions(file(open), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    Record root = *m_store.loadMenuFile(open);
+    root.setItems({text(QStringLiteral("x"))});
+    ASSERT_TRUE(m_store.plistSaveRootDic(root));
+
+    for (const QString &name : {kCommonName, kHistoryName, kRecentlyName, open})
+        EXPECT_EQ(test::fileMode(file(name)), 0600) << name.toStdString();
+    // The next save of a file whose mode changed is not taken for an edit
+    // behind the store's back.
+    ASSERT_TRUE(m_store.plistSaveRootDic(root));
+    EXPECT_TRUE(m_notices.isEmpty());
 }
 
 TEST_F(MenuFileStoreTest, AnEditInPlaceIsSeenEvenWithTheSameSizeAndTime)

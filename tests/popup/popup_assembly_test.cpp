@@ -3,11 +3,14 @@
 #include "core/setting_tables.h"
 #include "core/settings.h"
 #include "library/menu_file_store.h"
+#include "library/plist.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_tags.h"
 #include "support/records.h"
 
+#include <QDir>
 #include <QHash>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vorozo;
@@ -263,6 +266,25 @@ TEST_F(PopupAssemblyTest, MissingFilesGetSubstitutes)
     EXPECT_EQ(placeholder.title, QStringLiteral(" データ未登録"));
     EXPECT_FALSE(placeholder.hasAction);
     EXPECT_FALSE(placeholder.enabled);
+}
+
+TEST_F(PopupAssemblyTest, AnApplicationNamedOutOfTheDataFolderShowsNothingOfItsOwn)
+{
+    // The real store, and a menu file planted where "../outside/pwn" leads
+    // from its data folder.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(kDataFolderName));
+    MenuFileStore store([&] { return dir.path(); });
+    ASSERT_TRUE(store.plistSaveRootDic(files[kCommonName]));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("outside")));
+    ASSERT_TRUE(plist::writeFile(
+        dir.filePath(QStringLiteral("outside/pwn.plist")),
+        root(QStringLiteral("Planted"), QStringLiteral("pwn"), {text(QStringLiteral("p"))}).toVariant()));
+
+    PopupRequest r = request(2 | 1, QStringLiteral("../outside/pwn"));
+    r.loadMenuFile = [&](const QString &name) { return store.loadMenuFile(name); };
+    EXPECT_EQ(describe(build(r).menu),
+              (QStringList{"H Front App", "P 0x0201", "F 0x0201", "H 共通", "0x0101 a", "0x0102 b"}));
 }
 
 TEST_F(PopupAssemblyTest, EmptyMenuFileAsFirstBlock)

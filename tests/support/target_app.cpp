@@ -2,10 +2,13 @@
 // whole text is written to a file after every change, so that tests can see
 // what typing and pasting did.
 //   vorozo_test_target [--out FILE] [--text TEXT] [--title TITLE] [--offer MIME=VALUE]...
+//                      [--wm-class CLASS]
 // --text starts with that text, all selected (Ctrl+C copies it). --offer
 // puts those formats on the clipboard at start, as a browser's copy would.
 // It carries the desktop id org.vorozo.TestTarget, as KDE programs do: in
-// _KDE_NET_WM_DESKTOP_FILE (Qt itself does not export it on X11).
+// _KDE_NET_WM_DESKTOP_FILE (Qt itself does not export it on X11). With
+// --wm-class it carries no desktop id but that WM_CLASS, whatever it holds,
+// as any X client may.
 #include <QApplication>
 #include <QClipboard>
 #include <QCommandLineParser>
@@ -41,6 +44,18 @@ void exportDesktopId(QWidget *window)
     xcb_flush(c);
 }
 
+void setWmClass(QWidget *window, const QString &wmClass)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    // Instance and class, each ending in a NUL.
+    const QByteArray value = wmClass.toUtf8() + '\0' + wmClass.toUtf8() + '\0';
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, uint32_t(value.size()), value.constData());
+    xcb_flush(x11->connection());
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -56,7 +71,9 @@ int main(int argc, char **argv)
                                    QStringLiteral("Vorozo Test Target"));
     const QCommandLineOption offer(QStringLiteral("offer"), QStringLiteral("A format to put on the clipboard."),
                                    QStringLiteral("mime=value"));
-    parser.addOptions({out, text, title, offer});
+    const QCommandLineOption wmClass(QStringLiteral("wm-class"), QStringLiteral("WM_CLASS instead of a desktop id."),
+                                     QStringLiteral("class"));
+    parser.addOptions({out, text, title, offer, wmClass});
     parser.addHelpOption();
     parser.process(app);
 
@@ -91,7 +108,10 @@ int main(int argc, char **argv)
     }
 
     window.winId();  // the X window, before it is mapped
-    exportDesktopId(&window);
+    if (parser.isSet(wmClass))
+        setWmClass(&window, parser.value(wmClass));
+    else
+        exportDesktopId(&window);
     window.show();
     window.activateWindow();
     editor->setFocus();

@@ -21,5 +21,7 @@ private:
 // Writes bytes to a file, creating its folder; returns the path.
 QString writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// The permission bits of a file or folder (such as 0600); -1 when it is missing.
+int fileMode(const QString &path);
 
 }  // namespace vorozo::test

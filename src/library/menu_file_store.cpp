@@ -134,6 +134,9 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
     if (path.isEmpty())
         return false;
 
+    const MenuFolderLock lock = lockForWriting();
+    if (!lock.held())
+        return saveFailed(lock.error());
     if (QFileInfo::exists(path)) {
         // Replacing a file that nobody could read would lose whatever it
         // holds; one changed behind our back is read once more to be sure.
@@ -147,11 +150,8 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
     }
 
     QString error;
-    if (!plist::writeFile(path, root->toVariant(), &error)) {
-        m_lastError = error;
-        notice(QStringLiteral("メニューファイルを保存できませんでした: %1").arg(error));
-        return false;
-    }
+    if (!plist::writeFile(path, root->toVariant(), &error))
+        return saveFailed(error);
     remember(path, stampOf(path), *root);
     return true;
 }
@@ -162,6 +162,13 @@ void MenuFileStore::addToListFile(const QString &listName, const Record &record)
     if (getDicType(item) == kTypeNone)
         return;
 
+    if (menuFilePath(listName).isEmpty())
+        return;
+    const MenuFolderLock lock = lockForWriting();
+    if (!lock.held()) {
+        saveFailed(lock.error());
+        return;
+    }
     std::optional<Record> root = loadMenuFile(listName);
     if (!root)
         root = defaultListRoot(listName);
@@ -186,6 +193,13 @@ void MenuFileStore::addToListFile(const QString &listName, const Record &record)
 
     root->set(kKeyMenuItems, list);
     plistSaveRootDic(root);
+}
+
+bool MenuFileStore::saveFailed(const QString &why)
+{
+    m_lastError = why;
+    notice(QStringLiteral("メニューファイルを保存できませんでした: %1").arg(why));
+    return false;
 }
 
 void MenuFileStore::notice(const QString &text)

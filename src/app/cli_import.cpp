@@ -50,18 +50,21 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     MenuFileStore &store = library.store;
     // Only a missing list file starts afresh; an unreadable one is left alone.
-    std::optional<Record> root;
-    if (!QFileInfo::exists(store.menuFilePath(name)))
-        root = defaultListRoot(name);
-    if (!root)
-        root = library.loadMenu(name, err);
-    if (!root)
+    auto loadTarget = [&]() -> std::optional<Record> {
+        if (!QFileInfo::exists(store.menuFilePath(name))) {
+            if (std::optional<Record> fresh = defaultListRoot(name))
+                return fresh;
+        }
+        return library.loadMenu(name, err);
+    };
+    // A target that cannot take the records is reported before the files
+    // are read; it is read again under the lock below.
+    if (!loadTarget())
         return 1;
 
     ImportOptions options;
     options.plistDragDrop = library.settings.isOn(settingPlistDragDrop);
-    QVariantList items = root->value(kKeyMenuItems).toList();
-    qsizetype added = 0;
+    QVariantList imported;
     qsizetype filesUsed = 0;
     for (const QString &file : files) {
         const QString path = QFileInfo(file).absoluteFilePath();
@@ -81,16 +84,25 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
             continue;
         }
         for (const Record &record : records)
-            items.append(record.toVariant());
-        added += records.size();
+            imported.append(record.toVariant());
         ++filesUsed;
     }
-    if (added == 0) {
+    if (imported.isEmpty()) {
         err << "vorozo: nothing was added to " << name << "\n";
         return 1;
     }
 
-    root->set(kKeyMenuItems, items);
+    // From the read to the save, so that what another writer adds in
+    // between is not lost.
+    const MenuFolderLock lock = store.lockForWriting();
+    if (!lock.held()) {
+        err << "vorozo: cannot save " << name << ": " << lock.error() << "\n";
+        return 1;
+    }
+    std::optional<Record> root = loadTarget();
+    if (!root)
+        return 1;
+    root->set(kKeyMenuItems, root->value(kKeyMenuItems).toList() + imported);
     // The store saves a root to the file its bundle id names: make that the
     // file it came from.
     if (root->bundleId() != name)
@@ -99,8 +111,8 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "vorozo: cannot save " << name << ": " << store.lastError() << "\n";
         return 1;
     }
-    out << counted(added, "record", "records") << " from " << counted(filesUsed, "file", "files") << " added to "
-        << name << "\n";
+    out << counted(imported.size(), "record", "records") << " from " << counted(filesUsed, "file", "files")
+        << " added to " << name << "\n";
     return 0;
 }
 

@@ -50,6 +50,12 @@ IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const Q
     record.set(kKeyType, qlonglong(kTypeText));
     record.set(kKeyTitle, *text);
 
+    // Held from the read to the save, so that a record another writer adds
+    // in between is not lost, and let go before the editor is shown.
+    std::optional<MenuFolderLock> lock;
+    lock.emplace(m_store.dataFolderPath());
+    if (!lock->held())
+        return refuse(lock->error());
     IntakeResult result;
     std::optional<Record> root = m_store.loadMenuFile(bundleId);
     QString saveAs = bundleId;
@@ -88,6 +94,7 @@ IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const Q
     root->set(kKeyBundleId, saveAs);
     if (!m_store.plistSaveRootDic(root))
         return refuse(QStringLiteral("cannot save %1: %2").arg(saveAs, m_store.lastError()));
+    lock.reset();
 
     result.ok = true;
     result.savedTo = saveAs;

@@ -192,18 +192,26 @@ void EditorItemCommands::moveItemToMenuFile(EditorColumn &column, const QString 
         host.beep();
         return;
     }
-    std::optional<Record> root = store.loadMenuFile(bundleId);
-    if (!root)
-        return;
-    if (root->bundleId().isEmpty())
-        root->set(kKeyBundleId, bundleId);  // an old file of items alone is saved back to itself
-    QVariantList items = root->value(kKeyMenuItems).toList();
-    items.append(record->toVariant());
-    root->set(kKeyMenuItems, items);
-    // A move deletes here only what has safely arrived there.
-    if (!store.plistSaveRootDic(root)) {
-        host.footer(store.lastError(), kFooterRefusedSeconds);
-        return;
+    {
+        // Held from the read to the save: a `vorozo add` in between is not lost.
+        const MenuFolderLock lock = store.lockForWriting();
+        if (!lock.held()) {
+            host.footer(lock.error(), kFooterRefusedSeconds);
+            return;
+        }
+        std::optional<Record> root = store.loadMenuFile(bundleId);
+        if (!root)
+            return;
+        if (root->bundleId().isEmpty())
+            root->set(kKeyBundleId, bundleId);  // an old file of items alone is saved back to itself
+        QVariantList items = root->value(kKeyMenuItems).toList();
+        items.append(record->toVariant());
+        root->set(kKeyMenuItems, items);
+        // A move deletes here only what has safely arrived there.
+        if (!store.plistSaveRootDic(root)) {
+            host.footer(store.lastError(), kFooterRefusedSeconds);
+            return;
+        }
     }
     if (duplicate) {
         host.footer(kFooterDuplicatedToFile, kFooterDoneSeconds);

@@ -203,6 +203,9 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
     if (path.isEmpty())
         return false;
 
+    const MenuFolderLock lock = lockForWriting();
+    if (!lock.held())
+        return saveFailed(lock.error());
     if (QFileInfo::exists(path)) {
         // Replacing a file that nobody could read would lose whatever it
         // holds; one changed behind our back is read once more to be sure.
@@ -216,11 +219,8 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
     }
 
     QString error;
-    if (!plist::writeFile(path, root->toVariant(), &error)) {
-        m_lastError = error;
-        notice(QStringLiteral("メニューファイルを保存できませんでした: %1").arg(error));
-        return false;
-    }
+    if (!plist::writeFile(path, root->toVariant(), &error))
+        return saveFailed(error);
     // Before the stamp is taken: the change of mode changes the file's times.
     if (!makeFilePrivate(path))
         qCWarning(lcStore).noquote() << "cannot make" << path << "readable by its owner alone";
@@ -234,6 +234,13 @@ void MenuFileStore::addToListFile(const QString &listName, const Record &record)
     if (getDicType(item) == kTypeNone)
         return;
 
+    if (menuFilePath(listName).isEmpty())
+        return;
+    const MenuFolderLock lock = lockForWriting();
+    if (!lock.held()) {
+        saveFailed(lock.error());
+        return;
+    }
     std::optional<Record> root = loadMenuFile(listName);
     if (!root)
         root = defaultListRoot(listName);
@@ -258,6 +265,13 @@ void MenuFileStore::addToListFile(const QString &listName, const Record &record)
 
     root->set(kKeyMenuItems, list);
     plistSaveRootDic(root);
+}
+
+bool MenuFileStore::saveFailed(const QString &why)
+{
+    m_lastError = why;
+    notice(QStringLiteral("メニューファイルを保存できませんでした: %1").arg(why));
+    return false;
 }
 
 void MenuFileStore::notice(const QString &text)

@@ -6,6 +6,7 @@
 // only while the file's size, inode and times are the ones it was read with,
 // so edits made by another process are always seen, and a popup does not
 // parse the same unchanged files again each time.
+#include "library/menu_folder_lock.h"
 #include "library/record.h"
 
 #include <QDateTime>
@@ -57,9 +58,17 @@ public:
     // folder or the file is missing or the file is not a property list with
     // a dictionary on top. The reason of the last failure is kept in lastError().
     std::optional<Record> loadMenuFile(const QString &name);
+    // Holds off every other writer of the data folder's menu files, in this
+    // and other processes, while it lives. A change made from what was read
+    // takes it before the read and keeps it through the save, so that no
+    // write in between is lost; a save takes it by itself.
+    MenuFolderLock lockForWriting() const { return MenuFolderLock(dataFolderPath()); }
+
     // Writes the root atomically to the file its bundle id names, readable by
     // the user alone. Nothing is written for a root without a name or with a
-    // refused one, or when the folder is missing.
+    // refused one, or when the folder is missing, nor when the lock cannot be
+    // had or the writing fails; the old file then stays as it was and
+    // lastError() says why.
     bool plistSaveRootDic(const std::optional<Record> &root);
     // Puts a record at the front of a bounded list file.
     void addToListFile(const QString &listName, const Record &record);
@@ -87,6 +96,8 @@ private:
     void remember(const QString &path, const Stamp &stamp, const Record &root);
     bool keepUnreadableFileAside(const QString &path);
     void notice(const QString &text);
+    // Keeps the reason and tells the user; always false.
+    bool saveFailed(const QString &why);
 
     std::function<QString()> m_dataDir;
     std::function<QDateTime()> m_now;

@@ -23,6 +23,10 @@ namespace vorozo::plist {
 // depth lets a small hostile file exhaust the stack.
 inline constexpr int kMaxDepth = 256;
 
+// Larger files are refused: a menu file is a few megabytes, and reading
+// anything this big whole would only waste memory.
+inline constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
 struct ReadResult {
     QVariant value;   // invalid when reading failed
     QString error;    // empty on success; otherwise "line L, column C: what"
@@ -39,11 +43,13 @@ ReadResult readFile(const QString &path);
 
 // Serialises a value. Returns an empty array and sets *error when the value
 // holds something a property list cannot carry (an unsupported type, a
-// string with a control character XML 1.0 forbids, such as U+0000).
+// string with a control character XML 1.0 forbids, such as U+0000) or
+// nests deeper than kMaxDepth, which read() would refuse.
 QByteArray write(const QVariant &value, QString *error = nullptr);
 
 // Writes atomically: the old file stays whole until the new one is complete
-// on disk, whatever happens in between (crash, full disk).
+// on disk, whatever happens in between (crash, full disk, power cut). A
+// value that readFile() would refuse (over kMaxFileSize) is not written.
 bool writeFile(const QString &path, const QVariant &value, QString *error = nullptr);
 
 }  // namespace vorozo::plist

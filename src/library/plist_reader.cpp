@@ -37,10 +37,6 @@ namespace vorozo::plist {
 
 namespace {
 
-// A menu file is a few megabytes; anything this big is not one, and reading
-// it whole would only waste memory.
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
-
 // ---------------------------------------------------------------------------
 // Positions
 

@@ -8,12 +8,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,9 +24,14 @@
 #include <variant>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vorozo::plist {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPlistWriter, "vorozo.plist")
 
 constexpr char kHeader[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -245,8 +253,20 @@ private:
         return true;
     }
 
+    // A container at indentation depth d is the (d + 1)th level of nesting.
+    bool tooDeep(int depth)
+    {
+        if (depth < kMaxDepth)
+            return false;
+        return !fail(QStringLiteral("arrays and dictionaries nest deeper than %1 levels %2, more than a reader takes")
+                         .arg(kMaxDepth)
+                         .arg(where()));
+    }
+
     bool dict(const QVariantMap &map, int depth)
     {
+        if (tooDeep(depth))
+            return false;
         indent(depth);
         if (map.isEmpty()) {
             append("<dict/>\n");
@@ -271,6 +291,8 @@ private:
 
     template <typename List> bool array(const List &list, int depth)
     {
+        if (tooDeep(depth))
+            return false;
         indent(depth);
         if (list.isEmpty()) {
             append("<array/>\n");
@@ -376,6 +398,12 @@ bool writeFile(const QString &path, const QVariant &value, QString *error)
     const QByteArray bytes = write(value, &why);
     if (bytes.isEmpty())
         return fail(why);
+    if (bytes.size() > kMaxFileSize)
+        return fail(QStringLiteral(
+                        "it would be %1 MiB (%2 bytes), more than the %3 MiB a menu file may hold; nothing was written")
+                        .arg(QString::number(double(bytes.size()) / (1 << 20), 'f', 1))
+                        .arg(bytes.size())
+                        .arg(kMaxFileSize >> 20));
 
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
@@ -383,16 +411,38 @@ bool writeFile(const QString &path, const QVariant &value, QString *error)
     if (info.isDir())
         return fail(QStringLiteral("is a folder, not a file"));
 
+    // Unbuffered, so that a full disk fails the write itself rather than a
+    // flush inside commit(), whose failure would not stop the rename.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(QStringLiteral("cannot write: %1").arg(file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    auto cancel = [&](const QString &reason) {
         file.cancelWriting();
         return fail(QStringLiteral("cannot write: %1").arg(reason));
+    };
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + at, bytes.size() - at);
+        if (n <= 0)
+            return cancel(file.errorString());
+        at += n;
     }
+    // The new contents reach the disk before the name moves to them, so a
+    // power cut leaves either the old file or the new one, never an empty one.
+    if (::fsync(file.handle()) != 0)
+        return cancel(qt_error_string(errno));
     if (!file.commit())
         return fail(QStringLiteral("cannot save: %1").arg(file.errorString()));
+    // The rename itself is made durable through the folder. The new file is
+    // in place by now, so a failure here is only logged.
+    int syncError = 0;
+    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || ::fsync(folder) != 0)
+        syncError = errno;
+    if (folder >= 0)
+        ::close(folder);
+    if (syncError != 0)
+        qCWarning(lcPlistWriter).noquote()
+            << path << "is written, but its folder could not be synced:" << qt_error_string(syncError);
     if (error)
         error->clear();
     return true;

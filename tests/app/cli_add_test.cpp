@@ -4,14 +4,21 @@
 #include "library/plist.h"
 #include "library/record.h"
 #include "support/event_loop.h"
+#include "support/file_size_limit.h"
 #include "support/records.h"
 #include "support/temp_home.h"
 #include "support/vorozo_cli.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace vorozo;
 
@@ -67,9 +74,13 @@ protected:
         }
     }
 
-    test::CliResult vorozo(const QStringList &args, const QByteArray &input = {})
+    // childSetup runs in the child before the program starts.
+    test::CliResult vorozo(const QStringList &args, const QByteArray &input = {},
+                           const std::function<void()> &childSetup = {})
     {
         QProcess p;
+        if (childSetup)
+            p.setChildProcessModifier(childSetup);
         p.setProcessEnvironment(m_env);
         p.setWorkingDirectory(m_home.path());
         p.start(QStringLiteral(VOROZO_BINARY), args);
@@ -173,6 +184,53 @@ TEST_F(CliAddTest, RefusalsSayWhyAndChangeNothing)
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("cannot read"))) << run.err.toStdString();
     EXPECT_EQ(test::readFile(m_common), garbage);
+}
+
+// A full disk: the add fails and says so, and common stays byte for byte,
+// though its new contents are small enough to sit in a write buffer.
+TEST_F(CliAddTest, AFullDiskKeepsCommonAndFails)
+{
+    const QByteArray before = test::readFile(m_common);
+    const QStringList filesBefore = QDir(QFileInfo(m_common).absolutePath()).entryList(QDir::Files);
+    const rlim_t limit = rlim_t(before.size());
+    const test::CliResult run =
+        vorozo({QStringLiteral("add"), QStringLiteral("abc")}, {}, [limit] { test::limitFileSizeOfThisChild(limit); });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("nothing was added: cannot save common: ") + m_common
+                                 + QStringLiteral(": cannot write: ")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(test::readFile(m_common), before);
+    EXPECT_EQ(QDir(QFileInfo(m_common).absolutePath()).entryList(QDir::Files), filesBefore);
+}
+
+// Many adds at once without a running Vorozo: each reads common, adds its
+// record and writes common whole; none may lose another's record.
+TEST_F(CliAddTest, ConcurrentAddsKeepEveryRecord)
+{
+    constexpr int kAdds = 50;
+    const qsizetype before = items(m_common).size();
+    std::vector<std::unique_ptr<QProcess>> adds;
+    for (int i = 0; i < kAdds; ++i) {
+        auto &p = adds.emplace_back(std::make_unique<QProcess>());
+        p->setProcessEnvironment(m_env);
+        p->setWorkingDirectory(m_home.path());
+        p->start(QStringLiteral(VOROZO_BINARY), {QStringLiteral("add"), QStringLiteral("record %1").arg(i)});
+    }
+    for (int i = 0; i < kAdds; ++i) {
+        QProcess &p = *adds[i];
+        ASSERT_TRUE(p.waitForFinished(120000)) << i;
+        EXPECT_EQ(p.exitCode(), 0) << i << ": " << p.readAllStandardError().toStdString();
+    }
+    QStringList titles;
+    for (const Record &r : items(m_common).mid(before))
+        titles << r.title();
+    titles.sort();
+    QStringList expected;
+    for (int i = 0; i < kAdds; ++i)
+        expected << QStringLiteral("record %1").arg(i);
+    expected.sort();
+    EXPECT_EQ(titles, expected);
 }
 
 TEST_F(CliAddTest, TheRunningVorozoAddsAndAnswers)

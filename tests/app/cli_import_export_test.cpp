@@ -3,6 +3,7 @@
 #include "library/export_file.h"
 #include "library/plist.h"
 #include "library/record.h"
+#include "support/records.h"
 #include "support/temp_home.h"
 #include "support/vorozo_cli.h"
 
@@ -126,6 +127,45 @@ TEST_F(CliImportExportTest, ImportReportsEachFileThatGaveNothing)
     EXPECT_TRUE(none.out.isEmpty());
     EXPECT_TRUE(none.err.contains(QStringLiteral("nothing was added to common"))) << none.err.toStdString();
     EXPECT_EQ(test::readFile(dataFile(QStringLiteral("common.plist"))), common);
+}
+
+// Records that would make common a file the reader refuses are not saved:
+// the verb fails with the reason, and common stays as it was.
+TEST_F(CliImportExportTest, ImportRefusesAMenuTheReaderWouldNotLoad)
+{
+    const QString common = dataFile(QStringLiteral("common.plist"));
+
+    // An export file as deep as a file may be: in common, under the root
+    // and MenuItems, it would be two levels deeper.
+    QVariant deep = true;
+    for (int i = 0; i < plist::kMaxDepth - 1; ++i)
+        deep = QVariantList{deep};
+    Record deepRecord = test::text(QStringLiteral("deep"));
+    deepRecord.set(QStringLiteral("Deep"), deep);
+    const QString deepFile = m_home.filePath(QStringLiteral("deep.plist"));
+    ASSERT_TRUE(plist::writeFile(deepFile, deepRecord.toVariant()));
+    const QByteArray before = test::readFile(common);
+    Outcome run = vorozo({QStringLiteral("import"), deepFile});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("vorozo: cannot save common: "))
+                && run.err.contains(QStringLiteral("deeper than 256 levels")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(test::readFile(common), before);
+
+    // An export file of 35 MiB goes in once; twice would be more than the
+    // reader takes.
+    const Record big = test::text(QString((35 << 20) / 5, u'&'));
+    const QString bigFile = m_home.filePath(QStringLiteral("big.plist"));
+    ASSERT_TRUE(plist::writeFile(bigFile, big.toVariant()));
+    run = vorozo({QStringLiteral("import"), bigFile});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QByteArray once = test::readFile(common);
+    run = vorozo({QStringLiteral("import"), bigFile});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("more than the 64 MiB a menu file may hold"))) << run.err.toStdString();
+    EXPECT_TRUE(test::readFile(common) == once);
+    EXPECT_EQ(itemsOf(QStringLiteral("common")).last(), big);
 }
 
 TEST_F(CliImportExportTest, PropertyListsFollowTheSwitch)

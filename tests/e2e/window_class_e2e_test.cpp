@@ -71,8 +71,8 @@ TEST(WindowClassE2E, AClassLeadingOutOfTheDataFolderGetsNoFile)
     // `vorozo add --to app` through the running program, which knows the front application.
     QProcess add;
     add.setProcessEnvironment(env);
-    add.start(QStringLiteral(VOROZO_BINARY), {QStringLiteral("add"), QStringLiteral("--to"), QStringLiteral("app"),
-                                              QStringLiteral("a secret")});
+    add.start(QStringLiteral(VOROZO_BINARY),
+              {QStringLiteral("add"), QStringLiteral("--to"), QStringLiteral("app"), QStringLiteral("a secret")});
     ASSERT_TRUE(add.waitForFinished(20000));
     const QString said = QString::fromUtf8(add.readAllStandardError());
     EXPECT_EQ(add.exitCode(), 1) << said.toStdString();

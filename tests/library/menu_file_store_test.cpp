@@ -1,5 +1,6 @@
 #include "library/menu_file_store.h"
 #include "library/plist.h"
+#include "support/file_size_limit.h"
 #include "support/records.h"
 #include "support/temp_home.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
@@ -352,6 +354,85 @@ TEST_F(MenuFileStoreTest, FailedSaveKeepsTheOldFileAndSaysSo)
         EXPECT_FALSE(m_store.plistSaveRootDic(renamed));
         QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         EXPECT_EQ(readFile(file(kCommonName)), before);
+    }
+}
+
+// Small files, whose new contents fit in a write buffer: a full disk fails
+// the save of a menu and the update of a list alike, and leaves both files
+// as they were.
+TEST_F(MenuFileStoreTest, AFullDiskKeepsTheFilesAndSaysSo)
+{
+    Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    common.setItems({text(QStringLiteral("a"))});
+    ASSERT_TRUE(m_store.plistSaveRootDic(common));
+    m_store.addToListFile(kRecentlyName, text(QStringLiteral("pasted before")));
+    const QByteArray commonBefore = readFile(file(kCommonName));
+    const QByteArray recentlyBefore = readFile(file(kRecentlyName));
+    ASSERT_FALSE(recentlyBefore.isEmpty());
+
+    common.setItems({text(QStringLiteral("a")), text(QStringLiteral("b"))});
+    {
+        const test::FileSizeLimit full(std::min(commonBefore.size(), recentlyBefore.size()));
+        ASSERT_TRUE(full.isSet());
+        EXPECT_FALSE(m_store.plistSaveRootDic(common));
+        EXPECT_TRUE(m_store.lastError().startsWith(file(kCommonName) + QStringLiteral(": cannot write")))
+            << m_store.lastError().toStdString();
+        m_store.addToListFile(kRecentlyName, text(QStringLiteral("pasted now")));
+        EXPECT_TRUE(m_store.lastError().startsWith(file(kRecentlyName) + QStringLiteral(": cannot write")))
+            << m_store.lastError().toStdString();
+    }
+    EXPECT_EQ(readFile(file(kCommonName)), commonBefore);
+    EXPECT_EQ(readFile(file(kRecentlyName)), recentlyBefore);
+    ASSERT_EQ(m_notices.size(), 2);
+    EXPECT_TRUE(m_notices[1].contains(file(kRecentlyName))) << m_notices[1].toStdString();
+    EXPECT_EQ(titlesOf(kRecentlyName), QStringList{QStringLiteral("pasted before")});
+}
+
+// A root the reader would refuse is not saved: the old file stays and the
+// reason is told. At the limits it is saved and loads back.
+TEST_F(MenuFileStoreTest, ARootTheReaderWouldRefuseIsNotSaved)
+{
+    Record old = makeRootRecord(QStringLiteral("old"), kCommonName);
+    old.setItems({text(QStringLiteral("a"))});
+    ASSERT_TRUE(m_store.plistSaveRootDic(old));
+    const QByteArray before = readFile(file(kCommonName));
+
+    // The root, its MenuItems and the item are three levels of the file.
+    auto withItem = [](int levelsInside, const QString &title) {
+        QVariant deep = true;
+        for (int i = 0; i < levelsInside; ++i)
+            deep = QVariantList{deep};
+        Record item = text(title);
+        item.set(QStringLiteral("Deep"), deep);
+        Record root = makeRootRecord(QStringLiteral("new"), kCommonName);
+        root.setItems({item});
+        return root;
+    };
+    const qsizetype frame = plist::write(withItem(0, QStringLiteral("x")).toVariant()).size() - 1;
+    const qsizetype largestTitle = (plist::kMaxFileSize - frame) / 5;
+    const struct {
+        const char *name;
+        Record root;
+        const char *said;
+    } refused[] = {
+        {"one level too deep", withItem(plist::kMaxDepth - 2, QStringLiteral("b")), "deeper than 256 levels"},
+        {"over the size", withItem(0, QString(largestTitle + 1, u'&')), "more than the 64 MiB"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        m_notices.clear();
+        EXPECT_FALSE(m_store.plistSaveRootDic(c.root));
+        EXPECT_TRUE(m_store.lastError().contains(QLatin1String(c.said))) << m_store.lastError().toStdString();
+        ASSERT_EQ(m_notices.size(), 1);
+        EXPECT_TRUE(m_notices.first().contains(QLatin1String(c.said))) << m_notices.first().toStdString();
+        EXPECT_EQ(readFile(file(kCommonName)), before);
+    }
+    for (const Record &atTheLimit :
+         {withItem(plist::kMaxDepth - 3, QStringLiteral("b")), withItem(0, QString(largestTitle, u'&'))}) {
+        ASSERT_TRUE(m_store.plistSaveRootDic(atTheLimit)) << m_store.lastError().toStdString();
+        const plist::ReadResult back = plist::readFile(file(kCommonName));
+        ASSERT_TRUE(back.ok()) << back.error.toStdString();
+        EXPECT_EQ(Record(back.value.toMap()), atTheLimit);
     }
 }
 

@@ -2,6 +2,7 @@
 // write must read back exactly (CR included), hostile or broken files must
 // be refused with a position, and what we write must be Apple's format.
 #include "library/plist.h"
+#include "support/file_size_limit.h"
 #include "support/temp_home.h"
 
 #include <QDate>
@@ -540,6 +541,32 @@ TEST(PlistWrite, RefusesWhatXmlCannotCarry)
     }
 }
 
+// The writer stops where the reader does: kMaxDepth levels of arrays and
+// dictionaries are written and read back, one more is refused.
+TEST(PlistWrite, NestingLimitIsTheReaders)
+{
+    auto nested = [](int levels, QVariant v = true) {
+        for (int i = 0; i < levels; ++i)
+            v = i % 2 ? QVariant(QVariantMap{{"k", v}}) : QVariant(QVariantList{v});
+        return v;
+    };
+    const QByteArray deepest = write(nested(kMaxDepth));
+    ASSERT_FALSE(deepest.isEmpty());
+    const ReadResult back = read(deepest);
+    ASSERT_TRUE(back.ok()) << qPrintable(back.error);
+    expectSame(back.value, nested(kMaxDepth));
+
+    // Every kind of container is a level, empty or not.
+    const QVariant innermost[] = {QVariantList{}, QVariantMap{}, QStringList{"s"}, QVariantHash{{"k", 1}}};
+    for (const QVariant &inner : innermost) {
+        SCOPED_TRACE(inner.typeName());
+        QString error;
+        EXPECT_TRUE(write(nested(kMaxDepth, inner), &error).isEmpty());
+        EXPECT_TRUE(error.contains(QStringLiteral("deeper than 256 levels"))) << qPrintable(error);
+        EXPECT_FALSE(write(nested(kMaxDepth - 1, inner)).isEmpty());
+    }
+}
+
 TEST(PlistRoundTrip, ValuesComeBackUnchanged)
 {
     QByteArray allBytes;
@@ -638,6 +665,50 @@ TEST_F(PlistWriteFile, FolderInTheWayFailsCleanly)
     EXPECT_TRUE(error.startsWith(path + QStringLiteral(": "))) << qPrintable(error);
     EXPECT_EQ(entries(m_dir), (QStringList{QStringLiteral("menu.plist"), QStringLiteral("sub")}));
     EXPECT_EQ(entries(path), QStringList{QStringLiteral("inside")});
+}
+
+// A value whose file the reader would refuse as too large is not written;
+// one of exactly the largest size is, and reads back.
+TEST_F(PlistWriteFile, SizeLimitIsTheReaders)
+{
+    // '&' takes five bytes ("&amp;"), so a string a fifth of the size fills the file.
+    const qsizetype room = kMaxFileSize - write(QString()).size();
+    const QString largest = QString(room / 5, u'&') + QString(room % 5, u'x');
+
+    QString error;
+    EXPECT_FALSE(writeFile(m_path, largest + u'x', &error));
+    EXPECT_EQ(error, m_path
+                         + QStringLiteral(": it would be 64.0 MiB (67108865 bytes), more than the 64 MiB a "
+                                          "menu file may hold; nothing was written"));
+    EXPECT_EQ(test::readFile(m_path), m_old);
+    EXPECT_EQ(entries(m_dir), QStringList{QStringLiteral("menu.plist")});
+
+    ASSERT_TRUE(writeFile(m_path, largest, &error)) << qPrintable(error);
+    EXPECT_EQ(QFileInfo(m_path).size(), kMaxFileSize);
+    const ReadResult back = readFile(m_path);
+    ASSERT_TRUE(back.ok()) << qPrintable(back.error);
+    EXPECT_TRUE(back.value == QVariant(largest));
+}
+
+// A full disk fails the write, whether the contents fit in the save file's
+// buffer or not: the old file stays byte for byte, and nothing else is left.
+TEST_F(PlistWriteFile, FullDiskKeepsTheOldFile)
+{
+    for (qsizetype size : {1000, 40000}) {
+        SCOPED_TRACE(size);
+        const QVariant value = QVariantMap{{"Title", QString(size, u'x')}};
+        QString error;
+        bool written = true;
+        {
+            const test::FileSizeLimit full(100);
+            ASSERT_TRUE(full.isSet());
+            written = writeFile(m_path, value, &error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(error.startsWith(m_path + QStringLiteral(": cannot write: "))) << qPrintable(error);
+        EXPECT_EQ(test::readFile(m_path), m_old);
+        EXPECT_EQ(entries(m_dir), QStringList{QStringLiteral("menu.plist")});
+    }
 }
 
 // A folder we may not write to: the old file stays whole. Root may write

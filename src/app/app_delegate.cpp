@@ -65,6 +65,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     buildShell();
     loadSettingsAtLaunch(m_settings, m_dataFolder);
+    if (!m_settings.dataDirProblem.isEmpty())
+        qCWarning(lcApp).noquote() << m_settings.dataDirProblem;
     m_settingsView->showSettings();
     m_settingsView->settingInterfaceUpdate();
     m_dataFolder.exists();  // the button tells when the folder is missing

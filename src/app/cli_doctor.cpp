@@ -88,6 +88,8 @@ int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString folder = library.dataFolder.path();
     const bool exists = library.dataFolder.exists();
     out << "data folder:    " << folder << (exists ? "" : " (missing)") << "\n";
+    if (!library.settings.dataDirProblem.isEmpty())
+        out << "warning:        " << library.settings.dataDirProblem << "\n";
     // A folder the user opened is left so, but they should know what it shows.
     if (exists && isOpenToOthers(folder))
         out << "warning:        the data folder is open to other users (mode "

@@ -67,7 +67,15 @@ void Settings::settingLoad()
     modPopUp = readWord(store, kModPopUpKey, kDefaultModPopUp);
     otherPopUp = readWord(store, kOtherPopUpKey, kDefaultOtherPopUp);
     settings = readWord(store, kSettingsKey, kDefaultSettingsWord);
-    dataDir = store.value(kDataDirKey, QDir::homePath()).toString();
+    const QString storedDir = store.value(kDataDirKey).toString();
+    dataDir = QDir::homePath();
+    dataDirProblem.clear();
+    if (!storedDir.isEmpty() && QDir::isRelativePath(storedDir))
+        dataDirProblem =
+            QStringLiteral("the data folder place \"%1\" in the settings is not an absolute path; %2 is used instead")
+                .arg(storedDir, dataDir);
+    else if (!storedDir.isEmpty())
+        dataDir = storedDir;
     disable = store.contains(kDisableKey) ? store.value(kDisableKey).toStringList() : defaultDisable();
 }
 

@@ -20,6 +20,8 @@ public:
     QString dataDir;                                // the folder holding the data folder
     QStringList disable;                            // front-application prefixes with no popup
     bool firstRun = false;                          // no Version was stored before this launch
+    // Why the stored data folder place was not used; empty when it was.
+    QString dataDirProblem;
 
     static QStringList defaultDisable();
     static QString currentVersion();
@@ -28,7 +30,10 @@ public:
     // folder location to the home directory. Defaults need no registering:
     // every read falls back to them.
     void settingInit();
-    // Reads the stored values, falling back to the defaults.
+    // Reads the stored values, falling back to the defaults. An empty data
+    // folder place means the default (the home folder); a relative one would
+    // depend on where Vorozo was started, so it is refused for the default
+    // and dataDirProblem says so.
     void settingLoad();
     // Writes every key and syncs; false when the store could not be written.
     bool settingSave() const;

@@ -104,6 +104,40 @@ TEST(Settings, DamagedValuesReadAsDefaults)
     EXPECT_EQ(s.modPopUp, kDefaultModPopUp);
 }
 
+TEST(Settings, TheDataFolderPlaceIsAbsoluteOrTheHomeFolder)
+{
+    test::TempHome home;
+    struct Case {
+        const char *stored;
+        QString expected;
+        bool problem;
+    };
+    const Case cases[] = {
+        {nullptr, QDir::homePath(), false},  // never stored
+        {"", QDir::homePath(), false},       // empty means the default
+        {"/srv/shared", QStringLiteral("/srv/shared"), false},
+        {"Documents/menus", QDir::homePath(), true},  // relative to wherever Vorozo started
+        {"./menus", QDir::homePath(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        {
+            QSettings raw;
+            if (c.stored)
+                raw.setValue("DataDir", QString::fromUtf8(c.stored));
+            else
+                raw.remove("DataDir");
+        }
+        Settings s;
+        s.settingLoad();
+        EXPECT_EQ(s.dataDir, c.expected);
+        EXPECT_EQ(!s.dataDirProblem.isEmpty(), c.problem) << s.dataDirProblem.toStdString();
+        if (c.problem) {
+            EXPECT_TRUE(s.dataDirProblem.contains(QString::fromUtf8(c.stored)));
+        }
+    }
+}
+
 TEST(Settings, TriggerChoiceTable)
 {
     struct Case {

@@ -72,6 +72,20 @@ TEST_F(CommandLineTest, AnOpenFolderTheUserMadeIsKeptButDoctorWarns)
     EXPECT_EQ(test::fileMode(folder), 0755);
 }
 
+TEST_F(CommandLineTest, DoctorSaysWhenTheStoredDataFolderPlaceIsRefused)
+{
+    // A relative place would depend on the folder Vorozo was started in.
+    test::writeFile(m_home.filePath(QStringLiteral(".config/Vorozo/Vorozo.conf")),
+                    "[General]\nVersion=0\nDataDir=menus\n");
+    const QString report = doctor();
+    EXPECT_TRUE(report.contains(QStringLiteral("data folder:    ")
+                                + QDir(m_home.path()).filePath(QStringLiteral("ZedovaDaze"))))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("warning:")) && report.contains(QStringLiteral("\"menus\""))
+                && report.contains(QStringLiteral("not an absolute path")))
+        << report.toStdString();
+}
+
 TEST_F(CommandLineTest, ListShowsKindsTitlesAndEscapes)
 {
     vorozo({QStringLiteral("list")});  // creates the data folder

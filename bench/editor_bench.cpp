@@ -23,6 +23,7 @@ const QString kBenchBundleId = QStringLiteral("org.example.Bench");
 class QuietHost : public EditorHost {
 public:
     bool popoverIsShown() const override { return false; }
+    bool isEditingTitle() const override { return false; }
     void openPopover(EditorColumn &, int) override {}
     QList<SelectorMenuItem> selectorEntries() const override { return {}; }
     void selectSelectorEntry(int) override {}

@@ -91,6 +91,14 @@ bool EditorWindow::popoverIsShown() const
     return m_popover->popoverIsShown();
 }
 
+bool EditorWindow::isEditingTitle() const
+{
+    for (int i = 0; i < EditorColumns::kColumnCount; ++i)
+        if (m_view->tableView(i)->isEditingTitle())
+            return true;
+    return false;
+}
+
 void EditorWindow::openPopover(EditorColumn &column, int row)
 {
     showEditorView();

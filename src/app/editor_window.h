@@ -70,6 +70,7 @@ public:
     bool dataFolderExists() const override;
 
     // --- EditorHost ---
+    bool isEditingTitle() const override;
     void openPopover(EditorColumn &column, int row) override;
     QList<SelectorMenuItem> selectorEntries() const override;
     void selectSelectorEntry(int index) override;

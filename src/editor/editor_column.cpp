@@ -39,9 +39,15 @@ void EditorColumn::setTableDicArray(const std::optional<QList<Record>> &array)
         m_dic.reset();
         m_rows.clear();
     }
-    // A change that could not be saved is said, never shown as done quietly.
-    if (m_index == 0 && m_dic && !m_chain.store().plistSaveRootDic(m_dic))
-        m_chain.host().footer(kFooterNotSaved.arg(m_chain.store().lastError()), kFooterNotSavedSeconds);
+    // A change that could not be saved is said (by the chain), never shown
+    // as done quietly. A save may bring in what another program wrote to
+    // the file meanwhile.
+    if (m_index == 0 && m_dic) {
+        if (const std::optional<Record> saved = m_chain.saveShownMenuFile(*m_dic)) {
+            m_dic = saved;
+            m_rows = saved->items();
+        }
+    }
     rowsReplaced();
 }
 

@@ -5,6 +5,7 @@
 #include "core/setting_tables.h"
 #include "core/text_measurer.h"
 #include "editor/editor_column.h"
+#include "library/menu_file_store.h"
 
 #include <array>
 #include <memory>
@@ -15,7 +16,7 @@ namespace vorozo {
 
 class EditorClipboard;
 class EditorHost;
-class MenuFileStore;
+class MenuFileWatcher;
 
 inline const QString kFooterAddItemHint = QStringLiteral("一番左側のエリアで右クリックして項目を追加してください。");
 inline constexpr double kFooterAddItemHintSeconds = 8.0;
@@ -27,6 +28,10 @@ inline const QString kFooterUnreadableFile = QStringLiteral("読み込めない�
 inline const QString kFooterNotSaved = QStringLiteral("メニューファイルを保存できませんでした: %1");
 inline constexpr double kFooterNotSavedSeconds = 8.0;
 inline constexpr double kFooterUnreadableSeconds = 10.0;
+// An edit that clashes with a change another program made to the file.
+inline const QString kFooterChangedOnDisk =
+    QStringLiteral("ほかのプログラムが同じ項目を変更したため、この編集は保存しませんでした。最新の内容を表示します。");
+inline constexpr double kFooterChangedOnDiskSeconds = 8.0;
 
 class EditorColumns {
 public:
@@ -34,6 +39,7 @@ public:
 
     EditorColumns(MenuFileStore &store, EditorHost &host, EditorClipboard &clipboard, QUndoStack &undoStack,
                   std::shared_ptr<const TextMeasurer> measurer);
+    ~EditorColumns();
     EditorColumns(const EditorColumns &) = delete;
     EditorColumns &operator=(const EditorColumns &) = delete;
 
@@ -47,6 +53,14 @@ public:
 
     // Points the editor at the menu file of a bundle identifier.
     void setMenuFile(const QString &bundleId, bool front);
+    // Saves the leftmost column's root to the shown menu file. When another
+    // program changed the file since it was shown, the edit is applied onto
+    // the file's new contents, or refused with a footer when the two
+    // changes clash. Answers the root now on disk; none when nothing was saved.
+    std::optional<Record> saveShownMenuFile(const Record &root);
+    // Shows the menu file's contents anew when another program changed it,
+    // keeping the selected rows. False (nothing done) while an edit is open.
+    bool followDisk();
     // Replaces the items of another menu file, keeping its root's other keys.
     bool saveItemsOfMenuFile(const QString &bundleId, const QList<Record> &array);
     // Reloads every column marked for it, left to right.
@@ -63,12 +77,26 @@ public:
     bool proposeSelection(EditorColumn &column, int row);
 
 private:
+    // The menu file the leftmost column shows: the version it was read
+    // from or last written as, and the root that version holds.
+    struct ShownMenuFile {
+        QString name;
+        MenuFileVersion version;
+        std::optional<Record> onDisk;
+    };
+    // The root of a menu file as the editor shows it, with the version read.
+    std::optional<Record> loadForEditing(const QString &bundleId, MenuFileVersion *version);
+    void showRoot(const std::optional<Record> &root);
+
     MenuFileStore &m_store;
     EditorHost &m_host;
     EditorClipboard &m_clipboard;
     QUndoStack &m_undoStack;
     std::shared_ptr<const TextMeasurer> m_measurer;
     std::array<std::unique_ptr<EditorColumn>, kColumnCount> m_columns;
+    ShownMenuFile m_shown;
+    bool m_reshowDue = false;  // the columns may not show what the file holds
+    std::unique_ptr<MenuFileWatcher> m_watcher;
 };
 
 }  // namespace vorozo

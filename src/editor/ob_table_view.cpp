@@ -105,11 +105,23 @@ QItemSelectionModel::SelectionFlags OBTableView::selectionCommand(const QModelIn
 
 bool OBTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    if (trigger == QAbstractItemView::AllEditTriggers && m_clickedSelectedRow >= 0) {
+        // A click on the selected row opens its title field only after the
+        // double-click time (the click may become a double click, which
+        // opens the item editor). By then the user may have clicked another
+        // row or column and be typing there: the field opens only on the row
+        // clicked, still selected, in a column that still has the keyboard.
+        const int clickedRow = std::exchange(m_clickedSelectedRow, -1);
+        if (index.row() != clickedRow || m_column.selectedRow() != clickedRow || !hasFocus())
+            return false;
+    }
     if (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger)) {
         if (index.column() != EditorColumnModel::TextColumn || popoverIsShown()
             || !m_chain.mayEditTitle(m_column, index.row()))
             return false;
     }
+    if (trigger == QAbstractItemView::SelectedClicked)
+        m_clickedSelectedRow = index.row();
     return QTableView::edit(index, trigger, event);
 }
 

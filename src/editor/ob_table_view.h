@@ -38,6 +38,8 @@ public:
     // An open in-place edit of a title is stored and closed, as leaving the
     // field would; nothing when none is open.
     void commitOpenEdit();
+    // An in-place title edit is open in this column.
+    bool isEditingTitle() const { return state() == EditingState; }
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
@@ -58,6 +60,7 @@ private:
     EditorItemCommands &m_commands;
     EditorColumnModel *m_model;
     bool m_mirroring = false;
+    int m_clickedSelectedRow = -1;  // a click on the selected row waits to open its title field
 };
 
 }  // namespace vorozo

@@ -143,8 +143,16 @@ void MenuFileStore::remember(const QString &path, const Stamp &stamp, const Reco
     m_parsedBytes += stamp.size;
 }
 
-std::optional<Record> MenuFileStore::loadMenuFile(const QString &name)
+MenuFileVersion MenuFileStore::versionOnDisk(const QString &name) const
 {
+    const QString path = menuFilePath(name);
+    return path.isEmpty() ? MenuFileVersion{} : stampOf(path);
+}
+
+std::optional<Record> MenuFileStore::loadMenuFile(const QString &name, MenuFileVersion *readVersion)
+{
+    if (readVersion)
+        *readVersion = MenuFileVersion{};
     const QString path = pathOf(name);
     if (path.isEmpty())
         return std::nullopt;
@@ -155,6 +163,8 @@ std::optional<Record> MenuFileStore::loadMenuFile(const QString &name)
     const Stamp stamp = stampOf(path);
     if (const auto it = m_parsed.constFind(path); it != m_parsed.constEnd() && it->stamp == stamp) {
         m_lastError.clear();
+        if (readVersion)
+            *readVersion = stamp;
         return it->root;
     }
     const plist::ReadResult result = plist::readFile(path);
@@ -168,6 +178,9 @@ std::optional<Record> MenuFileStore::loadMenuFile(const QString &name)
     m_lastError.clear();
     m_unreadable.remove(path);
     remember(path, stamp, *root);
+    // A file replaced while it was read is of a version nobody knows.
+    if (readVersion)
+        *readVersion = stampOf(path) == stamp ? stamp : MenuFileVersion{-2};
     return root;
 }
 
@@ -191,21 +204,37 @@ bool MenuFileStore::keepUnreadableFileAside(const QString &path)
 
 bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
 {
-    if (!root)
-        return false;
-    const QString name = root->bundleId();
+    return root && saveRoot(*root, nullptr, nullptr) == SaveOutcome::Saved;
+}
+
+MenuFileStore::SaveOutcome MenuFileStore::saveMenuFileIfUnchanged(const Record &root, const MenuFileVersion &basedOn,
+                                                                  MenuFileVersion *written)
+{
+    return saveRoot(root, &basedOn, written);
+}
+
+MenuFileStore::SaveOutcome MenuFileStore::saveRoot(const Record &root, const MenuFileVersion *basedOn,
+                                                   MenuFileVersion *written)
+{
+    const auto failed = [](bool) { return SaveOutcome::Failed; };
+    const QString name = root.bundleId();
     if (name.isEmpty()) {
         m_lastError = QStringLiteral("a menu without a name cannot be saved");
         qCWarning(lcStore).noquote() << m_lastError;
-        return false;
+        return SaveOutcome::Failed;
     }
     const QString path = pathOf(name);
     if (path.isEmpty())
-        return false;
+        return SaveOutcome::Failed;
 
     const MenuFolderLock lock = lockForWriting();
     if (!lock.held())
-        return saveFailed(lock.error());
+        return failed(saveFailed(lock.error()));
+    // Checked under the lock, so that no writer can come in between.
+    if (basedOn && stampOf(path) != *basedOn) {
+        m_lastError = QStringLiteral("%1 was changed on disk since it was read").arg(path);
+        return SaveOutcome::ChangedOnDisk;
+    }
     if (QFileInfo::exists(path)) {
         // Replacing a file that nobody could read would lose whatever it
         // holds; one changed behind our back is read once more to be sure.
@@ -215,17 +244,20 @@ bool MenuFileStore::plistSaveRootDic(const std::optional<Record> &root)
             unreadable = !check.ok() || check.value.typeId() != QMetaType::QVariantMap;
         }
         if (unreadable && !keepUnreadableFileAside(path))
-            return false;
+            return SaveOutcome::Failed;
     }
 
     QString error;
-    if (!plist::writeFile(path, root->toVariant(), &error))
-        return saveFailed(error);
+    if (!plist::writeFile(path, root.toVariant(), &error))
+        return failed(saveFailed(error));
     // Before the stamp is taken: the change of mode changes the file's times.
     if (!makeFilePrivate(path))
         qCWarning(lcStore).noquote() << "cannot make" << path << "readable by its owner alone";
-    remember(path, stampOf(path), *root);
-    return true;
+    const Stamp stamp = stampOf(path);
+    remember(path, stamp, root);
+    if (written)
+        *written = stamp;
+    return SaveOutcome::Saved;
 }
 
 void MenuFileStore::addToListFile(const QString &listName, const Record &record)

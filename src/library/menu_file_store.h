@@ -38,6 +38,17 @@ QString menuNameProblem(const QString &name);
 // The root a missing `recently` or `history` file starts from; none for other names.
 std::optional<Record> defaultListRoot(const QString &name);
 
+// Which state of a menu file a root was read from: its size, inode and
+// times. A file written again, by any program, has another version; a
+// missing file has the default one.
+struct MenuFileVersion {
+    qint64 size = -1;
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const MenuFileVersion &) const = default;
+};
+
 class MenuFileStore {
 public:
     // dataDir gives the folder that holds the data folder (the `DataDir`
@@ -57,7 +68,10 @@ public:
     // The root record of a menu file; none when the name is refused, the
     // folder or the file is missing or the file is not a property list with
     // a dictionary on top. The reason of the last failure is kept in lastError().
-    std::optional<Record> loadMenuFile(const QString &name);
+    // readVersion, when given, gets the version the root was read from.
+    std::optional<Record> loadMenuFile(const QString &name, MenuFileVersion *readVersion = nullptr);
+    // The version of a menu file as it is on disk now.
+    MenuFileVersion versionOnDisk(const QString &name) const;
     // Holds off every other writer of the data folder's menu files, in this
     // and other processes, while it lives. A change made from what was read
     // takes it before the read and keeps it through the save, so that no
@@ -70,6 +84,14 @@ public:
     // had or the writing fails; the old file then stays as it was and
     // lastError() says why.
     bool plistSaveRootDic(const std::optional<Record> &root);
+    enum class SaveOutcome { Saved, ChangedOnDisk, Failed };
+    // Saves like plistSaveRootDic, but only while the file on disk is still
+    // the version the root was built from: a root built from an older state
+    // would drop what another program wrote since. ChangedOnDisk writes
+    // nothing and tells no one; the caller decides. written gets the
+    // version of the file written.
+    SaveOutcome saveMenuFileIfUnchanged(const Record &root, const MenuFileVersion &basedOn,
+                                        MenuFileVersion *written = nullptr);
     // Puts a record at the front of a bounded list file.
     void addToListFile(const QString &listName, const Record &record);
 
@@ -79,13 +101,7 @@ public:
     std::function<void(const QString &)> onNotice;
 
 private:
-    struct Stamp {
-        qint64 size = -1;
-        quint64 inode = 0;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        bool operator==(const Stamp &) const = default;
-    };
+    using Stamp = MenuFileVersion;
     struct Parsed {
         Stamp stamp;
         Record root;
@@ -93,6 +109,7 @@ private:
     static Stamp stampOf(const QString &path);
     // menuFilePath, with the reason in lastError() when it is "".
     QString pathOf(const QString &name);
+    SaveOutcome saveRoot(const Record &root, const MenuFileVersion *basedOn, MenuFileVersion *written);
     void remember(const QString &path, const Stamp &stamp, const Record &root);
     bool keepUnreadableFileAside(const QString &path);
     void notice(const QString &text);

@@ -4,6 +4,7 @@
 #include "editor_fixture.h"
 
 #include "editor/editor_row_content.h"
+#include "support/event_loop.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -322,6 +323,72 @@ TEST_F(EditorColumnsTest, InPlaceTitleEdits)
 
     EXPECT_TRUE(m_chain.commitTitleEdit(col(0), 2, QStringLiteral("renamed")));
     EXPECT_EQ(fileTree(), QStringLiteral("<?php echo $x;?>,plain php,renamed"));
+}
+
+// Another program (`vorozo add`, `import`, a second Vorozo, a sync tool)
+// writes the menu file the editor shows.
+class EditorFollowsDiskTest : public EditorFixture {
+public:
+    void changeOnDisk(const std::function<void(QList<Record> &)> &change)
+    {
+        MenuFileStore other{[this] { return m_dir.path(); }};
+        Record root = other.loadMenuFile(kTestBundleId).value();
+        QList<Record> items = root.items();
+        change(items);
+        root.setItems(items);
+        ASSERT_TRUE(other.plistSaveRootDic(root));
+    }
+    static void append(QList<Record> &items) { items.append(textItem(QStringLiteral("Added"))); }
+};
+
+TEST_F(EditorFollowsDiskTest, AnEditKeepsWhatAnotherProgramWroteMeanwhile)
+{
+    open();
+    changeOnDisk(append);
+    // The user deletes B before the editor has seen the change.
+    select({3});
+    m_commands.deleteItem(col(0), true);
+    EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,Added"));
+    EXPECT_EQ(columnTree(0), fileTree());
+
+    // An edit inside a folder, after another append.
+    changeOnDisk(append);
+    select({1, 0});
+    m_chain.commitTitleEdit(col(1), 0, QStringLiteral("F1 renamed"));
+    EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1 renamed,G[G1,H[H1]],─],─,Added,Added"));
+    EXPECT_EQ(columnTree(0), fileTree());
+    EXPECT_FALSE(m_host.lastFooter().contains(kFooterChangedOnDisk));
+}
+
+TEST_F(EditorFollowsDiskTest, AnEditThatClashesIsRefusedAndTheFileShown)
+{
+    open();
+    changeOnDisk([](QList<Record> &items) { items[0] = textItem(QStringLiteral("A from elsewhere")); });
+    m_chain.commitTitleEdit(col(0), 0, QStringLiteral("A mine"));
+    EXPECT_EQ(m_host.lastFooter(), kFooterChangedOnDisk);
+    EXPECT_EQ(fileTree(), QStringLiteral("A from elsewhere,F[F1,G[G1,H[H1]],─],─,B"));
+    EXPECT_TRUE(waitUntil([&] { return columnTree(0) == fileTree(); }, 5000)) << columnTree(0).toStdString();
+}
+
+TEST_F(EditorFollowsDiskTest, ShowsChangesOnDiskKeepingTheSelectionButNotUnderAnOpenEdit)
+{
+    open();
+    select({1, 1});
+    changeOnDisk(append);
+    ASSERT_TRUE(waitUntil([&] { return columnTree(0) == fileTree(); }, 5000)) << columnTree(0).toStdString();
+    EXPECT_EQ(col(0).selectedRow(), 1);
+    EXPECT_EQ(col(1).selectedRow(), 1);
+    EXPECT_EQ(columnTree(2), QStringLiteral("G1,H[H1]"));
+
+    // While the item editor or a title edit is open, the rows stay put under it.
+    for (bool *open : {&m_host.popoverShown, &m_host.editingTitle}) {
+        *open = true;
+        changeOnDisk(append);
+        spinEventLoop(1000);
+        EXPECT_NE(columnTree(0), fileTree());
+        *open = false;
+        EXPECT_TRUE(waitUntil([&] { return columnTree(0) == fileTree(); }, 5000));
+    }
 }
 
 }  // namespace

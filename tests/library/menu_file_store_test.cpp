@@ -206,6 +206,40 @@ TEST_F(MenuFileStoreTest, SavedFilesAreReadableByTheOwnerAlone)
     EXPECT_TRUE(m_notices.isEmpty());
 }
 
+TEST_F(MenuFileStoreTest, ARootBuiltFromAnOlderFileIsNotSavedOverANewerOne)
+{
+    ASSERT_TRUE(m_store.plistSaveRootDic(makeRootRecord(QStringLiteral("c"), kCommonName)));
+    MenuFileVersion shown;
+    Record edited = m_store.loadMenuFile(kCommonName, &shown).value();
+    EXPECT_EQ(shown, m_store.versionOnDisk(kCommonName));
+
+    // Another program (another store) adds a record meanwhile.
+    MenuFileStore other{[this] { return m_dataDir; }};
+    Record onDisk = other.loadMenuFile(kCommonName).value();
+    onDisk.setItems({text(QStringLiteral("added elsewhere"))});
+    ASSERT_TRUE(other.plistSaveRootDic(onDisk));
+    // This store reading the file again (as the popup does) must not make
+    // the old root look current.
+    EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("added elsewhere")});
+
+    edited.setItems({text(QStringLiteral("mine"))});
+    EXPECT_EQ(m_store.saveMenuFileIfUnchanged(edited, shown), MenuFileStore::SaveOutcome::ChangedOnDisk);
+    EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("added elsewhere")});
+    EXPECT_TRUE(m_notices.isEmpty()) << "the caller decides what to tell";
+
+    MenuFileVersion fresh, written;
+    ASSERT_TRUE(m_store.loadMenuFile(kCommonName, &fresh));
+    EXPECT_EQ(m_store.saveMenuFileIfUnchanged(edited, fresh, &written), MenuFileStore::SaveOutcome::Saved);
+    EXPECT_EQ(written, m_store.versionOnDisk(kCommonName));
+    EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("mine")});
+
+    // A file that was missing when the root was made counts as changed once it exists.
+    const Record app = makeRootRecord(QStringLiteral("App"), QStringLiteral("org.example.app"));
+    const MenuFileVersion missing = m_store.versionOnDisk(QStringLiteral("org.example.app"));
+    ASSERT_TRUE(other.plistSaveRootDic(app));
+    EXPECT_EQ(m_store.saveMenuFileIfUnchanged(app, missing), MenuFileStore::SaveOutcome::ChangedOnDisk);
+}
+
 TEST_F(MenuFileStoreTest, AnEditInPlaceIsSeenEvenWithTheSameSizeAndTime)
 {
     // Another program rewrites the file in place, keeping its size and

@@ -1,5 +1,7 @@
 #include "app/services_intake.h"
 
+#include "library/data_folder_check.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -33,9 +35,10 @@ IntakeResult ServicesIntake::refuse(const QString &why) const
 
 IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const QString &bundleId)
 {
-    const bool folderMissing =
-        m_store.menuFilePath(kCommonName).isEmpty() || (m_editor && !m_editor->dataFolderExists());
-    if (folderMissing)
+    if (const DataFolderCheck folder = checkDataFolder(m_store.dataFolderPath());
+        folder.state != DataFolderCheck::Usable)
+        return refuse(folder.problem);
+    if (m_editor && !m_editor->dataFolderExists())
         return refuse(QStringLiteral("the data folder %1 does not exist").arg(m_store.dataFolderPath()));
     if (m_editor && m_editor->popoverIsShown())
         return refuse(QStringLiteral("an item is being edited in Vorozo; close its editor and try again"));

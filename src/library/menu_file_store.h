@@ -91,7 +91,8 @@ private:
         Record root;
     };
     static Stamp stampOf(const QString &path);
-    // menuFilePath, with the reason in lastError() when it is "".
+    // menuFilePath, with the reason in lastError() when it is "": also when
+    // the data folder is there but cannot be read.
     QString pathOf(const QString &name);
     void remember(const QString &path, const Stamp &stamp, const Record &root);
     bool keepUnreadableFileAside(const QString &path);

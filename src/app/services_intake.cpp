@@ -14,17 +14,17 @@ ServicesIntake::ServicesIntake(MenuFileStore &store, std::function<FrontAppState
 {
 }
 
-IntakeResult ServicesIntake::serviceAddToCommon(const std::optional<QString> &text)
+IntakeResult ServicesIntake::serviceAddToCommon(const std::optional<QString> &text, const QString &requestId)
 {
-    return addText(text, kCommonName);
+    return addText(text, kCommonName, requestId);
 }
 
-IntakeResult ServicesIntake::serviceAddToThisApp(const std::optional<QString> &text)
+IntakeResult ServicesIntake::serviceAddToThisApp(const std::optional<QString> &text, const QString &requestId)
 {
     const QString front = m_front ? m_front().frontBundleId : QString();
     if (front.isEmpty())
         return refuse(QStringLiteral("no application in front is known"));
-    return addText(text, front);
+    return addText(text, front, requestId);
 }
 
 IntakeResult ServicesIntake::refuse(const QString &why) const
@@ -33,7 +33,8 @@ IntakeResult ServicesIntake::refuse(const QString &why) const
     return IntakeResult::refusal(why);
 }
 
-IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const QString &bundleId)
+IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const QString &bundleId,
+                                     const QString &requestId)
 {
     if (const DataFolderCheck folder = checkDataFolder(m_store.dataFolderPath());
         folder.state != DataFolderCheck::Usable)
@@ -89,10 +90,25 @@ IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const Q
 
     if (root->has(kKeyMenuItems) && root->value(kKeyMenuItems).typeId() != QMetaType::QVariantList)
         return refuse(QStringLiteral("the top level of %1 is not a list").arg(saveAs));
+    QVariantList requestIds = root->value(kKeyAddRequestIds).toList();
+    if (!requestId.isEmpty() && requestIds.contains(QVariant(requestId))) {
+        result.ok = true;
+        result.alreadyStored = true;
+        result.savedTo = saveAs;
+        result.message = QStringLiteral("the text was added to %1 already; it was not added again").arg(saveAs);
+        qCInfo(lcIntake).noquote() << result.message;
+        return result;
+    }
     QVariantList items = root->value(kKeyMenuItems).toList();
     items.append(record.toVariant());
     const int count = int(items.size());
     root->set(kKeyMenuItems, items);
+    if (!requestId.isEmpty()) {
+        requestIds.append(requestId);
+        while (requestIds.size() > kAddRequestIdsKept)
+            requestIds.removeFirst();
+        root->set(kKeyAddRequestIds, requestIds);
+    }
     // The store writes a root to the file its bundle id names: the file it came from.
     root->set(kKeyBundleId, saveAs);
     if (!m_store.plistSaveRootDic(root))

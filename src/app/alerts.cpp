@@ -189,7 +189,16 @@ void Alerts::showAlert(const QString &message, const QString &informative, int c
 
 void Alerts::createDataFolderInHome()
 {
-    m_dataFolder.createInHome();
+    const DataFolder::HomeCreation done = m_dataFolder.createInHome();
+    // Neither made nor found: the place is left as it was, and the user is told why.
+    if (done == DataFolder::HomeCreation::PlaceTaken || done == DataFolder::HomeCreation::Failed) {
+        m_dataFolder.exists();  // the settings view's button still asks for the folder
+        if (done == DataFolder::HomeCreation::PlaceTaken)
+            showAlert(kDataFolderPlaceIsAFileMessage, kDataFolderPlaceIsAFileInformative, 1);
+        else
+            showAlert(kDataFolderNotCreatedMessage, QDir(QDir::homePath()).filePath(kDataFolderName), 1);
+        return;
+    }
     if (!m_settings.settingSave())
         m_window.showFooter(QStringLiteral("設定を保存できませんでした。"), 8.0);
     m_dataFolder.exists();  // the settings view's button shows the new place

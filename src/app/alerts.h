@@ -26,6 +26,12 @@ inline const QString kDataFolderMissingMessage = QStringLiteral("メニュー設
 inline const QString kDataFolderMissingInformative = QStringLiteral("ZedovaDazeフォルダのある場所を選択してください。");
 inline const QString kChooseMovedFolderButton = QStringLiteral("移動させたフォルダを選択");
 inline const QString kCreateInHomeButton = QStringLiteral("ホームディレクトリにZedovaDazeフォルダを新規作成");
+// What "create" says when it cannot make the folder at home.
+inline const QString kDataFolderPlaceIsAFileMessage =
+    QStringLiteral("ホームディレクトリの「ZedovaDaze」はファイルのため、フォルダを作成できません。");
+inline const QString kDataFolderPlaceIsAFileInformative =
+    QStringLiteral("そのファイルを移動するか名前を変えてから、もう一度お試しください。");
+inline const QString kDataFolderNotCreatedMessage = QStringLiteral("ZedovaDazeフォルダを作成できませんでした。");
 inline const QString kTrustedText = QStringLiteral("セキュリティ／アクセシビリティーの状態：有効");
 inline const QString kNotTrustedText = QStringLiteral("セキュリティ／アクセシビリティーの状態：無効");
 inline const QString kQuitButton = QStringLiteral("このアプリを終了");

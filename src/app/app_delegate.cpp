@@ -162,11 +162,11 @@ void AppDelegate::listenForRequests(SingleInstance &instance)
         });
     });
     instance.setHandler(QStringLiteral("add"), [this](const QString &args) {
-        return addRequest(args, [this](AddTarget target, const QString &text) {
+        return addRequest(args, [this](AddTarget target, const QString &text, const QString &requestId) {
             if (!m_services)
                 return IntakeResult::refusal(QStringLiteral("Vorozo is still starting; try again"));
-            return target == AddTarget::Common ? m_services->serviceAddToCommon(text)
-                                               : m_services->serviceAddToThisApp(text);
+            return target == AddTarget::Common ? m_services->serviceAddToCommon(text, requestId)
+                                               : m_services->serviceAddToThisApp(text, requestId);
         });
     });
     instance.setHandler(QStringLiteral("quit"), [this](const QString &) {

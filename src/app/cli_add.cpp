@@ -7,11 +7,15 @@
 #include "app/command_line.h"
 #include "platform/x11/x11_selection_reader.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
+#include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vorozo {
@@ -19,6 +23,8 @@ namespace vorozo {
 namespace {
 
 constexpr int kReplyTimeoutMs = 5000;
+// A running copy that hung up without answering gets this long to be gone.
+constexpr int kDyingWaitMs = 2000;
 // The owner of the PRIMARY selection gets this long to answer.
 constexpr int kPrimaryTimeoutMs = 2000;
 
@@ -122,11 +128,34 @@ std::optional<QString> readPrimarySelection(QString *error)
     return contents->text();
 }
 
-// True when the process named in the lock file still runs.
+// True when the process named in the lock file still runs; a dead one that
+// its parent has not yet waited for (a zombie) does not.
 bool instanceAlive(const SingleInstance &instance)
 {
     const qint64 pid = instance.lockHolderPid();
-    return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "PID (NAME) STATE ...": the name may hold anything, ')' included.
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    const char state = nameEnd >= 0 && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
+    return state != 'Z' && state != 'X';
+}
+
+// A copy that hung up without answering may have died on the request: its
+// connection closes a moment before its process is gone.
+bool instanceStaysAlive(const SingleInstance &instance)
+{
+    const QDeadlineTimer deadline(kDyingWaitMs);
+    while (instanceAlive(instance)) {
+        if (deadline.hasExpired())
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 }  // namespace
@@ -167,17 +196,48 @@ QString decodeRequestText(const QString &encoded)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toUtf8()));
 }
 
-QString addRequestLine(AddTarget target, const QString &text)
+QString newAddRequestId()
 {
-    return QStringLiteral("add %1 %2").arg(addTargetWord(target), encodeRequestText(text));
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-InstanceReply addRequest(const QString &args, const std::function<IntakeResult(AddTarget, const QString &)> &add)
+bool isAddRequestId(const QString &word)
 {
-    const std::optional<AddTarget> target = parseAddTarget(args.section(QLatin1Char(' '), 0, 0));
+    constexpr qsizetype kMaxLength = 64;
+    if (word.isEmpty() || word.size() > kMaxLength)
+        return false;
+    return std::all_of(word.cbegin(), word.cend(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+               || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
+    });
+}
+
+namespace {
+const QLatin1String kRequestIdPrefix("id=");
+}
+
+QString addRequestLine(AddTarget target, const QString &text, const QString &requestId)
+{
+    return QStringLiteral("add %1%2 %3 %4")
+        .arg(kRequestIdPrefix, requestId, addTargetWord(target), encodeRequestText(text));
+}
+
+InstanceReply addRequest(const QString &args, const AddFunction &add)
+{
+    QString rest = args;
+    QString requestId;
+    // First, so that a running copy that knows no ids refuses the request
+    // (its target word is wrong) rather than taking the id for the text.
+    if (rest.startsWith(kRequestIdPrefix)) {
+        requestId = rest.section(QLatin1Char(' '), 0, 0).mid(kRequestIdPrefix.size());
+        if (!isAddRequestId(requestId))
+            return InstanceReply::failure(QStringLiteral("add: the request id must be letters, digits and '-'"));
+        rest = rest.section(QLatin1Char(' '), 1);
+    }
+    const std::optional<AddTarget> target = parseAddTarget(rest.section(QLatin1Char(' '), 0, 0));
     if (!target)
         return InstanceReply::failure(QStringLiteral("add: the target must be common or app"));
-    const IntakeResult result = add(*target, decodeRequestText(args.section(QLatin1Char(' '), 1)));
+    const IntakeResult result = add(*target, decodeRequestText(rest.section(QLatin1Char(' '), 1)), requestId);
     return result.ok ? InstanceReply::success(result.message) : InstanceReply::failure(result.message);
 }
 
@@ -209,9 +269,10 @@ int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
 
+    const QString requestId = newAddRequestId();
     const SingleInstance instance;
     if (!instance.socketPath().isEmpty()) {
-        const QString line = addRequestLine(parsed->target, *text);
+        const QString line = addRequestLine(parsed->target, *text, requestId);
         if (line.toUtf8().size() >= kMaxRequestBytes) {
             err << "vorozo: the text is too long to hand to the running Vorozo (at most " << kMaxRequestBytes
                 << " bytes)\n";
@@ -227,7 +288,7 @@ int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err)
             out << reply->text << "\n";
             return 0;
         }
-        if (instanceAlive(instance)) {
+        if (instanceStaysAlive(instance)) {
             // Changing the files behind a running copy's back could race its own saves.
             err << "vorozo: " << error << "\n";
             return 1;
@@ -242,10 +303,17 @@ int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     CommandLineLibrary library;
     ServicesIntake intake(library.store, {});
-    const IntakeResult result = intake.serviceAddToCommon(*text);
+    // Under the same lock as the write: a running copy that saved the text
+    // and died before answering has left the request's id in the file.
+    const IntakeResult result = intake.serviceAddToCommon(*text, requestId);
     if (!result.ok) {
         err << "vorozo: nothing was added: " << result.message << "\n";
         return 1;
+    }
+    if (result.alreadyStored) {
+        out << "Vorozo stopped before it answered, but it had added the text to " << result.savedTo
+            << "; it was not added again\n";
+        return 0;
     }
     out << "Vorozo is not running: " << result.message << "\n";
     return 0;

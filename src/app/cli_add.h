@@ -20,11 +20,21 @@ QString addTargetWord(AddTarget target);
 // A request is one line: the text travels with '%', CR and LF escaped.
 QString encodeRequestText(const QString &text);
 QString decodeRequestText(const QString &encoded);
-// "add TARGET TEXT", the text encoded.
-QString addRequestLine(AddTarget target, const QString &text);
 
-// The running copy's answer to "add TARGET TEXT": what add did, "ok" only
-// when the text was saved.
-InstanceReply addRequest(const QString &args, const std::function<IntakeResult(AddTarget, const QString &)> &add);
+// Each `vorozo add` names its request with an id of its own, which the
+// record's save keeps in the menu file: when the running copy dies between
+// saving and answering, the command line finds the id there and does not
+// add the text a second time.
+QString newAddRequestId();
+// At most 64 letters, digits and '-'.
+bool isAddRequestId(const QString &word);
+
+// "add id=REQUEST TARGET TEXT", the text encoded.
+QString addRequestLine(AddTarget target, const QString &text, const QString &requestId);
+
+// The running copy's answer to "add [id=REQUEST] TARGET TEXT": what add did,
+// "ok" only when the text was saved. A request without an id is taken too.
+using AddFunction = std::function<IntakeResult(AddTarget, const QString &text, const QString &requestId)>;
+InstanceReply addRequest(const QString &args, const AddFunction &add);
 
 }  // namespace vorozo

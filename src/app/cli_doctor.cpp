@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "core/php_version.h"
 #include "core/private_files.h"
+#include "library/data_folder_check.h"
 #include "platform/x11/x11_input_monitor.h"
 #include "platform/x11/x11_key_injector.h"
 #include "platform/x11/x11_workspace.h"
@@ -86,12 +87,15 @@ int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 
     const CommandLineLibrary library;
     const QString folder = library.dataFolder.path();
-    const bool exists = library.dataFolder.exists();
-    out << "data folder:    " << folder << (exists ? "" : " (missing)") << "\n";
+    const DataFolderCheck check = checkDataFolder(folder);
+    out << "data folder:    " << folder << (check.state == DataFolderCheck::Missing ? " (missing)" : "") << "\n";
+    // There, but unusable: neither missing nor in order.
+    if (check.state == DataFolderCheck::NotAFolder || check.state == DataFolderCheck::Unreadable)
+        out << "problem:        " << check.problem << "\n";
     if (!library.settings.dataDirProblem.isEmpty())
         out << "warning:        " << library.settings.dataDirProblem << "\n";
     // A folder the user opened is left so, but they should know what it shows.
-    if (exists && isOpenToOthers(folder))
+    if (check.state == DataFolderCheck::Usable && isOpenToOthers(folder))
         out << "warning:        the data folder is open to other users (mode "
             << QStringLiteral("%1").arg(permissionBits(folder), 4, 8, QLatin1Char('0'))
             << "): they can see its file names and read any file in it that is not private; `chmod 700 " << folder

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/launch_settings.h"
+#include "library/data_folder_check.h"
 
 #include <QFileInfo>
 
@@ -50,9 +51,10 @@ CommandLineLibrary::CommandLineLibrary() : store([this] { return settings.dataDi
 
 bool CommandLineLibrary::requireDataFolder(QTextStream &err) const
 {
-    if (dataFolder.exists())
+    const DataFolderCheck folder = checkDataFolder(dataFolder.path());
+    if (folder.state == DataFolderCheck::Usable)
         return true;
-    err << "vorozo: the data folder " << dataFolder.path() << " does not exist\n";
+    err << "vorozo: " << folder.problem << "\n";
     return false;
 }
 

@@ -30,7 +30,8 @@ int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err);    
 // so that a first run seeds the data folder.
 struct CommandLineLibrary {
     CommandLineLibrary();
-    // False, with the reason on err, when the data folder is missing.
+    // False, with the reason on err, when the data folder is missing, is a
+    // file or cannot be read.
     bool requireDataFolder(QTextStream &err) const;
     // A menu file's root; none, with the reason on err, when it is missing
     // or unreadable.

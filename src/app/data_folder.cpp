@@ -72,13 +72,26 @@ bool DataFolder::createWithDefaults()
     return copied;
 }
 
-bool DataFolder::createInHome()
+DataFolder::HomeCreation DataFolder::createInHome()
 {
+    const QString previous = m_settings.dataDir;
     m_settings.dataDir = QDir::homePath();
-    const bool created = createWithDefaults();
-    if (created)
-        Q_EMIT folderChosen();
-    return created;
+    const QFileInfo place(path());
+    if (place.isDir())
+        return HomeCreation::AlreadyThere;
+    // Whatever holds the name is the user's: it is neither removed nor
+    // written over, and the data folder's place stays where it was.
+    if (place.exists() || place.isSymLink()) {
+        m_settings.dataDir = previous;
+        return HomeCreation::PlaceTaken;
+    }
+    createWithDefaults();
+    if (!QFileInfo(path()).isDir()) {
+        m_settings.dataDir = previous;
+        return HomeCreation::Failed;
+    }
+    Q_EMIT folderChosen();
+    return HomeCreation::Created;
 }
 
 void DataFolder::chooseDataFolder(FolderChooser &chooser)

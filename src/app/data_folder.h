@@ -39,9 +39,16 @@ public:
     // Creates the folder with `common` and the default files of installed
     // applications; false when the folder already existed or nothing was copied.
     bool createWithDefaults();
+    enum class HomeCreation {
+        Created,       // the folder is new, with its default files
+        AlreadyThere,  // a folder was there already and is used as it is
+        PlaceTaken,    // a file holds the place: nothing was changed
+        Failed,        // the folder could not be made: nothing was changed
+    };
     // Makes the home folder the data folder's place and creates it there;
     // when it was created, the editor goes back to `common` as after a choice.
-    bool createInHome();
+    // When there is no folder at home afterwards, the place stays as it was.
+    HomeCreation createInHome();
     // Lets the user move the folder (when it exists) or point to where it now is.
     void chooseDataFolder(FolderChooser &chooser);
     // Acts on the chosen folder; true when the location changed.

@@ -1,5 +1,7 @@
 #include "app/services_intake.h"
 
+#include "library/data_folder_check.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -12,17 +14,17 @@ ServicesIntake::ServicesIntake(MenuFileStore &store, std::function<FrontAppState
 {
 }
 
-IntakeResult ServicesIntake::serviceAddToCommon(const std::optional<QString> &text)
+IntakeResult ServicesIntake::serviceAddToCommon(const std::optional<QString> &text, const QString &requestId)
 {
-    return addText(text, kCommonName);
+    return addText(text, kCommonName, requestId);
 }
 
-IntakeResult ServicesIntake::serviceAddToThisApp(const std::optional<QString> &text)
+IntakeResult ServicesIntake::serviceAddToThisApp(const std::optional<QString> &text, const QString &requestId)
 {
     const QString front = m_front ? m_front().frontBundleId : QString();
     if (front.isEmpty())
         return refuse(QStringLiteral("no application in front is known"));
-    return addText(text, front);
+    return addText(text, front, requestId);
 }
 
 IntakeResult ServicesIntake::refuse(const QString &why) const
@@ -31,11 +33,13 @@ IntakeResult ServicesIntake::refuse(const QString &why) const
     return IntakeResult::refusal(why);
 }
 
-IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const QString &bundleId)
+IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const QString &bundleId,
+                                     const QString &requestId)
 {
-    const bool folderMissing =
-        m_store.menuFilePath(kCommonName).isEmpty() || (m_editor && !m_editor->dataFolderExists());
-    if (folderMissing)
+    if (const DataFolderCheck folder = checkDataFolder(m_store.dataFolderPath());
+        folder.state != DataFolderCheck::Usable)
+        return refuse(folder.problem);
+    if (m_editor && !m_editor->dataFolderExists())
         return refuse(QStringLiteral("the data folder %1 does not exist").arg(m_store.dataFolderPath()));
     if (m_editor && m_editor->popoverIsShown())
         return refuse(QStringLiteral("an item is being edited in Vorozo; close its editor and try again"));
@@ -86,10 +90,25 @@ IntakeResult ServicesIntake::addText(const std::optional<QString> &text, const Q
 
     if (root->has(kKeyMenuItems) && root->value(kKeyMenuItems).typeId() != QMetaType::QVariantList)
         return refuse(QStringLiteral("the top level of %1 is not a list").arg(saveAs));
+    QVariantList requestIds = root->value(kKeyAddRequestIds).toList();
+    if (!requestId.isEmpty() && requestIds.contains(QVariant(requestId))) {
+        result.ok = true;
+        result.alreadyStored = true;
+        result.savedTo = saveAs;
+        result.message = QStringLiteral("the text was added to %1 already; it was not added again").arg(saveAs);
+        qCInfo(lcIntake).noquote() << result.message;
+        return result;
+    }
     QVariantList items = root->value(kKeyMenuItems).toList();
     items.append(record.toVariant());
     const int count = int(items.size());
     root->set(kKeyMenuItems, items);
+    if (!requestId.isEmpty()) {
+        requestIds.append(requestId);
+        while (requestIds.size() > kAddRequestIdsKept)
+            requestIds.removeFirst();
+        root->set(kKeyAddRequestIds, requestIds);
+    }
     // The store writes a root to the file its bundle id names: the file it came from.
     root->set(kKeyBundleId, saveAs);
     if (!m_store.plistSaveRootDic(root))

@@ -27,8 +27,17 @@ public:
     virtual void rebuildSelector() = 0;
 };
 
+// The root key of a menu file that keeps the ids of the last `vorozo add`
+// requests saved to it, written in the same file write as their records.
+// Only the root carries it: the records, which the popup shows and the
+// editor, `recently` and exports copy, never do.
+inline const QString kKeyAddRequestIds = QStringLiteral("AddRequestIDs");
+inline constexpr int kAddRequestIdsKept = 16;
+
 struct IntakeResult {
     bool ok = false;
+    // The request's id was in the file already: nothing was written.
+    bool alreadyStored = false;
     // Why nothing was added, or what was done, in words for the user.
     QString message;
     QString savedTo;       // the menu file written
@@ -60,11 +69,13 @@ public:
     // running Vorozo.
     ServicesIntake(MenuFileStore &store, std::function<FrontAppState()> front, IntakeEditor *editor = nullptr);
 
-    IntakeResult serviceAddToCommon(const std::optional<QString> &text);
-    IntakeResult serviceAddToThisApp(const std::optional<QString> &text);
+    // requestId: the `vorozo add` request that hands the text over, if any.
+    IntakeResult serviceAddToCommon(const std::optional<QString> &text, const QString &requestId = {});
+    IntakeResult serviceAddToThisApp(const std::optional<QString> &text, const QString &requestId = {});
 
     // text: the plain text handed over; none when there was no plain text.
-    IntakeResult addText(const std::optional<QString> &text, const QString &bundleId);
+    // A request whose id the file already keeps is not added again.
+    IntakeResult addText(const std::optional<QString> &text, const QString &bundleId, const QString &requestId = {});
 
 private:
     IntakeResult refuse(const QString &why) const;

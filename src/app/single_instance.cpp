@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -38,6 +39,18 @@ constexpr int kAcceptRetryMs = 200;
 
 const QLatin1String kOk("ok");
 const QLatin1String kError("error");
+
+// For tests of what a client does when the running copy dies after doing a
+// request but before answering it: VOROZO_TEST_KILL_BEFORE_ANSWER=VERB makes
+// this process kill itself right there. Unset, as in normal use, it does nothing.
+void killBeforeAnsweringIfAsked(const QString &line)
+{
+    static const QString verb = qEnvironmentVariable("VOROZO_TEST_KILL_BEFORE_ANSWER");
+    if (verb.isEmpty() || line.section(QLatin1Char(' '), 0, 0) != verb)
+        return;
+    qCWarning(lcInstance).noquote() << "killed before answering" << verb << "as VOROZO_TEST_KILL_BEFORE_ANSWER asks";
+    ::kill(::getpid(), SIGKILL);
+}
 }  // namespace
 
 QString InstanceReply::toLine() const
@@ -365,6 +378,7 @@ void SingleInstance::readRequest(QLocalSocket *socket)
             line.chop(1);
         qCInfo(lcInstance).noquote() << logline::request(line.left(200));
         reply = dispatch(line);
+        killBeforeAnsweringIfAsked(line);
     } else if (socket->bytesAvailable() > kMaxRequestBytes) {
         reply = InstanceReply::failure(QStringLiteral("request longer than %1 bytes").arg(kMaxRequestBytes));
     } else {

@@ -1,6 +1,7 @@
 #include "library/menu_file_store.h"
 
 #include "core/private_files.h"
+#include "library/data_folder_check.h"
 #include "library/plist.h"
 
 #include <QDir>
@@ -110,10 +111,11 @@ QString MenuFileStore::pathOf(const QString &name)
         qCWarning(lcStore).noquote() << m_lastError;
         return QString();
     }
-    const QString path = menuFilePath(name);
-    if (path.isEmpty())
-        m_lastError = QStringLiteral("the data folder %1 does not exist").arg(dataFolderPath());
-    return path;
+    if (DataFolderCheck folder = checkDataFolder(dataFolderPath()); folder.state != DataFolderCheck::Usable) {
+        m_lastError = std::move(folder.problem);
+        return QString();
+    }
+    return menuFilePath(name);
 }
 
 MenuFileStore::Stamp MenuFileStore::stampOf(const QString &path)

@@ -107,7 +107,8 @@ private:
         Record root;
     };
     static Stamp stampOf(const QString &path);
-    // menuFilePath, with the reason in lastError() when it is "".
+    // menuFilePath, with the reason in lastError() when it is "": also when
+    // the data folder is there but cannot be read.
     QString pathOf(const QString &name);
     SaveOutcome saveRoot(const Record &root, const MenuFileVersion *basedOn, MenuFileVersion *written);
     void remember(const QString &path, const Stamp &stamp, const Record &root);

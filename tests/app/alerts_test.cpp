@@ -197,6 +197,34 @@ TEST_F(AlertsTest, CreateInHomeMakesTheFolderThereAndSaves)
     EXPECT_EQ(view->dataFolderButtonTitle(), QDir::homePath());
 }
 
+// A file where the folder belongs is the user's: "create" says why it cannot
+// make the folder and leaves the file as it is, and choosing the folder
+// elsewhere still works.
+TEST_F(AlertsTest, CreateInHomeOverAFileSaysSoAndKeepsTheFile)
+{
+    const QString place = home.file(QStringLiteral("ZedovaDaze"));
+    test::writeFile(place, "my notes");
+    ASSERT_EQ(settings.dataDir, QDir::homePath());
+    alerts.showAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
+    press(kCreateInHomeButton);
+
+    ASSERT_NE(box(), nullptr) << "the button did nothing";
+    EXPECT_EQ(box()->text(), kDataFolderPlaceIsAFileMessage);
+    EXPECT_EQ(buttonTexts(), QStringList{QStringLiteral("OK")});
+    press(QStringLiteral("OK"));
+    EXPECT_EQ(box(), nullptr);
+    EXPECT_EQ(test::readFile(place), "my notes");
+    EXPECT_EQ(view->dataFolderButtonTitle(), kDataFolderMissingButtonTitle);
+
+    QDir().mkpath(home.file(QStringLiteral("moved/ZedovaDaze")));
+    chooser.answer = home.file(QStringLiteral("moved"));
+    alerts.showAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
+    press(kChooseMovedFolderButton);
+    EXPECT_EQ(settings.dataDir, home.file(QStringLiteral("moved")));
+    EXPECT_EQ(QSettings().value("DataDir").toString(), home.file(QStringLiteral("moved")));
+    EXPECT_EQ(test::readFile(place), "my notes");
+}
+
 TEST_F(AlertsTest, ChooseMovedFolderLocatesIt)
 {
     loseDataFolder();

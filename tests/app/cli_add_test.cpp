@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,27 +33,52 @@ TEST(AddRequest, TextSurvivesTheOneLineRequest)
         QStringLiteral("a\r\nb\rc"),  QStringLiteral("100% %0A literally"),
         QStringLiteral("  spaces  "), QStringLiteral("😀\t"),
     };
+    const QString id = newAddRequestId();
+    EXPECT_TRUE(isAddRequestId(id)) << id.toStdString();
+    EXPECT_NE(newAddRequestId(), id);
     for (const QString &text : texts) {
-        const QString line = addRequestLine(AddTarget::App, text);
+        const QString line = addRequestLine(AddTarget::App, text, id);
         EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))) << line.toStdString();
         ASSERT_TRUE(line.startsWith(QLatin1String("add ")));
-        QString got;
+        QString got, gotId;
         AddTarget target = AddTarget::Common;
-        const InstanceReply reply = addRequest(line.mid(4), [&](AddTarget t, const QString &s) {
+        const InstanceReply reply = addRequest(line.mid(4), [&](AddTarget t, const QString &s, const QString &i) {
             target = t;
             got = s;
+            gotId = i;
             return IntakeResult::added(QStringLiteral("done"));
         });
         EXPECT_TRUE(reply.ok);
         EXPECT_EQ(got, text);
+        EXPECT_EQ(gotId, id);
         EXPECT_EQ(target, AddTarget::App);
     }
-    // A refusal is an error reply with its reason.
-    const InstanceReply refused = addRequest(QStringLiteral("common x"), [](AddTarget, const QString &) {
-        return IntakeResult::refusal(QStringLiteral("cannot save common: disk full"));
-    });
+    // A request without an id is taken; one whose id could not have come
+    // from newAddRequestId is not. A refusal is an error reply with its reason.
+    struct Case {
+        const char *args;
+        const char *reply;
+    };
+    const Case cases[] = {
+        {"common x y", "ok added x y"},
+        {"id=a-1 common x", "ok added x"},
+        {"id= common x", "error add: the request id must be letters, digits and '-'"},
+        {"id=a/b common x", "error add: the request id must be letters, digits and '-'"},
+        {"elsewhere x", "error add: the target must be common or app"},
+        {"id=a-1 x", "error add: the target must be common or app"},
+    };
+    for (const Case &c : cases) {
+        const InstanceReply reply =
+            addRequest(QString::fromUtf8(c.args), [](AddTarget, const QString &s, const QString &) {
+                return IntakeResult::added(QStringLiteral("added ") + s);
+            });
+        EXPECT_EQ(reply.toLine(), QString::fromUtf8(c.reply)) << c.args;
+    }
+    const InstanceReply refused =
+        addRequest(QStringLiteral("common x"), [](AddTarget, const QString &, const QString &) {
+            return IntakeResult::refusal(QStringLiteral("cannot save common: disk full"));
+        });
     EXPECT_EQ(refused.toLine(), QStringLiteral("error cannot save common: disk full"));
-    EXPECT_FALSE(addRequest(QStringLiteral("elsewhere x"), {}).ok);
 }
 
 class CliAddTest : public ::testing::Test {
@@ -100,11 +127,13 @@ protected:
         EXPECT_TRUE(read.ok()) << read.error.toStdString();
         return Record(read.value.toMap()).items();
     }
-    bool startResident()
+    bool startResident(const QHash<QString, QString> &extraEnv = {})
     {
         QProcessEnvironment env = m_env;
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+            env.insert(it.key(), it.value());
         m_resident.setProcessEnvironment(env);
         m_resident.start(QStringLiteral(VOROZO_BINARY), {});
         return test::waitUntil(
@@ -261,6 +290,34 @@ TEST_F(CliAddTest, TheRunningVorozoAddsAndAnswers)
     EXPECT_TRUE(run.err.contains(QStringLiteral("nothing was added: cannot read"))) << run.err.toStdString();
     EXPECT_EQ(test::readFile(m_common), garbage);
     EXPECT_EQ(m_resident.state(), QProcess::Running);
+}
+
+// The running Vorozo stores the text and is killed before it answers. The
+// command line, finding it gone, would write the text itself: it is stored
+// once all the same. A Vorozo that died before a request came still leaves
+// the command line to add the text.
+TEST_F(CliAddTest, AVorozoKilledBeforeAnsweringLeavesTheTextStoredOnce)
+{
+    ASSERT_TRUE(startResident({{QStringLiteral("VOROZO_TEST_KILL_BEFORE_ANSWER"), QStringLiteral("add")}}))
+        << m_log.toStdString();
+    const qsizetype before = items(m_common).size();
+    const auto count = [this](const QString &title) {
+        const QList<Record> all = items(m_common);
+        return std::count_if(all.cbegin(), all.cend(), [&](const Record &r) { return r.title() == title; });
+    };
+    test::CliResult run = vorozo({QStringLiteral("add"), QStringLiteral("once")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("not added again"))) << run.out.toStdString();
+    ASSERT_TRUE(m_resident.waitForFinished(10000));
+    EXPECT_EQ(m_resident.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(count(QStringLiteral("once")), 1);
+    EXPECT_EQ(items(m_common).size(), before + 1);
+
+    run = vorozo({QStringLiteral("add"), QStringLiteral("after")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(),
+              QStringLiteral("Vorozo is not running: added to common as item %1\n").arg(before + 1).toStdString());
+    EXPECT_EQ(count(QStringLiteral("after")), 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Runs the real vorozo program in a fresh home.
 #include "support/temp_home.h"
+#include "support/unprivileged_child.h"
 #include "support/vorozo_cli.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vorozo;
 
@@ -19,9 +22,11 @@ class CommandLineTest : public ::testing::Test {
 protected:
     ProcessResult vorozo(const QStringList &args) { return test::runVorozo(m_home.path(), args); }
     // What `vorozo doctor` says, without an X display to look at.
-    QString doctor()
+    QString doctor(const std::function<void()> &childSetup = {})
     {
         QProcess p;
+        if (childSetup)
+            p.setChildProcessModifier(childSetup);
         QProcessEnvironment env = test::homeEnvironment(m_home.path());
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -84,6 +89,59 @@ TEST_F(CommandLineTest, DoctorSaysWhenTheStoredDataFolderPlaceIsRefused)
     EXPECT_TRUE(report.contains(QStringLiteral("warning:")) && report.contains(QStringLiteral("\"menus\""))
                 && report.contains(QStringLiteral("not an absolute path")))
         << report.toStdString();
+}
+
+// A data folder place that cannot hold the menus is named for what it is,
+// by `vorozo list` (which fails) and by `vorozo doctor`, and is left as it is.
+TEST_F(CommandLineTest, ADataFolderThatCannotBeUsedIsNamedForWhatItIs)
+{
+    if (!test::childrenCanDropRoot())
+        GTEST_SKIP() << "this runs as root and cannot start a child as user " << test::kUnprivilegedId
+                     << ", so a folder of mode 000 would not stop it reading";
+    ASSERT_TRUE(test::giveToChildUser(m_home.path()));
+    const auto asUser = [this](const QStringList &args) {
+        return test::runVorozo(m_home.path(), args, test::dropRootInThisChild);
+    };
+    ASSERT_EQ(asUser({QStringLiteral("list")}).status, 0);  // the first run, which seeds the folder
+    const QString folder = m_home.filePath(QStringLiteral("ZedovaDaze"));
+
+    struct Case {
+        const char *place;
+        std::function<void()> make;
+        QString listSays, doctorSays;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, folder + QStringLiteral(" does not exist"), folder + QStringLiteral(" (missing)\n")},
+        {"a file", [&] { test::writeFile(folder, "mine"); }, folder + QStringLiteral(" is a file, not a folder"),
+         QStringLiteral("problem:        the data folder ") + folder + QStringLiteral(" is a file, not a folder")},
+        {"a folder of mode 000",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(folder) && test::giveToChildUser(folder));
+             ASSERT_TRUE(QFile::setPermissions(folder, {}));
+         },
+         folder + QStringLiteral(" cannot be read: Permission denied"),
+         QStringLiteral("problem:        the data folder ") + folder
+             + QStringLiteral(" cannot be read: Permission denied")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.place);
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        c.make();
+        const int modeBefore = test::fileMode(folder);
+        const QByteArray fileBefore = test::readFile(folder);
+
+        const ProcessResult list = asUser({QStringLiteral("list")});
+        EXPECT_EQ(list.status, 1);
+        EXPECT_TRUE(list.err.contains(QStringLiteral("vorozo: the data folder ") + c.listSays))
+            << list.err.toStdString();
+        EXPECT_TRUE(list.out.isEmpty()) << list.out.toStdString();
+        const QString report = doctor(test::dropRootInThisChild);
+        EXPECT_TRUE(report.contains(c.doctorSays)) << report.toStdString();
+
+        EXPECT_EQ(test::fileMode(folder), modeBefore);
+        EXPECT_EQ(test::readFile(folder), fileBefore);
+    }
 }
 
 TEST_F(CommandLineTest, ListShowsKindsTitlesAndEscapes)

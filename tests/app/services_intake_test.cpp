@@ -75,6 +75,33 @@ TEST_F(ServicesIntakeTest, AppendsToCommonAndSelectsTheNewRow)
     EXPECT_EQ(m_host.calls, (QStringList{"root common front", "row 4"}));
 }
 
+// A request's id goes into the root in the same write as its record, which
+// carries no id itself; the same request again adds nothing. Only the last
+// few ids are kept, so the file does not grow with every add.
+TEST_F(ServicesIntakeTest, ARequestIsStoredOnceAndItsIdKeptInTheRoot)
+{
+    IntakeResult result = m_intake.serviceAddToCommon(QStringLiteral("abc"), QStringLiteral("req-0"));
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_FALSE(result.alreadyStored);
+    const Record saved = *readMenu(kCommonName);
+    EXPECT_EQ(saved.items().last(), test::text(QStringLiteral("abc")));
+    EXPECT_EQ(saved.value(kKeyAddRequestIds).toList(), QVariantList{QStringLiteral("req-0")});
+
+    m_host.calls.clear();
+    result = m_intake.serviceAddToCommon(QStringLiteral("abc"), QStringLiteral("req-0"));
+    EXPECT_TRUE(result.ok && result.alreadyStored) << result.message.toStdString();
+    EXPECT_EQ(result.savedTo, kCommonName);
+    EXPECT_EQ(readMenu(kCommonName), saved);
+    EXPECT_TRUE(m_host.calls.isEmpty());
+
+    for (int i = 1; i <= kAddRequestIdsKept; ++i)
+        ASSERT_TRUE(m_intake.serviceAddToCommon(QStringLiteral("x"), QStringLiteral("req-%1").arg(i)).ok);
+    const QVariantList kept = readMenu(kCommonName)->value(kKeyAddRequestIds).toList();
+    ASSERT_EQ(kept.size(), kAddRequestIdsKept);
+    EXPECT_EQ(kept.first(), QStringLiteral("req-1"));
+    EXPECT_EQ(kept.last(), QStringLiteral("req-%1").arg(kAddRequestIdsKept));
+}
+
 TEST_F(ServicesIntakeTest, FrontApplicationWithoutAFileGetsANewOne)
 {
     const QString text = QStringLiteral("複数行の\nテキスト\r\n");

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vorozo::test {
 
 struct CliResult {
@@ -23,10 +25,13 @@ inline QProcessEnvironment homeEnvironment(const QString &home)
     return env;
 }
 
-// Runs `vorozo ARGS` to its end in that home, from that folder.
-inline CliResult runVorozo(const QString &home, const QStringList &args)
+// Runs `vorozo ARGS` to its end in that home, from that folder; childSetup
+// runs in the child before the program starts.
+inline CliResult runVorozo(const QString &home, const QStringList &args, const std::function<void()> &childSetup = {})
 {
     QProcess p;
+    if (childSetup)
+        p.setChildProcessModifier(childSetup);
     p.setProcessEnvironment(homeEnvironment(home));
     p.setWorkingDirectory(home);
     p.start(QStringLiteral(VOROZO_BINARY), args);

@@ -17,10 +17,7 @@ enum class AddTarget { Common, App };
 std::optional<AddTarget> parseAddTarget(const QString &word);
 QString addTargetWord(AddTarget target);
 
-// A request is one line: the text travels with '%', CR and LF escaped.
-QString encodeRequestText(const QString &text);
-QString decodeRequestText(const QString &encoded);
-// "add TARGET TEXT", the text encoded.
+// "add TARGET TEXT", the text encoded (encodeRequestText()).
 QString addRequestLine(AddTarget target, const QString &text);
 
 // The running copy's answer to "add TARGET TEXT": what add did, "ok" only

@@ -1100,8 +1100,13 @@ private:
         switch (t) {
         case QXmlStreamReader::Invalid:
             return failXml();
-        case QXmlStreamReader::EntityReference:
-            return fail(QStringLiteral("undefined entity &%1;").arg(m_xml.name()), At::EntityStart);
+        case QXmlStreamReader::EntityReference: {
+            // A CR in the name came as its stand-in, a name character.
+            QString name = m_xml.name().toString();
+            restoreCrs(&name, 0);
+            name.replace(u'\r', QStringLiteral("\\r"));
+            return fail(QStringLiteral("undefined entity &%1;").arg(name), At::EntityStart);
+        }
         case QXmlStreamReader::Characters: {
             QString text = m_xml.text().toString();
             restoreCrs(&text, 0);

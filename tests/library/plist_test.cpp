@@ -208,6 +208,7 @@ TEST(PlistRead, InvalidInputsAreRefusedWithAPosition)
         {"undefined entity with the Apple DOCTYPE", doc("<array>\n\t<string>a&foo;</string>\n</array>"),
          "undefined entity &foo;", 5, 11},
         {"undefined entity without DOCTYPE", "<plist><string>&foo;</string></plist>", "foo", 1},
+        {"CR in an entity name", doc("<string>\r&fo\ro;</string>"), "undefined entity &fo\\ro;", 5, 1},
         {"unknown element", doc("<dict>\n\t<key>a</key>\n\t<foo/>\n</dict>"), "unknown element <foo>", 6, 2},
         {"text in an array", doc("<array>\n\thello\n</array>"), "where a value was expected", 5, 2},
         {"text in plist", doc("hello"), "where a value was expected", 4, 1},

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layer order and the formatting,
-# builds, and runs every test.
+# builds, runs every test, then each fuzz target briefly (tools/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh test
@@ -8,3 +8,4 @@ tools/check-layers.sh
 tools/check-format.sh
 tools/build.sh
 ctest --test-dir build --output-on-failure -j2 "$@"
+tools/fuzz.sh 20

@@ -1,10 +1,16 @@
 // The XML property-list reader and writer on menu files of N records, each
 // shaped like a snippet: Type, a short Title and a multi-line Data mixing
 // Japanese and English. 10,000 records make a file of about 3.5 MB.
+// Then the reader on 16 MiB files that are one long string, of raw CRs or
+// of plain text, with the rise of resident memory while it reads.
 #include "library/plist.h"
+#include "resident_peak.h"
 
 #include <QVariantMap>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
 
 using namespace vorozo;
 
@@ -61,5 +67,52 @@ void BM_PlistWrite(benchmark::State &state)
     state.counters["file_bytes"] = double(size);
 }
 BENCHMARK(BM_PlistWrite)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A 16 MiB menu file whose title is one string of `unit` repeated.
+QByteArray longTitleFile(const QByteArray &open, const QByteArray &unit, const QByteArray &close)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                            "\t<key>Title</key>\n\t"
+                            + open;
+    const QByteArray tail = close + "\n\t<key>Type</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n";
+    const qsizetype room = (16 << 20) - head.size() - tail.size();
+    return head + unit.repeated(room / unit.size()) + tail;
+}
+
+enum LongTitle { RawCrs, CdataCrs, CrLf, PlainText };
+
+void BM_PlistReadLongTitle(benchmark::State &state, LongTitle title)
+{
+    const QByteArray bytes = [&] {
+        switch (title) {
+        case RawCrs:
+            return longTitleFile("<string>", "\r", "</string>");
+        case CdataCrs:
+            return longTitleFile("<string><![CDATA[", "\r", "]]></string>");
+        case CrLf:
+            return longTitleFile("<string>", "\r\n", "</string>");
+        case PlainText:
+            break;
+        }
+        return longTitleFile("<string>", "a", "</string>");
+    }();
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        const bench::ResidentPeak resident;
+        plist::ReadResult r = plist::read(bytes);
+        if (!r.ok())
+            state.SkipWithError(qPrintable(r.error));
+        benchmark::DoNotOptimize(r);
+        peak = std::max(peak, resident.rise());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["file_MiB"] = double(bytes.size()) / (1 << 20);
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+    state.counters["peak_per_file_byte"] = double(peak) / double(bytes.size());
+}
+BENCHMARK_CAPTURE(BM_PlistReadLongTitle, raw_crs, RawCrs)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlistReadLongTitle, cdata_crs, CdataCrs)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlistReadLongTitle, crlf, CrLf)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlistReadLongTitle, plain_text, PlainText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -174,28 +174,6 @@ QString addTargetWord(AddTarget target)
     return target == AddTarget::Common ? QStringLiteral("common") : QStringLiteral("app");
 }
 
-QString encodeRequestText(const QString &text)
-{
-    QString encoded;
-    encoded.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%'))
-            encoded += QLatin1String("%25");
-        else if (c == QLatin1Char('\n'))
-            encoded += QLatin1String("%0A");
-        else if (c == QLatin1Char('\r'))
-            encoded += QLatin1String("%0D");
-        else
-            encoded += c;
-    }
-    return encoded;
-}
-
-QString decodeRequestText(const QString &encoded)
-{
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded.toUtf8()));
-}
-
 QString newAddRequestId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);

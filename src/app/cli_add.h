@@ -17,10 +17,6 @@ enum class AddTarget { Common, App };
 std::optional<AddTarget> parseAddTarget(const QString &word);
 QString addTargetWord(AddTarget target);
 
-// A request is one line: the text travels with '%', CR and LF escaped.
-QString encodeRequestText(const QString &text);
-QString decodeRequestText(const QString &encoded);
-
 // Each `vorozo add` names its request with an id of its own, which the
 // record's save keeps in the menu file: when the running copy dies between
 // saving and answering, the command line finds the id there and does not

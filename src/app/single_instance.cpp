@@ -20,6 +20,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -37,9 +38,6 @@ constexpr int kStartWaitMs = 5000;
 // After a failed accept, the listening socket rests this long.
 constexpr int kAcceptRetryMs = 200;
 
-const QLatin1String kOk("ok");
-const QLatin1String kError("error");
-
 // For tests of what a client does when the running copy dies after doing a
 // request but before answering it: VOROZO_TEST_KILL_BEFORE_ANSWER=VERB makes
 // this process kill itself right there. Unset, as in normal use, it does nothing.
@@ -52,26 +50,6 @@ void killBeforeAnsweringIfAsked(const QString &line)
     ::kill(::getpid(), SIGKILL);
 }
 }  // namespace
-
-QString InstanceReply::toLine() const
-{
-    QString line = ok ? QString(kOk) : QString(kError);
-    if (!text.isEmpty())
-        line += QLatin1Char(' ') + text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line;
-}
-
-InstanceReply InstanceReply::fromLine(const QString &line)
-{
-    const QString word = line.section(QLatin1Char(' '), 0, 0);
-    const QString rest = line.section(QLatin1Char(' '), 1);
-    if (word == kOk)
-        return success(rest);
-    if (word == kError)
-        return failure(rest);
-    return failure(QStringLiteral("unexpected reply '%1'").arg(line));
-}
 
 QString instanceSocketName()
 {
@@ -300,14 +278,13 @@ void SingleInstance::setHandler(const QString &verb, Handler handler)
 
 InstanceReply SingleInstance::dispatch(const QString &line) const
 {
-    const QString verb = line.section(QLatin1Char(' '), 0, 0);
-    const QString args = line.section(QLatin1Char(' '), 1);
-    if (verb.isEmpty())
+    const RequestWords words = splitRequestLine(line);
+    if (words.verb.isEmpty())
         return InstanceReply::failure(QStringLiteral("empty request"));
-    const auto handler = m_handlers.constFind(verb);
+    const auto handler = m_handlers.constFind(words.verb);
     if (handler == m_handlers.constEnd())
-        return InstanceReply::failure(QStringLiteral("unknown request '%1'").arg(verb));
-    return (*handler)(args);
+        return InstanceReply::failure(QStringLiteral("unknown request '%1'").arg(words.verb));
+    return (*handler)(words.args);
 }
 
 void SingleInstance::acceptConnections()
@@ -371,18 +348,23 @@ void SingleInstance::readRequest(QLocalSocket *socket)
 {
     if (socket->property("answered").toBool())
         return;
+    // Peeked, not read: until its line feed comes, the request stays whole
+    // in the socket's buffer.
+    const InstanceRequest request =
+        parseInstanceRequest(socket->peek(std::min<qint64>(socket->bytesAvailable(), kMaxRequestBytes)));
     InstanceReply reply;
-    if (socket->canReadLine()) {
-        QString line = QString::fromUtf8(socket->readLine(kMaxRequestBytes + 1));
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        qCInfo(lcInstance).noquote() << logline::request(line.left(200));
-        reply = dispatch(line);
-        killBeforeAnsweringIfAsked(line);
-    } else if (socket->bytesAvailable() > kMaxRequestBytes) {
-        reply = InstanceReply::failure(QStringLiteral("request longer than %1 bytes").arg(kMaxRequestBytes));
-    } else {
-        return;  // the rest of the line is still on its way
+    switch (request.status) {
+    case InstanceRequest::Status::Incomplete:
+        return;
+    case InstanceRequest::Status::Refused:
+        qCWarning(lcInstance).noquote() << "refused a request:" << request.error;
+        reply = InstanceReply::failure(request.error);
+        break;
+    case InstanceRequest::Status::Complete:
+        qCInfo(lcInstance).noquote() << logline::request(request.line.left(200));
+        reply = dispatch(request.line);
+        killBeforeAnsweringIfAsked(request.line);
+        break;
     }
     socket->setProperty("answered", true);
     socket->write(reply.toLine().toUtf8() + '\n');

@@ -1,11 +1,10 @@
 #pragma once
 // One running Vorozo per user. The first start takes a lock file and listens
 // on a local socket that only its user can open; later starts (and verbs
-// such as `vorozo popup`) send it one request line and read one reply line.
-//
-// Requests: "VERB" or "VERB ARGS", UTF-8, ending in a line feed; ARGS is
-// whatever the verb makes of the rest of the line (a verb carrying free text
-// must encode its line feeds). Replies: "ok", "ok TEXT" or "error MESSAGE".
+// such as `vorozo popup`) send it one request line and read one reply line
+// (app/instance_protocol.h).
+#include "app/instance_protocol.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -22,20 +21,6 @@ class QLockFile;
 class QSocketNotifier;
 
 namespace vorozo {
-
-struct InstanceReply {
-    bool ok = true;
-    QString text;
-
-    static InstanceReply success(const QString &text = QString()) { return {true, text}; }
-    static InstanceReply failure(const QString &message) { return {false, message}; }
-    QString toLine() const;
-    static InstanceReply fromLine(const QString &line);
-};
-
-// Requests longer than this are refused, so that a stray client cannot make
-// the resident program buffer without end.
-inline constexpr qsizetype kMaxRequestBytes = 1 << 20;
 
 // At most this many connections stay open; a new one beyond it drops the
 // oldest, so that idle clients cannot use up the program's descriptors.

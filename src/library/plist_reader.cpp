@@ -4,10 +4,13 @@
 //   1. decoding: whatever the encoding (BOM, UTF-16 without BOM, the XML
 //      declaration), the text becomes UTF-8 held in `Source::text`; invalid
 //      input is refused here with its position;
-//   2. carriage returns: Apple's parser keeps a raw CR inside <string> and
-//      <key> text, an XML parser turns it into LF. When the text holds a CR,
-//      each one in element content is rewritten as "&#13;" (inside CDATA as
-//      "]]>&#13;<![CDATA[") so that it reaches us unchanged;
+//   2. feeding: the text goes to QXmlStreamReader in pieces of 64 KiB, long
+//      strings cut into tokens of 64 KiB, so that reading takes memory for
+//      the file and the values read and little more. Apple's parser keeps a
+//      raw CR inside <string> and <key> text, an XML parser turns it into
+//      LF: each CR in element content goes over as a character the text
+//      does not hold otherwise, turned back into CR in step 3 (as "&#13;"
+//      when the text holds every candidate), so that it reaches us unchanged;
 //   3. parsing with QXmlStreamReader into QVariants, refusing anything that
 //      is not a property list.
 // Error positions always refer to the text as decoded in step 1, so the
@@ -25,6 +28,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -207,6 +211,26 @@ std::optional<ReadResult> decodeWide(const QByteArray &bytes, qsizetype start, i
     return std::nullopt;
 }
 
+// ISO-8859-1 text as UTF-8, without a UTF-16 copy in between.
+QByteArray latin1ToUtf8(const QByteArray &latin1)
+{
+    qsizetype high = 0;
+    for (const char c : latin1)
+        high += uchar(c) >= 0x80;
+    QByteArray utf8(latin1.size() + high, Qt::Uninitialized);
+    char *out = utf8.data();
+    for (const char c : latin1) {
+        const uchar b = uchar(c);
+        if (b < 0x80) {
+            *out++ = c;
+        } else {
+            *out++ = char(0xC0 | b >> 6);
+            *out++ = char(0x80 | (b & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 // Turns the bytes into UTF-8 text, or says why they cannot be read.
 std::optional<ReadResult> decode(const QByteArray &bytes, Source *src)
 {
@@ -243,11 +267,13 @@ std::optional<ReadResult> decode(const QByteArray &bytes, Source *src)
     if (n >= 2 && p[0] != 0 && p[0] < 0x80 && p[1] == 0)
         return decodeWide(bytes, 0, 2, false, &src->text);
 
-    src->text = starts({0xEF, 0xBB, 0xBF}) ? bytes.mid(3) : bytes;
+    // Past a BOM, the text is the rest of the bytes, shared rather than
+    // copied: `bytes` outlives the parse.
+    src->text = starts({0xEF, 0xBB, 0xBF}) ? QByteArray::fromRawData(bytes.constData() + 3, n - 3) : bytes;
     const QByteArray encoding = declaredEncoding(src->text);
     if (encoding == "iso-8859-1" || encoding == "latin1" || encoding == "latin-1" || encoding == "iso_8859-1"
         || encoding == "iso8859-1") {
-        src->text = QString::fromLatin1(src->text).toUtf8();
+        src->text = latin1ToUtf8(src->text);
         src->declaredUtf8 = false;
         return std::nullopt;
     }
@@ -269,113 +295,370 @@ std::optional<ReadResult> decode(const QByteArray &bytes, Source *src)
 }
 
 // ---------------------------------------------------------------------------
-// Step 2: carriage returns
+// Step 2: the text the XML reader sees, piece by piece
 
-// One place where the rewritten text is longer than the decoded one.
-struct Insertion {
-    qsizetype at;           // offset of the replacement in the rewritten text
-    qsizetype length;       // its length there (it stands for one byte, the CR)
-    qsizetype shiftBefore;  // growth caused by the insertions before it
-};
+// The fuzz build (fuzz/) makes both sizes below a few bytes, so that short
+// inputs meet many pieces and cuts.
+#ifndef VOROZO_PLIST_PIECE_BYTES
+#define VOROZO_PLIST_PIECE_BYTES (64 * 1024)
+#endif
+#ifndef VOROZO_PLIST_TOKEN_BYTES
+#define VOROZO_PLIST_TOKEN_BYTES (64 * 1024)
+#endif
 
-class CrRewriter {
+// The XML reader is handed the text in pieces of about this many bytes, so
+// that it never holds more than a piece of it decoded at a time.
+constexpr qsizetype kPieceBytes = VOROZO_PLIST_PIECE_BYTES;
+
+// Text in element content is cut into XML tokens of about this many bytes:
+// the XML reader buffers a whole token before handing it over, and a long
+// string would otherwise be held twice over while it is read.
+constexpr qsizetype kTokenBytes = VOROZO_PLIST_TOKEN_BYTES;
+
+// A character of the Private Use Area that the text does not hold, to
+// stand for CRs in element content; 0 when it holds them all.
+char16_t unusedPrivateUseCharacter(const QByteArray &text)
+{
+    constexpr char16_t kFirst = 0xE000, kLast = 0xF8FF;
+    std::vector<bool> used(kLast - kFirst + 1);
+    const auto *p = reinterpret_cast<const uchar *>(text.constData());
+    for (qsizetype i = 0; i + 2 < text.size(); ++i) {
+        if (p[i] != 0xEE && p[i] != 0xEF)
+            continue;
+        const char16_t c = char16_t((p[i] & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F));
+        if (c >= kFirst && c <= kLast)
+            used[c - kFirst] = true;
+    }
+    for (char16_t c = kFirst; c <= kLast; ++c)
+        if (!used[c - kFirst])
+            return c;
+    return 0;
+}
+
+// Produces, front to back, what the XML reader parses: the decoded text,
+// except that
+//   - each CR in element content, which the XML reader would turn into LF,
+//     becomes a character the text does not hold otherwise (the parser
+//     turns it back into CR), or, when there is none, "&#13;", around which
+//     a CDATA section is closed ("]]>&#13;&#13;<![CDATA[");
+//   - long text in element content is cut into tokens by an empty comment
+//     "<!---->" (in CDATA by "]]><![CDATA["), which changes nothing read.
+// Run again over the text, it maps a position in what it produced back to
+// the decoded text; only a failure needs that, so nothing is kept for it.
+class Feeder {
 public:
-    explicit CrRewriter(const QByteArray &in) : m_in(in), m_n(in.size()) {}
-
-    QByteArray run(std::vector<Insertion> *insertions)
+    // `crStandIn`: what CRs in content become; 0 for "&#13;".
+    Feeder(const QByteArray &text, char16_t crStandIn) : m_s(text.constData()), m_n(text.size())
     {
-        m_ins = insertions;
-        m_out.reserve(m_n + m_n / 8);
-        const char *s = m_in.constData();
-        qsizetype i = 0;
-        int depth = 0;
-        while (i < m_n) {
-            const char c = s[i];
-            if (c == '<') {
-                if (startsWith(i, "<!--")) {
-                    i = copyUntil(i, i + 4, "-->");
-                } else if (startsWith(i, "<![CDATA[")) {
-                    i = copyCdata(i, depth > 0);
-                } else if (startsWith(i, "<!")) {
-                    i = copyDeclaration(i);
-                } else if (startsWith(i, "<?")) {
-                    i = copyUntil(i, i + 2, "?>");
-                } else {
-                    const qsizetype end = tagEnd(i);
-                    const bool closing = i + 1 < m_n && s[i + 1] == '/';
-                    const bool empty = end <= m_n && s[end - 2] == '/';
-                    m_out.append(s + i, std::min(end, m_n) - i);
-                    if (closing)
-                        depth = std::max(0, depth - 1);
-                    else if (!empty)
-                        ++depth;
-                    i = end;
-                }
-            } else if (c == '\r' && depth > 0) {
-                insert("&#13;");
-                ++i;
-            } else {
-                // A run of plain text up to the next '<' or CR.
-                qsizetype j = i + 1;
-                while (j < m_n && s[j] != '<' && s[j] != '\r')
-                    ++j;
-                m_out.append(s + i, j - i);
-                i = j;
-            }
+        if (crStandIn) {
+            m_cr = QString(QChar(crStandIn)).toUtf8();
+            m_crUnits = 1;
         }
-        return m_out;
+    }
+
+    bool atEnd() const { return m_i >= m_n; }
+
+    // The next piece; once the root element has closed, all the rest, so
+    // that the XML reader sees the end of the document with what follows it.
+    QByteArray next()
+    {
+        QByteArray piece;
+        piece.reserve(kPieceBytes + 64);
+        m_out = &piece;
+        run();
+        m_out = nullptr;
+        return piece;
+    }
+
+    // Byte offset in `text` of what stands `units` UTF-16 units into the
+    // produced text; inside a replacement, the CR it stands for.
+    static qsizetype sourceOffset(const QByteArray &text, char16_t crStandIn, qint64 units)
+    {
+        Feeder feeder(text, crStandIn);
+        feeder.m_mapping = true;
+        feeder.m_target = units;
+        feeder.run();
+        return feeder.m_found >= 0 ? feeder.m_found : feeder.m_n;
     }
 
 private:
+    bool done() const
+    {
+        if (m_mapping)
+            return m_found >= 0;
+        return !m_restAtOnce && m_out->size() >= kPieceBytes;
+    }
+
+    void run()
+    {
+        while (m_i < m_n && !done()) {
+            if (m_verbatimEnd > m_i)
+                copyVerbatim();
+            else if (m_cdataEnd >= 0)
+                cdataContent();
+            else if (m_s[m_i] == '<')
+                markup();
+            else
+                text();
+        }
+    }
+
+    // Output -----------------------------------------------------------
+
+    // Source bytes as they are.
+    void copy(qsizetype from, qsizetype to)
+    {
+        if (!m_mapping) {
+            m_out->append(m_s + from, to - from);
+            return;
+        }
+        if (m_found >= 0)
+            return;
+        for (qsizetype p = from; p < to; ++p) {
+            const uchar c = uchar(m_s[p]);
+            if ((c & 0xC0) == 0x80)
+                continue;
+            if (m_units >= m_target) {
+                m_found = p;
+                return;
+            }
+            m_units += c >= 0xF0 ? 2 : 1;
+        }
+    }
+
+    // Text of `units` UTF-16 units that stands for the source byte at `at`
+    // (a CR), or for nothing just before it (a cut).
+    void put(QByteArrayView replacement, qint64 units, qsizetype at)
+    {
+        if (!m_mapping) {
+            m_out->append(replacement.data(), replacement.size());
+            return;
+        }
+        if (m_found >= 0)
+            return;
+        if (m_target < m_units + units)
+            m_found = at;
+        else
+            m_units += units;
+    }
+    void put(QLatin1StringView ascii, qsizetype at)
+    {
+        put(QByteArrayView(ascii.data(), ascii.size()), ascii.size(), at);
+    }
+    void putCr(qsizetype at) { put(m_cr, m_crUnits, at); }
+
+    // The CRs from m_i on, as far as a step may go (see stepEnd()), each
+    // as its stand-in.
+    void putCrRun(qsizetype limit)
+    {
+        qsizetype end = stepEnd(limit), j = m_i;
+        while (j < end && m_s[j] == '\r')
+            ++j;
+        if (m_mapping) {
+            for (qsizetype k = m_i; k < j; ++k)
+                putCr(k);
+        } else {
+            const qsizetype at = m_out->size(), width = m_cr.size();
+            m_out->resize(at + (j - m_i) * width);
+            for (char *o = m_out->data() + at; o != m_out->data() + m_out->size(); o += width)
+                std::memcpy(o, m_cr.constData(), size_t(width));
+        }
+        m_sinceCut += j - m_i;
+        m_i = j;
+    }
+
+    // Scanning ---------------------------------------------------------
+
     bool startsWith(qsizetype i, const char *what) const
     {
         const qsizetype len = qsizetype(std::strlen(what));
-        return i + len <= m_n && std::memcmp(m_in.constData() + i, what, len) == 0;
+        return i + len <= m_n && std::memcmp(m_s + i, what, size_t(len)) == 0;
     }
 
-    void insert(const char *replacement)
+    qsizetype find(qsizetype from, const char *what) const
     {
-        const qsizetype len = qsizetype(std::strlen(replacement));
-        m_ins->push_back({m_out.size(), len, m_shift});
-        m_out.append(replacement, len);
-        m_shift += len - 1;
+        const qsizetype at = QByteArrayView(m_s, m_n).indexOf(QByteArrayView(what), from);
+        return at < 0 ? m_n : at;
     }
 
-    // Copies from `from` to just past `terminator` (searched from `searchFrom`).
-    qsizetype copyUntil(qsizetype from, qsizetype searchFrom, const char *terminator)
+    bool isContinuation(qsizetype p) const { return p < m_n && (uchar(m_s[p]) & 0xC0) == 0x80; }
+
+    // How far a step from m_i may go: to fill the piece, to reach the next
+    // cut; at least one character, never into one.
+    qsizetype stepEnd(qsizetype limit) const
     {
-        const qsizetype at = m_in.indexOf(terminator, searchFrom);
-        const qsizetype end = at < 0 ? m_n : at + qsizetype(std::strlen(terminator));
-        m_out.append(m_in.constData() + from, end - from);
+        qsizetype room = kTokenBytes - m_sinceCut;
+        if (!m_mapping)
+            room = std::min(room, kPieceBytes - m_out->size());
+        qsizetype end = m_i + std::max<qsizetype>(room, 1);
+        if (end >= limit)
+            return limit;
+        while (end > m_i && isContinuation(end))
+            --end;
+        if (end == m_i)
+            for (++end; end < limit && isContinuation(end);)
+                ++end;
         return end;
     }
 
-    // A CDATA section; inside element content each CR closes the section,
-    // goes in as a character reference and opens a new section.
-    qsizetype copyCdata(qsizetype from, bool inContent)
+    // Whether an empty comment may go just before `p` in element text: not
+    // inside an entity reference, nor inside "]]>" (which text must not
+    // hold, and would then no longer be seen).
+    bool mayCutTextAt(qsizetype p) const
     {
-        const qsizetype at = m_in.indexOf("]]>", from + 9);
-        const qsizetype end = at < 0 ? m_n : at + 3;
-        const char *s = m_in.constData();
-        for (qsizetype i = from; i < end; ++i) {
-            if (s[i] == '\r' && inContent)
-                insert("]]>&#13;<![CDATA[");
-            else
-                m_out.append(s[i]);
+        if (p >= m_n || m_s[p] == '<')
+            return false;  // the token ends here anyway
+        if (p >= 1 && m_s[p - 1] == ']' && m_s[p] == ']' && p + 1 < m_n && m_s[p + 1] == '>')
+            return false;
+        if (p >= 2 && m_s[p - 2] == ']' && m_s[p - 1] == ']' && m_s[p] == '>')
+            return false;
+        for (qsizetype q = p - 1; q >= 0 && q >= p - 64; --q) {
+            const uchar c = uchar(m_s[q]);
+            if (c == '&')
+                return false;
+            const bool nameChar =
+                c >= 0x80 || std::isalnum(c) || c == '#' || c == '.' || c == '-' || c == '_' || c == ':';
+            if (!nameChar)
+                break;
         }
-        return end;
+        return true;
+    }
+
+    // Constructs -------------------------------------------------------
+
+    void copyVerbatim()
+    {
+        qsizetype end = m_verbatimEnd;
+        if (!m_mapping && !m_restAtOnce && end - m_i > kPieceBytes - m_out->size()) {
+            end = m_i + std::max<qsizetype>(kPieceBytes - m_out->size(), 1);
+            while (end > m_i && isContinuation(end))
+                --end;
+            if (end == m_i)
+                for (++end; isContinuation(end);)
+                    ++end;
+        }
+        copy(m_i, end);
+        m_i = end;
+    }
+
+    void markup()
+    {
+        const qsizetype i = m_i;
+        m_sinceCut = 0;  // markup ends the reader's text token
+        if (startsWith(i, "<!--")) {
+            m_verbatimEnd = std::min(find(i + 4, "-->") + 3, m_n);
+        } else if (startsWith(i, "<![CDATA[")) {
+            const qsizetype close = find(i + 9, "]]>");
+            if (m_depth == 0) {
+                m_verbatimEnd = std::min(close + 3, m_n);
+            } else {
+                copy(i, i + 9);
+                m_i = i + 9;
+                m_cdataEnd = close;
+            }
+        } else if (startsWith(i, "<!")) {
+            m_verbatimEnd = declarationEnd(i);
+        } else if (startsWith(i, "<?")) {
+            m_verbatimEnd = std::min(find(i + 2, "?>") + 2, m_n);
+        } else {
+            const qsizetype end = tagEnd(i);
+            const bool closing = i + 1 < m_n && m_s[i + 1] == '/';
+            const bool empty = end - 2 > i && m_s[end - 2] == '/';
+            if (closing)
+                m_depth = std::max(0, m_depth - 1);
+            else if (!empty)
+                ++m_depth;
+            m_verbatimEnd = end;
+            if (m_depth == 0) {  // the root element has closed
+                m_restAtOnce = true;
+                m_verbatimEnd = m_n;
+            }
+        }
+    }
+
+    // Text between markup. Before the root element it is left alone.
+    void text()
+    {
+        if (m_depth == 0) {
+            const void *lt = std::memchr(m_s + m_i, '<', size_t(m_n - m_i));
+            m_verbatimEnd = lt ? static_cast<const char *>(lt) - m_s : m_n;
+            return;
+        }
+        if (m_s[m_i] == '\r') {
+            putCrRun(m_n);
+        } else {
+            const qsizetype limit = stepEnd(m_n);
+            qsizetype j = m_i;
+            while (j < limit && m_s[j] != '<' && m_s[j] != '\r')
+                ++j;
+            copy(m_i, j);
+            m_sinceCut += j - m_i;
+            m_i = j;
+        }
+        if (m_sinceCut >= kTokenBytes && mayCutTextAt(m_i)) {
+            put(QLatin1StringView("<!---->"), m_i);
+            m_sinceCut = 0;
+        }
+    }
+
+    // The content of a CDATA section in element content, up to m_cdataEnd
+    // (its "]]>", or the end of the text when it has none).
+    void cdataContent()
+    {
+        const qsizetype end = m_cdataEnd;
+        if (m_i >= end) {
+            if (m_inCrRun)
+                put(QLatin1StringView("<![CDATA["), m_i);
+            m_inCrRun = false;
+            m_cdataEnd = -1;
+            m_verbatimEnd = std::min(end + 3, m_n);
+            m_sinceCut = 0;
+            return;
+        }
+        if (m_s[m_i] == '\r' && m_crUnits == 1) {
+            putCrRun(end);
+            if (m_sinceCut >= kTokenBytes && m_i < end) {
+                put(QLatin1StringView("]]><![CDATA["), m_i);
+                m_sinceCut = 0;
+            }
+            return;
+        }
+        if (m_s[m_i] == '\r') {
+            if (!std::exchange(m_inCrRun, true))
+                put(QLatin1StringView("]]>"), m_i);
+            putCr(m_i);
+            ++m_i;
+            ++m_sinceCut;
+            if (m_sinceCut >= kTokenBytes) {
+                put(QLatin1StringView("<!---->"), m_i);
+                m_sinceCut = 0;
+            }
+            return;
+        }
+        if (std::exchange(m_inCrRun, false))
+            put(QLatin1StringView("<![CDATA["), m_i);
+        const qsizetype limit = stepEnd(end);
+        qsizetype j = m_i;
+        while (j < limit && m_s[j] != '\r')
+            ++j;
+        copy(m_i, j);
+        m_sinceCut += j - m_i;
+        m_i = j;
+        if (m_sinceCut >= kTokenBytes && m_i < end) {
+            put(QLatin1StringView("]]><![CDATA["), m_i);
+            m_sinceCut = 0;
+        }
     }
 
     // <!DOCTYPE ...> and other declarations: up to the '>' outside quotes and
     // outside the [...] internal subset, skipping comments in it.
-    qsizetype copyDeclaration(qsizetype from)
+    qsizetype declarationEnd(qsizetype from) const
     {
-        const char *s = m_in.constData();
         qsizetype i = from + 2;
         int brackets = 0;
         char quote = 0;
         while (i < m_n) {
-            const char c = s[i];
+            const char c = m_s[i];
             if (quote) {
                 if (c == quote)
                     quote = 0;
@@ -386,26 +669,22 @@ private:
             } else if (c == ']') {
                 brackets = std::max(0, brackets - 1);
             } else if (c == '<' && startsWith(i, "<!--")) {
-                const qsizetype at = m_in.indexOf("-->", i + 4);
-                i = at < 0 ? m_n : at + 3;
+                i = std::min(find(i + 4, "-->") + 3, m_n);
                 continue;
             } else if (c == '>' && brackets == 0) {
-                ++i;
-                break;
+                return i + 1;
             }
             ++i;
         }
-        m_out.append(s + from, i - from);
-        return i;
+        return m_n;
     }
 
     // Just past the '>' that ends the tag starting at `from`.
     qsizetype tagEnd(qsizetype from) const
     {
-        const char *s = m_in.constData();
         char quote = 0;
         for (qsizetype i = from + 1; i < m_n; ++i) {
-            const char c = s[i];
+            const char c = m_s[i];
             if (quote) {
                 if (c == quote)
                     quote = 0;
@@ -418,11 +697,22 @@ private:
         return m_n;
     }
 
-    const QByteArray &m_in;
+    const char *m_s;
     const qsizetype m_n;
-    QByteArray m_out;
-    std::vector<Insertion> *m_ins = nullptr;
-    qsizetype m_shift = 0;
+    QByteArray m_cr = "&#13;";  // what a CR in content becomes
+    qint64 m_crUnits = 5;
+    qsizetype m_i = 0;            // next source byte to handle
+    int m_depth = 0;              // elements open
+    qsizetype m_verbatimEnd = 0;  // source up to here goes as it is
+    qsizetype m_cdataEnd = -1;    // in a CDATA section in content, ending here
+    bool m_inCrRun = false;       // its section is closed around CRs
+    qsizetype m_sinceCut = 0;     // bytes of the current text token
+    bool m_restAtOnce = false;    // the root has closed: no more pieces
+    QByteArray *m_out = nullptr;  // the piece being filled
+    bool m_mapping = false;       // sourceOffset(): count, produce nothing
+    qint64 m_target = 0;
+    qint64 m_units = 0;
+    qsizetype m_found = -1;
 };
 
 // ---------------------------------------------------------------------------
@@ -507,6 +797,12 @@ QStringView trimmed(QStringView s)
 bool isBlank(QStringView s)
 {
     return std::all_of(s.begin(), s.end(), isXmlSpace);
+}
+
+// Whether bytes hold nothing but ASCII whitespace.
+bool isBlankBytes(QByteArrayView s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 // Short quotation of offending text for a message.
@@ -630,29 +926,36 @@ std::optional<QDateTime> parseDate(QStringView text)
     return QDateTime(date, QTime(hour, minute, second), Qt::UTC);
 }
 
-// Base64 with any XML whitespace between the characters.
-std::optional<QByteArray> parseData(QStringView text)
+// Appends the base64 characters of `text` to *compact, skipping the XML
+// whitespace allowed between them (and `crStandIn`, a CR); false at any
+// other character.
+bool compactBase64(QStringView text, char16_t crStandIn, QByteArray *compact)
 {
-    QByteArray compact;
-    compact.reserve(text.size());
     for (QChar ch : text) {
         const char16_t c = ch.unicode();
-        if (isXmlSpace(ch))
+        if (isXmlSpace(ch) || (crStandIn && c == crStandIn))
             continue;
         const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
                               || c == u'+' || c == u'/' || c == u'=';
         if (!alphabet)
-            return std::nullopt;
-        compact.append(char(c));
+            return false;
+        compact->append(char(c));
     }
+    return true;
+}
+
+// The bytes of base64 without whitespace, decoded in its own buffer; none
+// when it is not valid.
+std::optional<QByteArray> decodeBase64(QByteArray compact)
+{
     qsizetype padding = 0;
     while (padding < compact.size() && compact[compact.size() - 1 - padding] == '=')
         ++padding;
     const qsizetype digits = compact.size() - padding;
-    if (padding > 2 || compact.left(digits).contains('=') || digits % 4 == 1
-        || (padding > 0 && compact.size() % 4 != 0))
+    if (padding > 2 || std::find(compact.cbegin(), compact.cbegin() + digits, '=') != compact.cbegin() + digits
+        || digits % 4 == 1 || (padding > 0 && compact.size() % 4 != 0))
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(std::move(compact), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return std::move(decoded.decoded);
@@ -660,15 +963,12 @@ std::optional<QByteArray> parseData(QStringView text)
 
 class Parser {
 public:
-    Parser(const Source &src, const QByteArray &rewritten, const std::vector<Insertion> &insertions)
-        : m_src(src), m_rewritten(rewritten), m_insertions(insertions)
+    explicit Parser(const Source &src)
+        : m_src(src), m_crStandIn(std::memchr(src.text.constData(), '\r', size_t(src.text.size()))
+                                      ? unusedPrivateUseCharacter(src.text)
+                                      : 0),
+          m_feeder(src.text, m_crStandIn)
     {
-        // A declaration naming anything but UTF-8 must not make the reader
-        // decode our UTF-8 text again; QString input keeps it from doing so.
-        if (src.declaredUtf8)
-            m_xml.addData(rewritten);
-        else
-            m_xml.addData(QString::fromUtf8(rewritten));
         m_xml.setNamespaceProcessing(false);
     }
 
@@ -685,29 +985,71 @@ public:
 private:
     enum class At { Here, TagStart, EntityStart, NextNonSpace };
 
+    // The XML reader's next token, handing it the next piece of the text
+    // whenever it runs out.
+    QXmlStreamReader::TokenType readNext()
+    {
+        for (;;) {
+            const auto t = m_xml.readNext();
+            if (t != QXmlStreamReader::Invalid || m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
+                || m_feeder.atEnd())
+                return t;
+            // A declaration naming anything but UTF-8 must not make the
+            // reader decode our UTF-8 text again; QString input keeps it
+            // from doing so.
+            const QByteArray piece = m_feeder.next();
+            if (m_src.declaredUtf8)
+                m_xml.addData(piece);
+            else
+                m_xml.addData(QString::fromUtf8(piece));
+        }
+    }
+
+    // Byte offset in the decoded text of a reader position (UTF-16 units).
+    qsizetype sourceOffset(qint64 units) const { return Feeder::sourceOffset(m_src.text, m_crStandIn, units); }
+
+    // The CRs of element content back in text the reader handed over.
+    void restoreCrs(QString *text, qsizetype from) const
+    {
+        if (!m_crStandIn || from >= text->size())
+            return;
+        QChar *c = text->data();
+        for (qsizetype i = from; i < text->size(); ++i)
+            if (c[i] == m_crStandIn)
+                c[i] = u'\r';
+    }
+
+    // Whitespace between elements (where CRs have their stand-in too).
+    bool isLayout(QStringView s) const
+    {
+        return std::all_of(s.begin(), s.end(),
+                           [this](QChar c) { return isXmlSpace(c) || (m_crStandIn && c == m_crStandIn); });
+    }
+
     // Records the first failure at the reader's position.
     bool fail(const QString &what, At at = At::Here, qint64 offset = -1)
     {
         if (offset < 0)
             offset = m_xml.characterOffset();
-        qsizetype byte = utf8Offset(offset);
+        const QByteArray &text = m_src.text;
+        qsizetype byte = sourceOffset(offset);
         if (at == At::NextNonSpace) {
-            while (byte < m_rewritten.size()) {
-                const char c = m_rewritten[byte];
+            while (byte < text.size()) {
+                const char c = text[byte];
                 if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
                     ++byte;
-                else if (QByteArrayView(m_rewritten).sliced(byte).startsWith("&#13;"))
+                else if (QByteArrayView(text).sliced(byte).startsWith("&#13;"))
                     byte += 5;
                 else
                     break;
             }
         } else if (at != At::Here) {
             const char wanted = at == At::TagStart ? '<' : '&';
-            const qsizetype found = m_rewritten.lastIndexOf(wanted, std::max<qsizetype>(byte - 1, 0));
+            const qsizetype found = text.lastIndexOf(wanted, std::max<qsizetype>(byte - 1, 0));
             if (found >= 0)
                 byte = found;
         }
-        const auto [line, column] = lineColumn(m_src.text, originalOffset(byte));
+        const auto [line, column] = lineColumn(text, byte);
         m_failure = failure(what, line, column);
         return false;
     }
@@ -718,11 +1060,12 @@ private:
     {
         if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
             return fail(QStringLiteral("the document ends too early (is the file truncated?)"));
-        const qsizetype byte = utf8Offset(m_xml.characterOffset());
-        for (qsizetype i = std::max<qsizetype>(byte - 2, 0); i < std::min(byte + 1, m_rewritten.size()); ++i) {
-            const uchar c = uchar(m_rewritten[i]);
+        const QByteArray &text = m_src.text;
+        const qsizetype byte = sourceOffset(m_xml.characterOffset());
+        for (qsizetype i = std::max<qsizetype>(byte - 2, 0); i < std::min(byte + 1, text.size()); ++i) {
+            const uchar c = uchar(text[i]);
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                const auto [line, column] = lineColumn(m_src.text, originalOffset(i));
+                const auto [line, column] = lineColumn(text, i);
                 m_failure =
                     failure(QStringLiteral("the control character %1 is not allowed in XML").arg(codePointName(c)),
                             line, column);
@@ -732,46 +1075,18 @@ private:
         return fail(QStringLiteral("malformed XML: %1").arg(m_xml.errorString()));
     }
 
-    // Offset in UTF-16 units of the parsed text -> byte offset in m_rewritten.
-    qsizetype utf8Offset(qint64 units) const
-    {
-        const auto *p = reinterpret_cast<const uchar *>(m_rewritten.constData());
-        const qsizetype n = m_rewritten.size();
-        qsizetype i = 0;
-        for (qint64 u = 0; i < n && u < units;) {
-            const uchar c = p[i];
-            const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            u += len == 4 ? 2 : 1;
-            i += len;
-        }
-        return std::min(i, n);
-    }
-
-    // Byte offset in m_rewritten -> byte offset in the decoded text.
-    qsizetype originalOffset(qsizetype byte) const
-    {
-        auto it = std::upper_bound(m_insertions.begin(), m_insertions.end(), byte,
-                                   [](qsizetype b, const Insertion &ins) { return b < ins.at; });
-        if (it == m_insertions.begin())
-            return byte;
-        --it;
-        if (byte < it->at + it->length)
-            return it->at - it->shiftBefore;  // inside a replacement: its CR
-        return byte - it->shiftBefore - (it->length - 1);
-    }
-
     // Next token that matters: comments and processing instructions are
     // skipped, and so is whitespace between elements.
     QXmlStreamReader::TokenType next()
     {
         for (;;) {
-            const auto t = m_xml.readNext();
+            const auto t = readNext();
             switch (t) {
             case QXmlStreamReader::Comment:
             case QXmlStreamReader::ProcessingInstruction:
                 continue;
             case QXmlStreamReader::Characters:
-                if (m_xml.isWhitespace() || isBlank(m_xml.text()))
+                if (m_xml.isWhitespace() || isLayout(m_xml.text()))
                     continue;
                 return t;
             default:
@@ -785,12 +1100,19 @@ private:
         switch (t) {
         case QXmlStreamReader::Invalid:
             return failXml();
-        case QXmlStreamReader::EntityReference:
-            return fail(QStringLiteral("undefined entity &%1;").arg(m_xml.name()), At::EntityStart);
-        case QXmlStreamReader::Characters:
-            return fail(
-                QStringLiteral("text %1 %2, where a value was expected").arg(quoted(trimmed(m_xml.text())), where),
-                At::NextNonSpace, m_textStart);
+        case QXmlStreamReader::EntityReference: {
+            // A CR in the name came as its stand-in, a name character.
+            QString name = m_xml.name().toString();
+            restoreCrs(&name, 0);
+            name.replace(u'\r', QStringLiteral("\\r"));
+            return fail(QStringLiteral("undefined entity &%1;").arg(name), At::EntityStart);
+        }
+        case QXmlStreamReader::Characters: {
+            QString text = m_xml.text().toString();
+            restoreCrs(&text, 0);
+            return fail(QStringLiteral("text %1 %2, where a value was expected").arg(quoted(trimmed(text)), where),
+                        At::NextNonSpace, m_textStart);
+        }
         case QXmlStreamReader::StartElement:
             return fail(QStringLiteral("unexpected element <%1> %2").arg(m_xml.name(), where), At::TagStart);
         case QXmlStreamReader::EndElement:
@@ -812,8 +1134,8 @@ private:
                 continue;
             if (t == QXmlStreamReader::DTD) {
                 if (m_xml.text().contains(u"<!ENTITY") || !m_xml.entityDeclarations().isEmpty()) {
-                    const qsizetype at = m_rewritten.indexOf("<!ENTITY");
-                    const auto [line, column] = lineColumn(m_src.text, originalOffset(std::max<qsizetype>(at, 0)));
+                    const qsizetype at = m_src.text.indexOf("<!ENTITY");
+                    const auto [line, column] = lineColumn(m_src.text, std::max<qsizetype>(at, 0));
                     m_failure = failure(QStringLiteral("the DOCTYPE declares entities, which a property list "
                                                        "never needs; refused as a safety measure"),
                                         line, column);
@@ -824,7 +1146,7 @@ private:
             break;
         }
         if (t == QXmlStreamReader::Invalid && m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
-            && m_src.text.trimmed().isEmpty())
+            && isBlankBytes(m_src.text))
             return fail(QStringLiteral("no content: the input is empty"));
         if (t != QXmlStreamReader::StartElement)
             return unexpected(t, QStringLiteral("before the <plist> element"));
@@ -853,22 +1175,16 @@ private:
         return true;
     }
 
-    // Reads the text of the current element up to its end tag.
-    // A fresh string is allocated at its size; the scratch buffer (reused
-    // for numbers, dates, data and keys) keeps its capacity.
-    bool text(QString *out, QStringView element)
+    // Reads the text of the current element up to its end tag, handing each
+    // token of it to `take` (long text comes in many).
+    template <typename Take> bool readText(QStringView element, Take take)
     {
-        const bool reuse = out == &m_scratch;
-        out->resize(0);
         m_textStart = m_xml.characterOffset();
         for (;;) {
-            const auto t = m_xml.readNext();
+            const auto t = readNext();
             switch (t) {
             case QXmlStreamReader::Characters:
-                if (out->isEmpty() && !reuse)
-                    *out = m_xml.text().toString();
-                else
-                    out->append(m_xml.text());
+                take(m_xml.text());
                 break;
             case QXmlStreamReader::EndElement:
                 return true;
@@ -883,6 +1199,34 @@ private:
                 return unexpected(t, QStringLiteral("inside <%1>").arg(element));
             }
         }
+    }
+
+    // The text of the current element, its CRs restored. A fresh string
+    // ends at its size; the scratch buffer (reused for numbers, dates and
+    // keys) keeps its capacity.
+    bool text(QString *out, QStringView element)
+    {
+        const bool reuse = out == &m_scratch;
+        out->resize(0);
+        bool grown = false;
+        const bool read = readText(element, [&](QStringView piece) {
+            const qsizetype from = out->size();
+            if (out->isEmpty() && !reuse) {
+                *out = piece.toString();
+            } else {
+                // Half as much again at a time: a string of many tokens
+                // then holds little unused room, which squeeze() returns.
+                if (out->size() + piece.size() > out->capacity()) {
+                    out->reserve(out->size() + std::max(piece.size(), out->size() / 2));
+                    grown = true;
+                }
+                out->append(piece);
+            }
+            restoreCrs(out, from);
+        });
+        if (read && grown && !reuse)
+            out->squeeze();
+        return read;
     }
 
     // Menu files repeat a handful of keys thousands of times; sharing one
@@ -957,11 +1301,17 @@ private:
             return true;
         }
         if (name == u"data") {
-            if (!text(&m_scratch, u"data"))
+            // Gathered straight into bytes, not into a string twice their size.
+            QByteArray compact;
+            bool alphabet = true;
+            if (!readText(u"data", [&](QStringView piece) {
+                    alphabet = alphabet && compactBase64(piece, m_crStandIn, &compact);
+                }))
                 return false;
-            auto v = parseData(m_scratch);
-            if (!v)
-                return badText(QStringLiteral("the <data> element does not hold valid base64"));
+            std::optional<QByteArray> v;
+            if (!alphabet || !(v = decodeBase64(std::move(compact))))
+                return fail(QStringLiteral("the <data> element does not hold valid base64"), At::NextNonSpace,
+                            m_textStart);
             *out = std::move(*v);
             return true;
         }
@@ -1040,8 +1390,8 @@ private:
     }
 
     const Source &m_src;
-    const QByteArray &m_rewritten;
-    const std::vector<Insertion> &m_insertions;
+    const char16_t m_crStandIn;  // what the feeder made of CRs in content; 0: "&#13;"
+    Feeder m_feeder;
     QXmlStreamReader m_xml;
     ReadResult m_failure;
     QString m_scratch;
@@ -1074,13 +1424,38 @@ ReadResult read(const QByteArray &bytes)
             src.text, crowded,
             QStringLiteral("an element with more than %1 attributes, which no property list has").arg(kMaxAttributes));
 
-    std::vector<Insertion> insertions;
-    QByteArray rewritten = src.text;
-    if (std::memchr(src.text.constData(), '\r', src.text.size()))
-        rewritten = CrRewriter(src.text).run(&insertions);
-
-    return Parser(src, rewritten, insertions).run();
+    return Parser(src).run();
 }
+
+namespace {
+
+// The whole of an open file, which was `expectedSize` bytes long: memory
+// for that much alone, however large the limit; a file that grows while it
+// is read is read on, up to kMaxFileSize (beyond: *tooLarge).
+QByteArray readWhole(QFile &file, qint64 expectedSize, bool *tooLarge)
+{
+    QByteArray bytes(qsizetype(std::clamp<qint64>(expectedSize, 0, kMaxFileSize)), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            break;
+        got += qsizetype(n);
+    }
+    bytes.truncate(got);
+    char more[64 * 1024];
+    for (qint64 n; got == bytes.size() && (n = file.read(more, sizeof more)) > 0;) {
+        if (bytes.size() + n > kMaxFileSize) {
+            *tooLarge = true;
+            return {};
+        }
+        bytes.append(more, qsizetype(n));
+        got = bytes.size();
+    }
+    return bytes;
+}
+
+}  // namespace
 
 ReadResult readFile(const QString &path)
 {
@@ -1101,10 +1476,11 @@ ReadResult readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open: %1").arg(file.errorString()));
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    bool tooLarge = false;
+    const QByteArray bytes = readWhole(file, info.size(), &tooLarge);
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("cannot read: %1").arg(file.errorString()));
-    if (bytes.size() > kMaxFileSize)  // grew while we read it
+    if (tooLarge)  // grew while we read it
         return fail(QStringLiteral("larger than %1 MiB, too large for a menu file").arg(kMaxFileSize >> 20));
     ReadResult r = read(bytes);
     if (!r.ok())

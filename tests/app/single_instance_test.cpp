@@ -1,6 +1,7 @@
 // One Vorozo per user: the lock and the socket in process, then the real
 // program started twice, and `vorozo popup` talking to the running one.
 #include "app/cli_popup.h"
+#include "app/instance_protocol.h"
 #include "app/log_lines.h"
 #include "app/single_instance.h"
 #include "support/event_loop.h"
@@ -259,28 +260,77 @@ TEST(SingleInstance, LeftoversOfAKilledCopyAreCleared)
     EXPECT_TRUE(reply->ok);
 }
 
+// What the bytes received so far make of a request: it is acted on only
+// when whole, as it was sent, and refused when too long or not text.
+TEST(InstanceRequest, FromTheBytesReceived)
+{
+    using Status = InstanceRequest::Status;
+    struct Case {
+        const char *name;
+        QByteArray received;
+        Status status;
+        QString line;  // Complete: the request; Refused: in the reason
+    };
+    const QByteArray longest = "add common " + QByteArray(kMaxRequestBytes - 12, 'x');  // with "\n": the limit
+    const Case cases[] = {
+        {"nothing yet", "", Status::Incomplete, {}},
+        {"no line feed yet", "popup 0x0", Status::Incomplete, {}},
+        {"a line", "popup 0x03\n", Status::Complete, QStringLiteral("popup 0x03")},
+        {"CR/LF and stray CRs", "show\r\r\n", Status::Complete, QStringLiteral("show")},
+        {"what follows the line feed is not part of it", "show\nquit\n", Status::Complete, QStringLiteral("show")},
+        {"an empty line", "\n", Status::Complete, QString()},
+        {"UTF-8", "add common \xE6\x97\xA5\n", Status::Complete, QStringLiteral("add common \u65E5")},
+        {"as long as may be", longest + "\n", Status::Complete, QString::fromLatin1(longest)},
+        {"one byte too long", longest + "x\n", Status::Refused, QStringLiteral("longer than")},
+        {"too long, with no line feed", longest + "xx", Status::Refused, QStringLiteral("longer than")},
+        {"not UTF-8", "add common caf\xE9\n", Status::Refused, QStringLiteral("not UTF-8")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const InstanceRequest request = parseInstanceRequest(c.received);
+        EXPECT_EQ(request.status, c.status);
+        if (c.status == Status::Complete) {
+            EXPECT_TRUE(request.line == c.line);
+        }
+        if (c.status == Status::Refused) {
+            EXPECT_TRUE(request.error.contains(c.line)) << qPrintable(request.error);
+        }
+    }
+}
+
+// A request too long for the limit is refused, whether its line feed
+// comes or not, and never handed on cut short.
 TEST(SingleInstance, OversizedRequestIsRefused)
 {
     QTemporaryDir runtime;
     SingleInstance instance(runtime.path());
     ASSERT_EQ(instance.claim(), SingleInstance::Claim::Primary);
-    QByteArray answer;
-    bool done = false;
-    std::thread client([&] {
-        QLocalSocket socket;
-        socket.connectToServer(instance.socketPath());
-        if (socket.waitForConnected(5000)) {
-            socket.write(QByteArray(kMaxRequestBytes + 10, 'x'));
-            socket.waitForBytesWritten(5000);
-            while (!socket.canReadLine() && socket.waitForReadyRead(5000)) {
-            }
-            answer = socket.readLine();
-        }
-        done = true;
+    QStringList handled;
+    instance.setHandler(QStringLiteral("add"), [&](const QString &args) {
+        handled << args;
+        return InstanceReply::success();
     });
-    test::waitUntil([&] { return done; }, 15000);
-    client.join();
-    EXPECT_TRUE(answer.startsWith("error request longer than")) << answer.toStdString();
+    const QByteArray oversized = "add common " + QByteArray(kMaxRequestBytes, 'x');
+    for (const QByteArray &request : {oversized, oversized + "\n"}) {
+        QByteArray answer;
+        bool done = false;
+        std::thread client([&] {
+            QLocalSocket socket;
+            socket.connectToServer(instance.socketPath());
+            if (socket.waitForConnected(5000)) {
+                socket.write(request);
+                socket.waitForBytesWritten(5000);
+                while (!socket.canReadLine() && socket.waitForReadyRead(5000)) {
+                }
+                answer = socket.readLine();
+            }
+            done = true;
+        });
+        test::waitUntil([&] { return done; }, 15000);
+        client.join();
+        EXPECT_TRUE(answer.startsWith("error request longer than")) << answer.left(200).toStdString();
+    }
+    EXPECT_TRUE(handled.isEmpty()) << handled.size() << " requests handed on";
 }
 
 TEST(SingleInstance, KeepsItsSocketWhenDescriptorsRunOut)

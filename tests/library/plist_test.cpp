@@ -2,6 +2,7 @@
 // write must read back exactly (CR included), hostile or broken files must
 // be refused with a position, and what we write must be Apple's format.
 #include "library/plist.h"
+#include "support/address_space_limit.h"
 #include "support/file_size_limit.h"
 #include "support/temp_home.h"
 
@@ -207,6 +208,7 @@ TEST(PlistRead, InvalidInputsAreRefusedWithAPosition)
         {"undefined entity with the Apple DOCTYPE", doc("<array>\n\t<string>a&foo;</string>\n</array>"),
          "undefined entity &foo;", 5, 11},
         {"undefined entity without DOCTYPE", "<plist><string>&foo;</string></plist>", "foo", 1},
+        {"CR in an entity name", doc("<string>\r&fo\ro;</string>"), "undefined entity &fo\\ro;", 5, 1},
         {"unknown element", doc("<dict>\n\t<key>a</key>\n\t<foo/>\n</dict>"), "unknown element <foo>", 6, 2},
         {"text in an array", doc("<array>\n\thello\n</array>"), "where a value was expected", 5, 2},
         {"text in plist", doc("hello"), "where a value was expected", 4, 1},
@@ -312,6 +314,90 @@ TEST(PlistRead, PositionsAfterCarriageReturnsAreThoseOfTheFile)
     EXPECT_EQ(cdata.column, 1) << qPrintable(cdata.error);
 }
 
+// Long text reaches the XML reader in pieces, cut into tokens of 64 KiB;
+// what is read must be exactly what the file holds wherever the cuts fall:
+// in entities, by brackets, in multi-byte characters, between CR and LF.
+// Without a character to spare for the CRs (a comment uses them all up),
+// the reader falls back to character references.
+TEST(PlistRead, LongTextsReadExactlyWhereverTheyAreCut)
+{
+    struct Unit {
+        QByteArray raw;
+        QString text;
+    };
+    const std::vector<Unit> textUnits = {
+        {"a", "a"},           {"&amp;", "&"}, {"\r\n", "\r\n"}, {"\r", "\r"},       {"\xE6\x97\xA5", "\u65E5"},
+        {"]]", "]]"},         {"]", "]"},     {"&#13;", "\r"},  {"&#x1F600;", "😀"}, {"\xF0\x9F\x98\x80", "😀"},
+        {"\r\r\r", "\r\r\r"}, {"\t", "\t"},   {"&lt;", "<"},
+    };
+    const std::vector<Unit> cdataUnits = {
+        {"a", "a"},           {"<", "<"},
+        {"&", "&"},           {"\r\n", "\r\n"},
+        {"\r", "\r"},         {"\xE6\x97\xA5", "\u65E5"},
+        {"]]", "]]"},         {"]", "]"},
+        {"\r\r\r", "\r\r\r"}, {"\xF0\x9F\x98\x80", "😀"},
+        {"b", "b"},
+    };
+    // Units repeated in runs of changing length, so that every kind of
+    // unit meets a cut somewhere.
+    auto longText = [](const std::vector<Unit> &units, QByteArray *raw) {
+        QString text;
+        raw->clear();
+        for (int i = 0; raw->size() < 300 * 1024; ++i) {
+            const Unit &u = units[size_t(i) % units.size()];
+            const int times = 1 + (i * 7919) % 23;
+            raw->append(u.raw.repeated(times));
+            text.append(u.text.repeated(times));
+        }
+        return text;
+    };
+    QByteArray allPrivateUse = "<!-- ";
+    for (char32_t c = 0xE000; c <= 0xF8FF; ++c)
+        allPrivateUse += QString(QChar(char16_t(c))).toUtf8();
+    allPrivateUse += " -->";
+
+    for (const QByteArray &before : {QByteArray(), allPrivateUse}) {
+        SCOPED_TRACE(before.isEmpty() ? "CRs as a stand-in character" : "CRs as character references");
+        QByteArray text, cdata, key;
+        const QString expectedText = longText(textUnits, &text);
+        const QString expectedCdata = longText(cdataUnits, &cdata);
+        const QString expectedKey = longText(textUnits, &key);
+        const ReadResult r = read(doc(before + "<dict>\r\n<key>" + key + "</key><string>" + text + "</string>\r\n"
+                                      + "<key>c</key><string><![CDATA[" + cdata + "]]>" + text + "</string></dict>"));
+        ASSERT_TRUE(r.ok()) << qPrintable(r.error);
+        const QVariantMap map = r.value.toMap();
+        ASSERT_EQ(map.keys(), (QStringList{expectedKey, QStringLiteral("c")}));
+        EXPECT_TRUE(map.value(expectedKey).toString() == expectedText);
+        EXPECT_TRUE(map.value(QStringLiteral("c")).toString() == expectedCdata + expectedText);
+    }
+}
+
+// Cuts never hide what is wrong, nor move where it is said to be.
+TEST(PlistRead, LongTextsRefusedWhereverTheyAreCut)
+{
+    for (qsizetype before = 64 * 1024 - 6; before <= 64 * 1024 + 2; ++before) {
+        SCOPED_TRACE(before);
+        const QByteArray run(before, 'a');
+        const ReadResult brackets = read(doc("<string>" + run + "]]>b</string>"));
+        EXPECT_TRUE(brackets.error.contains(QStringLiteral("malformed XML"))) << qPrintable(brackets.error);
+        const ReadResult entity = read(doc("<string>" + run + "&foo;</string>"));
+        EXPECT_TRUE(entity.error.contains(QStringLiteral("undefined entity &foo;"))) << qPrintable(entity.error);
+        EXPECT_EQ(entity.column, 9 + before) << qPrintable(entity.error);
+    }
+    QByteArray allPrivateUse = "<!-- ";
+    for (char32_t c = 0xE000; c <= 0xF8FF; ++c)
+        allPrivateUse += QString(QChar(char16_t(c))).toUtf8();
+    allPrivateUse += " -->";
+    for (const QByteArray &before : {QByteArray(), allPrivateUse}) {
+        const QByteArray lines = QByteArray("x\r\n\ry").repeated(40000);
+        const ReadResult r = read(doc(before + "<array>\n<string>" + lines + "</string><string><![CDATA[" + lines
+                                      + "]]></string>\r\n<integer>x</integer>\n</array>"));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.line, 4 + 1 + 2 * 80000 + 1) << qPrintable(r.error);
+        EXPECT_EQ(r.column, 10) << qPrintable(r.error);
+    }
+}
+
 // The same document in every encoding Apple's tools may hand us.
 class PlistReadEncoding : public ::testing::TestWithParam<const char *> {};
 
@@ -408,6 +494,51 @@ TEST(PlistReadFile, FailuresNameTheFile)
     r = readFile(broken);
     EXPECT_EQ(r.error, broken + QStringLiteral(": line 6, column 1: the key \"a\" has no value"));
     EXPECT_EQ(r.line, 6);
+}
+
+// Reading takes memory for what the file holds, not for the largest file
+// it may be: a small file is read in a budget far below kMaxFileSize.
+TEST(PlistReadFile, TakesMemoryForTheFileNotForTheLimit)
+{
+    QTemporaryDir home;
+    const QString path = test::writeFile(home.filePath(QStringLiteral("small.plist")), doc("<string>hi</string>"));
+    const int result = test::runWithAddressSpaceBudget(16 << 20, [&] { return readFile(path).ok() ? 0 : 1; });
+    EXPECT_EQ(result, 0) << "253: out of its memory budget";
+}
+
+// A file of CRs once took fifty times its size to read. Within four times
+// its size (plus a little), each of these reads back exactly.
+TEST(PlistReadFile, BigFilesOfCarriageReturnsReadExactlyInLittleMemory)
+{
+    constexpr qsizetype kSize = 4 << 20;
+    struct Case {
+        const char *name;
+        QByteArray open, unit, close;
+        QString text;
+    };
+    const Case cases[] = {
+        {"raw CRs in a string", "<string>", "\r", "</string>", QStringLiteral("\r")},
+        {"CR/LF in a string", "<string>", "\r\n", "</string>", QStringLiteral("\r\n")},
+        {"CRs in CDATA", "<string><![CDATA[", "\r", "]]></string>", QStringLiteral("\r")},
+        {"CR/LF and CRs in CDATA", "<string><![CDATA[", "a\r\n\r", "]]></string>", QStringLiteral("a\r\n\r")},
+        {"plain text", "<string>", "a", "</string>", QStringLiteral("a")},
+    };
+    QTemporaryDir home;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype times = kSize / c.unit.size();
+        const QString path = test::writeFile(home.filePath(QStringLiteral("big.plist")),
+                                             doc("<dict>\n\t<key>Title</key>\n\t" + c.open + c.unit.repeated(times)
+                                                 + c.close + "\n\t<key>Type</key>\n\t<integer>1</integer>\n</dict>"));
+        const QString expected = c.text.repeated(times);
+        const int result = test::runWithAddressSpaceBudget(4 * kSize + (16 << 20), [&] {
+            const ReadResult r = readFile(path);
+            if (!r.ok())
+                return 1;
+            return r.value.toMap().value(QStringLiteral("Title")).toString() == expected ? 0 : 2;
+        });
+        EXPECT_EQ(result, 0) << "1: not read, 2: read differently, 253: out of its memory budget";
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "bench/x11/paste_latency.h"
 
 #include "app/log_lines.h"
+#include "core/setting_tables.h"
 #include "library/menu_file_store.h"
 #include "library/plist.h"
 #include "library/record.h"
@@ -61,7 +62,8 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return true;
 }
 
-// Pss and private memory of a process, from the kernel's summary.
+}  // namespace
+
 MemoryFigures memoryOf(qint64 pid)
 {
     MemoryFigures figures;
@@ -85,9 +87,8 @@ MemoryFigures memoryOf(qint64 pid)
     return figures;
 }
 
-}  // namespace
-
-PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vorozoBinary, const QString &targetBinary)
+PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vorozoBinary, const QString &targetBinary,
+                                 const PasteConditions &conditions)
 {
     PasteLatency result;
     QTemporaryDir home;
@@ -99,6 +100,8 @@ PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vo
     if (!config.open(QIODevice::WriteOnly))
         return result;
     config.write("[General]\nVersion=0\nModPopUp=1\nOtherPopUp=0\n");
+    if (conditions.restore)
+        config.write("Settings=" + QByteArray::number(qulonglong(kDefaultSettingsWord | settingBackPasteBoard)) + "\n");
     config.close();
     Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
     common.setItems({*makeRecord(kTypeText, QStringLiteral("挨拶"), QStringLiteral("こんにちは"))});
@@ -127,6 +130,20 @@ PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vo
     }
     QThread::msleep(1500);  // let start-up work finish before the idle reading
     result.idle = memoryOf(vorozo.processId());
+    QProcess xclip;
+    if (conditions.clipboardBytes > 0) {
+        QByteArray text;
+        text.reserve(conditions.clipboardBytes + 64);
+        for (int line = 0; text.size() < conditions.clipboardBytes; ++line)
+            text += "line " + QByteArray::number(line) + " of a large copy ✓\n";
+        text.truncate(conditions.clipboardBytes);
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        xclip.write(text);
+        xclip.closeWriteChannel();
+        xclip.waitForFinished(30000);
+        QThread::msleep(5000);  // the program has read the change
+        result.withClipboardText = memoryOf(vorozo.processId());
+    }
 
     const QString outPath = QDir(home.path()).filePath(QStringLiteral("out.txt"));
     QProcess target;
@@ -143,9 +160,9 @@ PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vo
             XFlush(display);
             QThread::msleep(60);
         }
-        QThread::msleep(400);      // the popup is up and painted
-        tapKey(display, XK_Down);  // the header row
-        tapKey(display, XK_Down);  // the entry
+        QThread::msleep(conditions.clipboardBytes > 0 ? 1500 : 400);  // the popup is up and painted
+        tapKey(display, XK_Down);                                     // the header row
+        tapKey(display, XK_Down);                                     // the entry
         QThread::msleep(100);
         const qint64 before = fileSize(outPath);
         const double pressed = monotonicMs();

@@ -18,10 +18,20 @@ struct MemoryFigures {
 struct PasteLatency {
     std::vector<double> returnToTextMs;
     MemoryFigures idle;
+    MemoryFigures withClipboardText;  // only with clipboardBytes
     MemoryFigures afterFirstPopup;
 };
 
-PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vorozoBinary,
-                                 const QString &targetBinary);
+// What the clipboard holds while the program pastes.
+struct PasteConditions {
+    qsizetype clipboardBytes = 0;  // a text that long offered by xclip after start
+    bool restore = false;          // the clipboard comes back after each paste
+};
+
+// The memory of a running process, from the kernel's summary.
+MemoryFigures memoryOf(qint64 pid);
+
+PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vorozoBinary, const QString &targetBinary,
+                                 const PasteConditions &conditions = {});
 
 }  // namespace vorozo::bench

@@ -4,7 +4,9 @@
 //    request's one-shot timer firing, through XInput 2 and the detector;
 //  - a copy capture of a 256-character text from the clipboard of another
 //    program (xclip), from the capture's start to the history file written;
-//  - the popup of 100, 1,000 and 10,000 entries painted after the tap;
+//  - the popup of 100, 1,000 and 10,000 entries painted after the tap, and
+//    of 100 entries with a 50 MB text on the clipboard (offered by xclip and
+//    read as the program reads it), with this process's memory;
 //  - Return on an entry to the text in another program, and the program's
 //    memory (paste_latency.cpp).
 // Prints each sample set's median, minimum and maximum in milliseconds.
@@ -12,11 +14,13 @@
 #include "core/setting_tables.h"
 #include "core/settings.h"
 #include "library/menu_file_store.h"
+#include "paste/script_runner.h"
 #include "platform/x11/x11_input_monitor.h"
 #include "platform/x11/x11_pasteboard.h"
 #include "popup/popup_controller.h"
 #include "trigger/copy_capture.h"
 #include "trigger/front_app_tracker.h"
+#include "trigger/pasteboard_access.h"
 #include "trigger/trigger_detector.h"
 
 #include <QApplication>
@@ -182,9 +186,38 @@ public:
     double paintedAtMs = -1;
 };
 
+// Offers a text of `bytes` bytes on the clipboard through xclip (which
+// stays to serve it) and waits until the pasteboard has read it; reports
+// how long that took from xclip's start.
+bool offerClipboardText(X11Pasteboard &pasteboard, qsizetype bytes)
+{
+    QByteArray text;
+    text.reserve(bytes + 64);
+    for (int line = 0; text.size() < bytes; ++line)
+        text += "line " + QByteArray::number(line) + " of a large copy ✓\n";
+    text.truncate(bytes);
+    const qint64 count = pasteboard.changeCount();
+    const double start = nowMs();
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.write(text);
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(30000);
+    waitUntil([&] { return pasteboard.changeCount() != count && pasteboard.text(); }, 60000);
+    if (!pasteboard.text())
+        return false;
+    report("clipboard text offered by xclip -> read by the pasteboard", {nowMs() - start});
+    return true;
+}
+
 // A double tap's second release to the popup of a `common` of `entries`
 // text records painted on the screen, with `recently` and `history` full.
-std::vector<double> tapToPainted(Display *display, int entries, int rounds)
+// With clipboardBytes, a text that long is on the clipboard and the popup
+// reads it as the program does; titleScripts entries more have a PHP title
+// script that is handed the clipboard, as the program runs them.
+// rssMb: the resident memory after the last popup, the clipboard still read.
+std::vector<double> tapToPainted(Display *display, int entries, int rounds, qsizetype clipboardBytes = 0,
+                                 int titleScripts = 0, double *rssMb = nullptr)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(kDataFolderName);
@@ -195,6 +228,9 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
     QList<Record> items;
     for (int i = 0; i < entries; ++i)
         items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 snippet").arg(i), QStringLiteral("本文 %1").arg(i));
+    for (int i = 0; i < titleScripts; ++i)
+        items << *makeRecord(kTypeScript, QStringLiteral("echo 'clipboard ' . strlen($argv[2] ?? '');"),
+                             QStringLiteral("echo 1;"));
     common.setItems(items);
     store.plistSaveRootDic(common);
     for (int i = 0; i < kListLimit; ++i) {
@@ -212,7 +248,21 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
     host.trigger = &detector;
     host.frontApp = [] { return FrontAppState{QStringLiteral("org.example.App"), QStringLiteral("App"), {}, 1, 0, 1}; };
     host.ownBundleId = QStringLiteral("org.vorozo.Vorozo");
+    X11Pasteboard pasteboard;
+    PasteboardAccess access(pasteboard);
+    if (clipboardBytes > 0) {
+        if (!offerClipboardText(pasteboard, clipboardBytes))
+            std::fprintf(stderr, "the clipboard text was not read\n");
+        host.readPasteboardText = [&access] { return access.readText(); };
+    }
+    ScriptRunner scripts;
+    PopupController *shown = nullptr;
+    host.runTitleScript = [&](const Record &record) {
+        const PopupContext &context = shown->context();
+        return scripts.runPhpScript(record, context.popupSelectedText, context.popupClipboardText, false);
+    };
     PopupController popup(host);
+    shown = &popup;
     popup.warmUp();  // as the program does after start
 
     FirstPaintWatch watch;
@@ -240,6 +290,10 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds)
         pause(450);
     }
     qApp->removeEventFilter(&watch);
+    if (rssMb)
+        *rssMb = bench::memoryOf(QCoreApplication::applicationPid()).rssMb;
+    if (clipboardBytes > 0)
+        pasteboard.writeText(QString());  // xclip ends: later measurements start without the text
     return samples;
 }
 
@@ -286,6 +340,22 @@ void reportInProcess(Display *display, int rounds)
         const QByteArray what = QStringLiteral("double tap release -> popup painted, %1 entries").arg(entries).toUtf8();
         report(what.constData(), tapToPainted(display, entries, entries >= 10000 ? std::max(3, rounds / 5) : rounds));
     }
+    report("double tap release -> popup painted, 100 entries + 3 title scripts",
+           tapToPainted(display, 100, rounds, 0, 3));
+    const double rssBefore = bench::memoryOf(QCoreApplication::applicationPid()).rssMb;
+    double rssWith = 0;
+    report("double tap release -> popup painted, 100 entries, 50 MB clipboard",
+           tapToPainted(display, 100, rounds, 50 << 20, 0, &rssWith));
+    report("double tap release -> popup painted, 100 entries + 3 title scripts, 50 MB clipboard",
+           tapToPainted(display, 100, rounds, 50 << 20, 3));
+    std::printf("memory of this process: Rss %.1f MB before the 50 MB clipboard, %.1f MB after its popups\n", rssBefore,
+                rssWith);
+}
+
+void printMemory(const char *what, const bench::MemoryFigures &m)
+{
+    std::printf("memory %-32s Rss %.1f MB  Pss %.1f MB  Private_Clean %.1f MB  Private_Dirty %.1f MB\n", what, m.rssMb,
+                m.pssMb, m.privateCleanMb, m.privateDirtyMb);
 }
 
 void reportRunningProgram(Display *display, int rounds)
@@ -293,11 +363,17 @@ void reportRunningProgram(Display *display, int rounds)
     const bench::PasteLatency paste =
         bench::measurePasteLatency(display, rounds, QStringLiteral(VOROZO_BINARY), QStringLiteral(VOROZO_TEST_TARGET));
     report("Return on an entry -> text in the target", paste.returnToTextMs);
-    const std::pair<const char *, bench::MemoryFigures> readings[] = {{"idle after start", paste.idle},
-                                                                      {"after the first popup", paste.afterFirstPopup}};
-    for (const auto &[what, m] : readings)
-        std::printf("memory %-24s Rss %.1f MB  Pss %.1f MB  Private_Clean %.1f MB  Private_Dirty %.1f MB\n", what,
-                    m.rssMb, m.pssMb, m.privateCleanMb, m.privateDirtyMb);
+    printMemory("idle after start", paste.idle);
+    printMemory("after the first popup", paste.afterFirstPopup);
+
+    // A 50 MB text on the clipboard that comes back after each paste.
+    const bench::PasteLatency big =
+        bench::measurePasteLatency(display, std::max(3, rounds / 3), QStringLiteral(VOROZO_BINARY),
+                                   QStringLiteral(VOROZO_TEST_TARGET), {50 << 20, true});
+    report("Return -> text in the target, 50 MB clipboard restored", big.returnToTextMs);
+    printMemory("idle after start", big.idle);
+    printMemory("with 50 MB on the clipboard", big.withClipboardText);
+    printMemory("after the first popup (50 MB)", big.afterFirstPopup);
 }
 
 }  // namespace

@@ -106,10 +106,23 @@ void PasteDispatcher::pasteText(const QString &text)
 {
     if (m_host.activateApp)
         m_host.activateApp();
-    const std::optional<QString> restore =
-        m_host.settings->isOn(settingBackPasteBoard) ? m_host.context->popupClipboardText : std::nullopt;
-    m_host.sender->paste(text, restore);
+    m_host.sender->paste(text, m_host.settings->isOn(settingBackPasteBoard) ? contentsToRestore() : nullptr);
     m_busy = false;
+}
+
+std::shared_ptr<const QMimeData> PasteDispatcher::contentsToRestore() const
+{
+    const PopupContext &context = *m_host.context;
+    // Everything the clipboard held, its marks included; an empty clipboard
+    // stays as the paste leaves it.
+    if (context.popupClipboardContents)
+        return context.popupClipboardContents->formats().isEmpty() ? nullptr : context.popupClipboardContents;
+    // Not read in time for the popup: its text, as far as it is known.
+    if (!context.popupClipboardText)
+        return nullptr;
+    auto text = std::make_shared<QMimeData>();
+    text->setText(*context.popupClipboardText);
+    return text;
 }
 
 QString PasteDispatcher::joinMarkedTexts(const QStringList &texts, bool autoLineBreak)

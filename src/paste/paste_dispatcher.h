@@ -6,9 +6,11 @@
 #include "library/record.h"
 #include "popup/popup_choice.h"
 
+#include <QMimeData>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -79,6 +81,8 @@ public:
 private:
     void paste(const PopupChoice &choice);
     void startScript(const PopupChoice &choice);
+    // What the clipboard restore after a paste writes back; null for none.
+    std::shared_ptr<const QMimeData> contentsToRestore() const;
 
     PasteHost m_host;
     int m_choicesThisPopup = 0;

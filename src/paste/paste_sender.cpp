@@ -19,7 +19,7 @@ PasteSender::PasteSender(Pasteboard &pasteboard, KeyInjector &keys, std::functio
     };
 }
 
-void PasteSender::paste(const QString &text, const std::optional<QString> &restore)
+void PasteSender::paste(const QString &text, std::shared_ptr<const QMimeData> restore)
 {
     // A restore still pending belongs to an earlier paste, whose text this
     // one replaces: the clipboard is no longer what that restore expects.
@@ -27,7 +27,7 @@ void PasteSender::paste(const QString &text, const std::optional<QString> &resto
     m_pasteboard.writeText(text);
     m_sinceWrite.start();
     m_fetchedAtMs = -1;
-    m_restore = restore;
+    m_restore = std::move(restore);
     sendWhenIdle();
     if (m_restore)
         m_restoreTimer.start();
@@ -51,6 +51,7 @@ void PasteSender::checkRestore()
     if (!m_pasteboard.holdsOwnWrite()) {
         // The user copied something after the paste: that copy stays.
         m_restoreTimer.stop();
+        m_restore.reset();
         if (onRestoreDone)
             onRestoreDone(false);
         return;
@@ -60,7 +61,8 @@ void PasteSender::checkRestore()
     if (elapsed < kRestoreDelayMs || (!fetched && elapsed < kRestoreGiveUpMs))
         return;
     m_restoreTimer.stop();
-    m_pasteboard.writeText(*m_restore);
+    m_pasteboard.writeContents(*m_restore);
+    m_restore.reset();
     if (onRestoreDone)
         onRestoreDone(true);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Puts a text into the application in front: the clipboard, then Ctrl+V,
-// then, when asked, the clipboard's earlier text back.
+// then, when asked, the clipboard's earlier contents back.
 //
 // The keystroke waits until the popup has let go of the keyboard and the
 // user's keys are up (a held Shift would turn Ctrl+V into Ctrl+Shift+V),
-// for half a second at most. The earlier text comes back only after the
+// for half a second at most. The earlier contents come back only after the
 // target has fetched the pasted one, and never over a copy the user made
 // in the meantime.
 #include "platform/key_injector.h"
@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include <functional>
-#include <optional>
+#include <memory>
 
 namespace vorozo {
 
@@ -30,13 +30,14 @@ public:
     // inputIdle: true once the popup is closed and no key of the user is down.
     PasteSender(Pasteboard &pasteboard, KeyInjector &keys, std::function<bool()> inputIdle);
 
-    // Writes the text and pastes it; restore: the text to bring back after
-    // (none: leave the pasted text on the clipboard).
-    void paste(const QString &text, const std::optional<QString> &restore);
+    // Writes the text and pastes it; restore: the contents to bring back
+    // after, every format of them (null: leave the pasted text on the
+    // clipboard).
+    void paste(const QString &text, std::shared_ptr<const QMimeData> restore);
 
     // Called after the keystroke went out (tests and measurements).
     std::function<void()> onPasted;
-    // Called when the earlier text was written back, or when that was given
+    // Called when the earlier contents were written back, or when that was given
     // up because the user copied something else.
     std::function<void(bool restored)> onRestoreDone;
 
@@ -51,7 +52,7 @@ private:
     QTimer m_restoreTimer;
     QElapsedTimer m_sinceWrite;
     qint64 m_fetchedAtMs = -1;
-    std::optional<QString> m_restore;
+    std::shared_ptr<const QMimeData> m_restore;
 };
 
 }  // namespace vorozo

@@ -56,6 +56,31 @@ QString problemText(const ScriptOutcome &outcome, int boundMs, qsizetype outputL
     return {};
 }
 
+bool fitsInArgument(const QString &text)
+{
+    // Each UTF-16 unit takes a byte at least: a longer text needs no count
+    // (and a clipboard of megabytes is never converted for nothing).
+    if (text.size() > kScriptArgumentLimit)
+        return false;
+    return QStringView(text).toUtf8().size() <= kScriptArgumentLimit;
+}
+
+// Why the texts cannot be handed to the program; empty when they can.
+QString oversizedText(const QString &script, const std::optional<QString> &selection,
+                      const std::optional<QString> &clipboard)
+{
+    const QString limit = sizeText(kScriptArgumentLimit + 1);
+    if (!fitsInArgument(script))
+        return QStringLiteral("⚠ スクリプトが長すぎて実行できません（%1 超）").arg(limit);
+    if (!clipboard)
+        return {};  // neither text is handed over
+    if (selection && !fitsInArgument(*selection))
+        return QStringLiteral("⚠ 選択テキストが大きすぎてスクリプトに渡せません（%1 超）").arg(limit);
+    if (!fitsInArgument(*clipboard))
+        return QStringLiteral("⚠ クリップボードのテキストが大きすぎてスクリプトに渡せません（%1 超）").arg(limit);
+    return {};
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(QString phpPath, QString shPath) : m_phpPath(std::move(phpPath)), m_shPath(std::move(shPath))
@@ -135,8 +160,13 @@ QString ScriptRunner::runPhpScript(const std::optional<Record> &record, const st
     if (!script)
         return kNoScript;
     // A shell entry gets no selection or clipboard arguments from this runner.
-    if (runsUnderShell(record->flag()))
+    if (runsUnderShell(record->flag())) {
+        if (const QString why = oversizedText(*script, std::nullopt, std::nullopt); !why.isEmpty())
+            return refuse(why, paste);
         return run(m_shPath, shArguments(*script, std::nullopt, std::nullopt), *script, paste);
+    }
+    if (const QString why = oversizedText(*script, selection, clipboard); !why.isEmpty())
+        return refuse(why, paste);
     return run(m_phpPath, phpArguments(*script, selection, clipboard), *script, paste);
 }
 
@@ -148,6 +178,8 @@ QString ScriptRunner::runShellScript(const std::optional<Record> &record, const 
     const std::optional<QString> script = shScriptText(*record);
     if (!script)
         return kNoScript;
+    if (const QString why = oversizedText(*script, selection, clipboard); !why.isEmpty())
+        return refuse(why, paste);
     return run(m_shPath, shArguments(*script, selection, clipboard), *script, paste);
 }
 
@@ -165,12 +197,8 @@ QString ScriptRunner::refusal(const QString &program) const
 
 QString ScriptRunner::run(const QString &program, const QStringList &arguments, const QString &script, bool paste)
 {
-    if (const QString why = refusal(program); !why.isEmpty()) {
-        if (!paste)
-            return why;
-        Q_EMIT pasteFailed(why);
-        return {};
-    }
+    if (const QString why = refusal(program); !why.isEmpty())
+        return refuse(why, paste);
 
     if (paste) {
         m_lastScript = script;
@@ -188,6 +216,14 @@ QString ScriptRunner::run(const QString &program, const QStringList &arguments, 
     if (outcome.end == ScriptOutcome::End::Exited || !output.isEmpty())
         return output;
     return problemText(outcome, titleTimeoutMs, kTitleScriptOutputLimit);
+}
+
+QString ScriptRunner::refuse(const QString &why, bool paste)
+{
+    if (!paste)
+        return why;
+    Q_EMIT pasteFailed(why);
+    return {};
 }
 
 void ScriptRunner::finishScriptRun(const ScriptOutcome &outcome, const QString &script, int boundMs)

@@ -30,6 +30,9 @@ inline constexpr int kPasteScriptTimeoutMs = 10000;
 // ended, and its title is what it wrote up to this many bytes, cut on a
 // character boundary. Pasting runs keep kScriptOutputLimit.
 inline constexpr qsizetype kTitleScriptOutputLimit = 64 * 1024;
+// The kernel takes at most 128 KiB per program argument, its final NUL
+// included: a longer selection, clipboard or script cannot be handed over.
+inline constexpr qsizetype kScriptArgumentLimit = 128 * 1024 - 1;
 
 class ScriptRunner : public QObject {
     Q_OBJECT
@@ -55,7 +58,8 @@ public:
     static std::optional<QString> shScriptText(const Record &record);
 
     // paste = false: runs now and returns the output (or a short text saying
-    // why there is none). paste = true: starts the run and returns "";
+    // why there is none). A text over kScriptArgumentLimit bytes is refused
+    // before anything is started, with a text that names it. paste = true: starts the run and returns "";
     // pasteOutput or pasteFailed follows. "no script" without a script text,
     // "" without a record.
     QString runPhpScript(const std::optional<Record> &record, const std::optional<QString> &selection,
@@ -81,6 +85,8 @@ Q_SIGNALS:
 
 private:
     QString run(const QString &program, const QStringList &arguments, const QString &script, bool paste);
+    // Tells why nothing runs: returned (paste = false) or as pasteFailed.
+    QString refuse(const QString &why, bool paste);
     // Why the program cannot run; empty when it can.
     QString refusal(const QString &program) const;
     void finishScriptRun(const ScriptOutcome &outcome, const QString &script, int boundMs);

@@ -19,6 +19,10 @@ public:
     virtual std::optional<QString> text() const = 0;
     // Replaces the whole clipboard with a plain text.
     virtual bool writeText(const QString &text) = 0;
+    // Replaces the whole clipboard with every format of `contents` (a
+    // snapshot from lastContents(), say), marks such as a password manager's
+    // included.
+    virtual bool writeContents(const QMimeData &contents) = 0;
     // What the clipboard held as last read after a change (Vorozo's own
     // writes at once); none while that read is under way or when the owner
     // did not answer. Never waits for the clipboard's owner.

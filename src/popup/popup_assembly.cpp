@@ -223,6 +223,8 @@ PopupBuildResult assemblePopup(const PopupRequest &request, PopupContext &contex
         if (std::optional<QString> text = request.readPasteboardText())
             context.popupClipboardText = *text;
     }
+    if (request.readPasteboardContents)
+        context.popupClipboardContents = request.readPasteboardContents();
 
     if (request.action & kActionEditor) {
         result.outcome = PopupOutcome::Editor;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorozo {
@@ -67,6 +68,7 @@ struct PopupRequest {
     std::optional<QString> editorBundleId;
     std::function<std::optional<Record>(const QString &name)> loadMenuFile;
     std::function<std::optional<QString>()> readPasteboardText;
+    std::function<std::shared_ptr<const QMimeData>()> readPasteboardContents;
     PopupBuildEnv env;
 };
 

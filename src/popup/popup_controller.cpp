@@ -43,6 +43,7 @@ PopupOutcome PopupController::buildMenu()
         return m_host.store ? m_host.store->loadMenuFile(name) : std::nullopt;
     };
     request.readPasteboardText = m_host.readPasteboardText;
+    request.readPasteboardContents = m_host.readPasteboardContents;
     request.env.disable = m_host.settings ? m_host.settings->disable : QStringList();
     request.env.switches = switches;
     request.env.runTitleScript = m_host.runTitleScript;

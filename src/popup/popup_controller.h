@@ -30,6 +30,8 @@ struct PopupHost {
     QString ownBundleId;
     std::function<bool()> dataFolderExists;
     std::function<std::optional<QString>()> readPasteboardText;
+    // What the clipboard holds, all formats (see Pasteboard::lastContents).
+    std::function<std::shared_ptr<const QMimeData>()> readPasteboardContents;
     // The menu file the editor shows; none when there is no editor.
     std::function<std::optional<QString>()> editorBundleId;
     TitleScriptRunner runTitleScript;

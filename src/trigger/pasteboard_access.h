@@ -1,5 +1,5 @@
 #pragma once
-// The four clipboard operations the rest of Vorozo uses. None of them waits
+// The clipboard operations the rest of Vorozo uses. None of them waits
 // for another application.
 #include "platform/pasteboard.h"
 
@@ -18,6 +18,9 @@ public:
     qint64 changeCount() const { return m_pasteboard.changeCount(); }
     // The clipboard's text; none when it holds no text.
     std::optional<QString> readText() const { return m_pasteboard.text(); }
+    // Everything the clipboard holds as last read; none while that read is
+    // under way.
+    std::shared_ptr<const QMimeData> lastContents() const { return m_pasteboard.lastContents(); }
     // Replaces the whole clipboard with the text; none is refused.
     bool writeText(const std::optional<QString> &text);
     // The same, 0.618 seconds later.

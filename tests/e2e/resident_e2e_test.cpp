@@ -261,4 +261,39 @@ TEST_F(ResidentE2E, TheClipboardComesBackButANewerCopyStays)
     x.stopProgram(target.process);
 }
 
+TEST_F(ResidentE2E, TheRestoredClipboardKeepsAPasswordManagersMark)
+{
+    XSession &x = *XSession::shared();
+    Record root = makeRootRecord(QStringLiteral("Test Target"), QStringLiteral("org.vorozo.TestTarget"));
+    root.setItems({*makeRecord(kTypeText, QStringLiteral("greeting"), QStringLiteral("pasted over a secret"))});
+    ASSERT_TRUE(
+        plist::writeFile(s_home->path() + QStringLiteral("/ZedovaDaze/org.vorozo.TestTarget.plist"), root.toVariant()));
+
+    // Another program copies a password the way password managers do: the
+    // text with a mark that asks clipboard managers to keep none of it.
+    QTemporaryDir dir;
+    const TestTarget manager =
+        startTestTarget(x, dir.filePath(QStringLiteral("manager.txt")),
+                        {QStringLiteral("--offer"), QStringLiteral("text/plain=pa55 wörd ✓"), QStringLiteral("--offer"),
+                         QStringLiteral("x-kde-passwordManagerHint=secret")});
+    const auto clipboard = [&x](const char *target) {
+        return x.run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", target}).out;
+    };
+    ASSERT_TRUE(XSession::waitFor([&] { return clipboard("x-kde-passwordManagerHint") == "secret"; }, 5000));
+    TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
+    ASSERT_NE(target.window, 0u);
+    XSession::waitFor([] { return false; }, 300);  // Vorozo has read the copy
+
+    popUpAndChoose(x, 2);
+    ASSERT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("pasted over a secret"); }, 8000))
+        << target.text().toStdString() << newLog().toStdString();
+    // The restore brings back the text and its mark, from Vorozo now.
+    EXPECT_TRUE(XSession::waitFor([&] { return clipboard("UTF8_STRING") == "pa55 wörd ✓"; }, 5000))
+        << clipboard("UTF8_STRING").constData();
+    EXPECT_EQ(clipboard("x-kde-passwordManagerHint"), QByteArray("secret"))
+        << "offered: " << clipboard("TARGETS").constData();
+    x.stopProgram(target.process);
+    x.stopProgram(manager.process);
+}
+
 }  // namespace

@@ -19,6 +19,19 @@ bool FakePasteboard::writeText(const QString &text)
 {
     auto *mime = new QMimeData;
     mime->setText(text);
+    return writeOwn(mime);
+}
+
+bool FakePasteboard::writeContents(const QMimeData &contents)
+{
+    auto *mime = new QMimeData;
+    for (const QString &format : contents.formats())
+        mime->setData(format, contents.data(format));
+    return writeOwn(mime);
+}
+
+bool FakePasteboard::writeOwn(QMimeData *mime)
+{
     setContents(mime);
     m_holdsOwnWrite = true;
     m_fetchTold = false;

@@ -14,6 +14,7 @@ public:
     qint64 changeCount() const override { return m_count; }
     std::optional<QString> text() const override;
     bool writeText(const QString &text) override;
+    bool writeContents(const QMimeData &contents) override;
     std::shared_ptr<const QMimeData> lastContents() const override;
     // Delivers a copy of the contents from the event loop; when hung, nullptr
     // after timeoutMs, like an owner that never answers.
@@ -33,6 +34,8 @@ public:
     bool hung = false;
 
 private:
+    bool writeOwn(QMimeData *mime);
+
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<QMimeData> m_contents;
     qint64 m_count = 0;

@@ -235,6 +235,43 @@ TEST_F(PasteDispatcherTest, RestoreWaitsForTheTargetAndSparesANewerCopy)
     EXPECT_EQ(pasted(), QStringLiteral("the user's own copy"));
 }
 
+TEST_F(PasteDispatcherTest, RestoreWritesBackEveryFormatTheClipboardHeld)
+{
+    m_settings.setSwitch(settingBackPasteBoard, true);
+    const QString kHint = QStringLiteral("x-kde-passwordManagerHint");
+    auto secret = std::make_shared<QMimeData>();
+    secret->setText(QStringLiteral("pa55 wörd"));
+    secret->setData(kHint, "secret");
+    auto empty = std::make_shared<QMimeData>();
+    const struct Case {
+        const char *what;
+        std::shared_ptr<const QMimeData> snapshot;
+        std::optional<QString> text;
+        std::optional<QString> restoredText;  // none: the pasted text stays
+        QByteArray restoredHint;
+    } cases[] = {
+        {"a password with its mark", secret, QStringLiteral("pa55 wörd"), QStringLiteral("pa55 wörd"), "secret"},
+        {"no snapshot: the text as read", nullptr, QStringLiteral("plain"), QStringLiteral("plain"), {}},
+        {"an empty clipboard", empty, std::nullopt, std::nullopt, {}},
+        {"nothing known", nullptr, std::nullopt, std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_context.popupClipboardContents = c.snapshot;
+        m_context.popupClipboardText = c.text;
+        std::optional<bool> restored;
+        m_sender.onRestoreDone = [&](bool done) { restored = done; };
+        m_dispatcher.popupWillShow();
+        m_dispatcher.pasteChoice(entry(0x0101, text(QStringLiteral("pasted"))));
+        ASSERT_EQ(pasted(), QStringLiteral("pasted"));
+        m_pasteboard.fetchOwnWrite();
+        test::spinEventLoop(kRestoreDelayMs + kRestoreAfterFetchMs + 100);
+        EXPECT_EQ(restored.has_value(), c.restoredText.has_value());
+        EXPECT_EQ(pasted(), c.restoredText.value_or(QStringLiteral("pasted")));
+        EXPECT_EQ(m_pasteboard.contents()->data(kHint), c.restoredHint);
+    }
+}
+
 TEST_F(PasteDispatcherTest, ScriptEntriesPasteTheirOutput)
 {
     QObject::connect(&m_scripts, &ScriptRunner::pasteOutput,

@@ -11,6 +11,13 @@ using namespace vorozo;
 
 namespace {
 
+std::shared_ptr<const QMimeData> textContents(const QString &text)
+{
+    auto mime = std::make_shared<QMimeData>();
+    mime->setText(text);
+    return mime;
+}
+
 TEST(PasteSender, CtrlVWaitsForTheKeysToBeUpButNotForever)
 {
     FakePasteboard pasteboard;
@@ -18,7 +25,7 @@ TEST(PasteSender, CtrlVWaitsForTheKeysToBeUpButNotForever)
     bool idle = false;
     PasteSender sender(pasteboard, keys, [&] { return idle; });
 
-    sender.paste(QStringLiteral("text"), std::nullopt);
+    sender.paste(QStringLiteral("text"), nullptr);
     EXPECT_EQ(pasteboard.text(), QStringLiteral("text"));  // written at once
     test::spinEventLoop(100);
     EXPECT_TRUE(keys.keystrokes.empty());  // the user still holds a key
@@ -27,7 +34,7 @@ TEST(PasteSender, CtrlVWaitsForTheKeysToBeUpButNotForever)
     ASSERT_EQ(keys.keystrokes.size(), 1u);
 
     idle = false;  // keys never come up: the paste still goes out
-    sender.paste(QStringLiteral("again"), std::nullopt);
+    sender.paste(QStringLiteral("again"), nullptr);
     test::spinEventLoop(kKeysUpWaitMs + 200);
     EXPECT_EQ(keys.keystrokes.size(), 2u);
 }
@@ -40,7 +47,7 @@ TEST(PasteSender, RestoreNeverBeforeTheTargetFetchedUnlessItNeverDoes)
     std::optional<bool> restored;
     sender.onRestoreDone = [&](bool done) { restored = done; };
 
-    sender.paste(QStringLiteral("pasted"), QStringLiteral("earlier"));
+    sender.paste(QStringLiteral("pasted"), textContents(QStringLiteral("earlier")));
     test::spinEventLoop(kRestoreDelayMs + 300);
     EXPECT_FALSE(restored.has_value());  // a slow target has not fetched yet
     EXPECT_EQ(pasteboard.text(), QStringLiteral("pasted"));
@@ -51,7 +58,7 @@ TEST(PasteSender, RestoreNeverBeforeTheTargetFetchedUnlessItNeverDoes)
 
     // A target that never fetches: the earlier text comes back after all.
     restored.reset();
-    sender.paste(QStringLiteral("lost"), QStringLiteral("earlier"));
+    sender.paste(QStringLiteral("lost"), textContents(QStringLiteral("earlier")));
     test::spinEventLoop(kRestoreGiveUpMs + 300);
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ(pasteboard.text(), QStringLiteral("earlier"));

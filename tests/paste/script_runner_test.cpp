@@ -404,6 +404,40 @@ TEST_F(ScriptRunnerTest, ExitStatusIsIgnoredAndCrashesAreReported)
     EXPECT_TRUE(errors[0].contains(QStringLiteral("異常終了")));
 }
 
+TEST_F(ScriptRunnerTest, TextsTooLongForAnArgumentAreRefusedAtOnce)
+{
+    // The kernel takes 128 KiB less one byte per argument: a text that fits
+    // arrives whole; a longer one is refused before anything is started.
+    constexpr qsizetype kLimit = 128 * 1024 - 1;
+    const QString script =
+        QStringLiteral(R"sh(printf '%s|%s' "$(printf %s "$1" | wc -c)" "$(printf %s "$2" | wc -c)")sh");
+    const QString clipboardRefused =
+        QStringLiteral("⚠ クリップボードのテキストが大きすぎてスクリプトに渡せません（128 KB 超）");
+    const QString selectionRefused = QStringLiteral("⚠ 選択テキストが大きすぎてスクリプトに渡せません（128 KB 超）");
+    const struct Case {
+        const char *what;
+        Text selection, clipboard;
+        QString output;
+    } cases[] = {
+        {"a clipboard that just fits", std::nullopt, QString(kLimit, u'x'), QStringLiteral("0|131071")},
+        {"a selection that just fits", QString(kLimit, u'x'), QString(), QStringLiteral("131071|0")},
+        {"one byte too many", std::nullopt, QString(kLimit + 1, u'x'), clipboardRefused},
+        {"fewer characters than bytes", std::nullopt, QString(kLimit / 3 + 1, u'あ'), clipboardRefused},
+        {"a selection too long", QString(kLimit + 1, u'x'), QStringLiteral("c"), selectionRefused},
+        {"50 MB on the clipboard", QStringLiteral("s"), QString(50 << 20, u'x'), clipboardRefused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shNow(script, c.selection, c.clipboard), c.output);
+        if (!c.output.startsWith(u'⚠'))
+            continue;
+        // A pasting run hears the same, before the call returns.
+        errors.clear();
+        EXPECT_EQ(runner.runShellScript(record({{kKeyTitle, script}}), c.selection, c.clipboard, true), QString());
+        EXPECT_EQ(errors, QStringList{c.output});
+    }
+}
+
 TEST_F(ScriptRunnerTest, MissingPhpIsRefused)
 {
     QTemporaryDir dir;

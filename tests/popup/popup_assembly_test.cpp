@@ -206,6 +206,16 @@ TEST_F(PopupAssemblyTest, ContextIsResetAndTakesTheClipboard)
     clipboard.reset();
     build(request(1));
     EXPECT_EQ(context.popupClipboardText, std::nullopt);
+
+    // Everything the clipboard holds is kept as it was read, for the restore.
+    auto contents = std::make_shared<QMimeData>();
+    contents->setData(QStringLiteral("x-kde-passwordManagerHint"), "secret");
+    PopupRequest withContents = request(1);
+    withContents.readPasteboardContents = [contents] { return contents; };
+    build(withContents);
+    EXPECT_EQ(context.popupClipboardContents, contents);
+    build(request(1));
+    EXPECT_EQ(context.popupClipboardContents, nullptr);
 }
 
 TEST_F(PopupAssemblyTest, VorozoInFrontShowsTheEditorsChoice)

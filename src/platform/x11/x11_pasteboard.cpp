@@ -216,10 +216,31 @@ bool X11Pasteboard::writeText(const QString &text)
             onOwnWriteFetched();
     });
     mime->setText(text);  // text/plain and nothing else
+    return writeOwn(mime);
+}
+
+bool X11Pasteboard::writeContents(const QMimeData &contents)
+{
+    auto *mime = new OwnWrite([this] {
+        if (onOwnWriteFetched)
+            onOwnWriteFetched();
+    });
+    const OwnRead own;  // the source may be a write of ours
+    for (const QString &format : contents.formats()) {
+        if (format == QLatin1String("text/plain"))
+            mime->setText(contents.text());
+        else
+            mime->setData(format, contents.data(format));
+    }
+    return writeOwn(mime);
+}
+
+bool X11Pasteboard::writeOwn(OwnWrite *mime)
+{
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(mime, QClipboard::Clipboard);
     m_ownWrite = mime;
-    m_text = text;
+    m_text = textOf(mime);
     return !m_reader || clipboard->ownsClipboard();
 }
 

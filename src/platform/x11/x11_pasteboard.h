@@ -31,6 +31,7 @@ public:
     // None from a change until its contents have been read.
     std::optional<QString> text() const override;
     bool writeText(const QString &text) override;
+    bool writeContents(const QMimeData &contents) override;
     std::shared_ptr<const QMimeData> lastContents() const override;
     void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;
     // Our last write is still on the clipboard (Qt owns it with our data).
@@ -48,6 +49,7 @@ private:
     struct PendingRead;
 
     void changed();
+    bool writeOwn(OwnWrite *mime);
     PendingRead *startRead(int timeoutMs, unsigned long owner);
     PendingRead *readOfCurrentChange(int timeoutMs, unsigned long owner);
     void readDone(PendingRead *read, Contents contents);

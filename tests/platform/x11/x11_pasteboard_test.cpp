@@ -201,6 +201,35 @@ TEST_F(PasteboardX11, OwnWritesReplaceEverythingAndCountAtOnce)
     EXPECT_FALSE(targets.out.contains("text/uri-list")) << "the old link is still offered";
 }
 
+TEST_F(PasteboardX11, WritesBackEveryFormatOfAnotherProgramsCopy)
+{
+    // A password manager's copy, read from the real clipboard, then written
+    // back by Vorozo: other programs see the text and the mark.
+    const QString out = m_dir.filePath(QStringLiteral("out.txt"));
+    const qint64 before = m_board->changeCount();
+    TestTarget manager =
+        startTestTarget(*m_session, out,
+                        {QStringLiteral("--offer"), QStringLiteral("text/plain=pa55 wörd ✓"), QStringLiteral("--offer"),
+                         QStringLiteral("x-kde-passwordManagerHint=secret")});
+    ASSERT_TRUE(XSession::waitFor([&] { return m_board->changeCount() > before; }));
+    const Contents theirs = read();
+    ASSERT_TRUE(theirs);
+    m_session->stopProgram(manager.process);  // the original owner is gone
+
+    ASSERT_TRUE(m_board->writeContents(*theirs));
+    EXPECT_TRUE(m_board->holdsOwnWrite());
+    EXPECT_EQ(m_board->text(), QStringLiteral("pa55 wörd ✓"));
+    const auto xclipOut = [this](const char *target) {
+        const ProcessResult r = m_session->run(
+            QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                      QStringLiteral("-t"), QString::fromLatin1(target)});
+        EXPECT_TRUE(r.ok()) << target << ": " << r.err.constData();
+        return r.out;
+    };
+    EXPECT_EQ(QString::fromUtf8(xclipOut("UTF8_STRING")), QStringLiteral("pa55 wörd ✓"));
+    EXPECT_EQ(xclipOut("x-kde-passwordManagerHint"), QByteArray("secret"));
+}
+
 TEST_F(PasteboardX11, TellsWhenAnotherProgramFetchesOurWrite)
 {
     int fetches = 0;

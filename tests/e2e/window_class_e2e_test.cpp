@@ -2,12 +2,11 @@
 // running program adds nothing for it and its editor makes no file for it,
 // least of all outside the data folder.
 #include "app/log_lines.h"
+#include "e2e/running_vorozo.h"
 #include "library/menu_file_store.h"
 #include "library/plist.h"
 #include "library/record.h"
 #include "platform/x11/x11_test_target.h"
-#include "support/temp_home.h"
-#include "support/x_session.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,32 +34,11 @@ TEST(WindowClassE2E, AClassLeadingOutOfTheDataFolderGetsNoFile)
     if (!session)
         GTEST_SKIP() << "no X session (Xvfb and openbox are not installed)";
     XSession &x = *session;
-    QTemporaryDir home;
-    const QString h = home.path();
-    // Left Shift opens the editor.
-    writeFile(h + QStringLiteral("/.config/Vorozo/Vorozo.conf"), "[General]\nVersion=0\nModPopUp=4097\nOtherPopUp=2\n");
-    QDir(h).mkpath(kDataFolderName);
-    ASSERT_TRUE(plist::writeFile(h + QStringLiteral("/ZedovaDaze/common.plist"),
-                                 makeRootRecord(QStringLiteral("共通"), kCommonName).toVariant()));
+    RunningVorozo vorozo(x, {});
+    const QString h = vorozo.home();
     // Where "../outside/pwn" leads from the data folder.
     QDir(h).mkpath(QStringLiteral("outside"));
-
-    QProcessEnvironment env = x.env();
-    env.insert(QStringLiteral("HOME"), h);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
-    QProcess vorozo;
-    vorozo.setProcessEnvironment(env);
-    vorozo.setProcessChannelMode(QProcess::MergedChannels);
-    vorozo.start(QStringLiteral(VOROZO_BINARY), {});
-    QString log;
-    const auto logged = [&](const QString &text) {
-        log += QString::fromUtf8(vorozo.readAll());
-        return log.contains(text);
-    };
-    ASSERT_TRUE(XSession::waitFor([&] { return logged(QLatin1String(logline::kWatchingInput)); }, 20000))
-        << log.toStdString();
+    ASSERT_NE(vorozo.waitUntilReadyInFront(), 0u) << vorozo.log().toStdString();
 
     QTemporaryDir dir;
     TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")),
@@ -69,21 +47,19 @@ TEST(WindowClassE2E, AClassLeadingOutOfTheDataFolderGetsNoFile)
     XSession::waitFor([] { return false; }, 500);
 
     // `vorozo add --to app` through the running program, which knows the front application.
-    QProcess add;
-    add.setProcessEnvironment(env);
-    add.start(QStringLiteral(VOROZO_BINARY),
-              {QStringLiteral("add"), QStringLiteral("--to"), QStringLiteral("app"), QStringLiteral("a secret")});
-    ASSERT_TRUE(add.waitForFinished(20000));
-    const QString said = QString::fromUtf8(add.readAllStandardError());
-    EXPECT_EQ(add.exitCode(), 1) << said.toStdString();
+    const ProcessResult add = vorozo.runVerb(
+        {QStringLiteral("add"), QStringLiteral("--to"), QStringLiteral("app"), QStringLiteral("a secret")});
+    const QString said = QString::fromUtf8(add.err);
+    EXPECT_EQ(add.exitCode, 1) << said.toStdString();
     EXPECT_TRUE(said.contains(QLatin1String("cannot name a menu file"))) << said.toStdString();
 
     // The editor gesture over it: the editor and its application selector.
     x.activate(target.window);
     XSession::waitFor([] { return false; }, 300);
     x.xdotool({"key", "--delay", "100", "Shift_L", "Shift_L"});
-    EXPECT_TRUE(XSession::waitFor([&] { return logged(logline::editorShows(QStringLiteral("../outside/pwn"))); }, 5000))
-        << log.toStdString();
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return vorozo.logged(logline::editorShows(QStringLiteral("../outside/pwn"))); }, 5000))
+        << vorozo.log().toStdString();
     XSession::waitFor([] { return false; }, 500);
 
     // No file for it anywhere in the home, in the data folder or out of it.
@@ -91,8 +67,6 @@ TEST(WindowClassE2E, AClassLeadingOutOfTheDataFolderGetsNoFile)
         EXPECT_FALSE(file.mid(h.size()).contains(QLatin1String("pwn"))) << file.toStdString();
 
     x.stopProgram(target.process);
-    vorozo.terminate();
-    vorozo.waitForFinished(5000);
 }
 
 }  // namespace

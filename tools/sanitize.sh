@@ -42,7 +42,7 @@ log=$reports/ctest.log
 ctest --test-dir $dir --output-on-failure -V -j2 -E '^SingleInstance\.KeepsItsSocketWhenDescriptorsRunOut$' "$@" \
   >"$log" 2>&1 && status=0 || status=$?
 # The progress lines and the summary; the rest is in the log.
-grep -E '^ *[0-9]+/[0-9]+ Test |tests passed|tests failed|^The following tests FAILED|^[[:space:]]+[0-9]+ - |^Total Test' "$log" || true
+grep -E '^ *[0-9]+/[0-9]+ Test |% tests passed|^The following tests FAILED|^[[:space:]]+[0-9]+ - |^Total Test' "$log" || true
 
 failed=0
 shopt -s nullglob

@@ -35,7 +35,8 @@ TEST(CliDoctorOnX, SeesTheKeyboardTheKeysAndTheFrontApplication)
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("input monitor:  yes, "))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("key injection:  yes, XTEST\n"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("front app:      ")) && !out.contains(QStringLiteral("front app:      unknown")))
+    EXPECT_TRUE(out.contains(QStringLiteral("front app:      "))
+                && !out.contains(QStringLiteral("front app:      unknown")))
         << out.toStdString();
 }
 

@@ -63,6 +63,17 @@ TEST_F(CommandLineTest, AFirstRunKeepsTheFolderAndFilesToTheUser)
     EXPECT_FALSE(doctor().contains(QLatin1String("warning"))) << doctor().toStdString();
 }
 
+TEST_F(CommandLineTest, DoctorWithoutADisplaySaysWhatIsMissing)
+{
+    const QString report = doctor();
+    EXPECT_TRUE(report.contains(
+        QStringLiteral("input monitor:  no: there is no X display (DISPLAY is not set); Vorozo needs X11 or XWayland\n"
+                       "key injection:  no: there is no X display\n")))
+        << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("front app:"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("data folder:    "))) << report.toStdString();
+}
+
 TEST_F(CommandLineTest, AnOpenFolderTheUserMadeIsKeptButDoctorWarns)
 {
     const QString folder = m_home.filePath(QStringLiteral("ZedovaDaze"));

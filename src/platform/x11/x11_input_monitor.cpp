@@ -23,10 +23,12 @@ struct X11InputMonitor::State {
     XRecordContext context = 0;
     int xiOpcode = -1;
     int xkbEventBase = -1;  // -1: the server has no XKB
-    std::unique_ptr<QSocketNotifier> notifier, dataNotifier;
-    // Receiver of the notifiers' signals and of queued calls: dropped with us,
-    // while stopped notifiers linger until their deferred deletion.
+    // Receiver of the notifiers' signals and of queued calls, and parent of
+    // the notifiers: a stopped notifier waits for its deferred deletion, and
+    // one whose deletion never came (no event loop ran after the stop) goes
+    // with us.
     std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
+    QSocketNotifier *notifier = nullptr, *dataNotifier = nullptr;  // children of receiver
 
     x11::InputDecoder decoder;
     std::function<void(const InputEvent &)> *onEvent = nullptr;
@@ -97,11 +99,11 @@ bool X11InputMonitor::start()
     }
 
     State *s = d.get();
-    d->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(d->display), QSocketNotifier::Read);
-    QObject::connect(d->notifier.get(), &QSocketNotifier::activated, d->receiver.get(), [s] { s->pump(); });
+    d->notifier = new QSocketNotifier(ConnectionNumber(d->display), QSocketNotifier::Read, d->receiver.get());
+    QObject::connect(d->notifier, &QSocketNotifier::activated, d->receiver.get(), [s] { s->pump(); });
     if (d->data) {
-        d->dataNotifier = std::make_unique<QSocketNotifier>(ConnectionNumber(d->data), QSocketNotifier::Read);
-        QObject::connect(d->dataNotifier.get(), &QSocketNotifier::activated, d->receiver.get(), [s] {
+        d->dataNotifier = new QSocketNotifier(ConnectionNumber(d->data), QSocketNotifier::Read, d->receiver.get());
+        QObject::connect(d->dataNotifier, &QSocketNotifier::activated, d->receiver.get(), [s] {
             if (!s->running)
                 return;
             ++s->dispatching;
@@ -198,11 +200,12 @@ void X11InputMonitor::State::close()
 {
     closePending = false;
     // The notifiers may be the sender of the slot that called stop().
-    for (std::unique_ptr<QSocketNotifier> *n : {&notifier, &dataNotifier}) {
+    for (QSocketNotifier **n : {&notifier, &dataNotifier}) {
         if (*n) {
             (*n)->setEnabled(false);
-            QObject::disconnect(n->get(), nullptr, receiver.get(), nullptr);
-            n->release()->deleteLater();
+            QObject::disconnect(*n, nullptr, receiver.get(), nullptr);
+            (*n)->deleteLater();
+            *n = nullptr;
         }
     }
     if (context) {

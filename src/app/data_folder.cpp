@@ -65,7 +65,9 @@ bool DataFolder::createWithDefaults()
     }
     bool copied = copyDefault(kCommonName, folder);
     for (const QString &id : seedBundleIds()) {
-        if (isApplicationInstalled(id))
+        // Vorozo's own menu is wanted however Vorozo was started, also
+        // from a build without its desktop entry installed.
+        if (id == kOwnBundleId || isApplicationInstalled(id))
             copied = copyDefault(id, folder) || copied;
     }
     refreshButton();

@@ -36,8 +36,8 @@ public:
     QString buttonTitle() const;
 
     bool exists() const;
-    // Creates the folder with `common` and the default files of installed
-    // applications; false when the folder already existed or nothing was copied.
+    // Creates the folder with `common`, Vorozo's own menu and the default
+    // files of installed applications; false when the folder already existed or nothing was copied.
     bool createWithDefaults();
     enum class HomeCreation {
         Created,       // the folder is new, with its default files

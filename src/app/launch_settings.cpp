@@ -10,8 +10,9 @@ void loadSettingsAtLaunch(Settings &settings, DataFolder &dataFolder)
     if (settings.firstRun) {
         settings.dataDir = QDir::homePath();
         dataFolder.createWithDefaults();
-        settings.settingSave();
     }
+    // Loaded before anything is saved, so that no value in memory that was
+    // never read (or its default) is written over what is stored.
     settings.settingLoad();
     settings.settingSave();
 }

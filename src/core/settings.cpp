@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSettings>
 
 #include <cstring>
 
 namespace vorozo {
+
+Q_LOGGING_CATEGORY(lcSettings, "vorozo.settings")
 
 namespace {
 const QString kVersionKey = QStringLiteral("Version");
@@ -27,6 +30,27 @@ std::uint64_t readWord(const QSettings &store, const QString &key, std::uint64_t
     return ok ? value : fallback;
 }
 
+// The excluded applications as stored. INI keeps a list of two or more as
+// a list, one of one as a plain text and an empty one as "" (see
+// settingSave); anything else, such as "@Invalid()" or "@ByteArray(...)",
+// cannot be a list of identifiers and gives way to the defaults.
+QStringList readDisable(const QSettings &store)
+{
+    if (!store.contains(kDisableKey))
+        return Settings::defaultDisable();
+    const QVariant value = store.value(kDisableKey);
+    switch (value.typeId()) {
+    case QMetaType::QStringList:
+        return value.toStringList();
+    case QMetaType::QString:
+        return value.toString().isEmpty() ? QStringList() : QStringList{value.toString()};
+    default:
+        qCWarning(lcSettings).noquote() << "the excluded applications in" << store.fileName()
+                                        << "are not a list of application ids; the default list is used";
+        return Settings::defaultDisable();
+    }
+}
+
 // The settings file names the data folder and the applications the user
 // works in: it is the user's alone. QSettings keeps a file's mode when it
 // writes it again, so this matters for a new file or one left open.
@@ -41,8 +65,30 @@ void syncPrivately(QSettings &store)
 QStringList Settings::defaultDisable()
 {
     // Remote desktops and virtual machines: a popup there would land on the
-    // wrong machine.
-    return {QStringLiteral("com.apple.ScreenSharing"), QStringLiteral("com.parallels"), QStringLiteral("com.vmware")};
+    // wrong machine. Prefixes of the front application's id, which is its
+    // GTK application id, its desktop entry id or else its WM_CLASS class,
+    // so each program is listed under each name its windows can carry.
+    return {
+        QStringLiteral("org.remmina.Remmina"),    // Remmina
+        QStringLiteral("remmina"),                // its GNOME session entry and WM_CLASS
+        QStringLiteral("org.gnome.Connections"),  // GNOME Connections
+        QStringLiteral("org.gnome.vinagre"),      // Vinagre
+        QStringLiteral("vinagre"),
+        QStringLiteral("org.virt-manager.virt-viewer"),  // virt-viewer and remote-viewer
+        QStringLiteral("virt-viewer"),
+        QStringLiteral("remote-viewer"),
+        QStringLiteral("org.virt-manager.virt-manager"),  // virt-manager
+        QStringLiteral("virt-manager"),
+        QStringLiteral("virtualbox"),  // VirtualBox: desktop entry
+        QStringLiteral("VirtualBox"),  // WM_CLASS "VirtualBox Machine", "VirtualBox Manager"
+        QStringLiteral("vmware"),      // VMware Workstation and Player
+        QStringLiteral("Vmware"),
+        QStringLiteral("xfreerdp"),         // FreeRDP (also xfreerdp3)
+        QStringLiteral("xtigervncviewer"),  // TigerVNC
+        QStringLiteral("TigerVNC Viewer"),
+        QStringLiteral("vncviewer"),  // VNC viewers started as vncviewer
+        QStringLiteral("Vncviewer"),
+    };
 }
 
 QString Settings::currentVersion()
@@ -76,7 +122,7 @@ void Settings::settingLoad()
                 .arg(storedDir, dataDir);
     else if (!storedDir.isEmpty())
         dataDir = storedDir;
-    disable = store.contains(kDisableKey) ? store.value(kDisableKey).toStringList() : defaultDisable();
+    disable = readDisable(store);
 }
 
 bool Settings::settingSave() const
@@ -87,7 +133,9 @@ bool Settings::settingSave() const
     store.setValue(kModPopUpKey, QString::number(modPopUp));
     store.setValue(kOtherPopUpKey, QString::number(otherPopUp));
     store.setValue(kDataDirKey, dataDir);
-    store.setValue(kDisableKey, disable);
+    // INI writes an empty list as "@Invalid()", which reads back as no
+    // value: an empty text keeps "exclude nothing" apart from that.
+    store.setValue(kDisableKey, disable.isEmpty() ? QVariant(QString()) : QVariant(disable));
     syncPrivately(store);
     return store.status() == QSettings::NoError;
 }

@@ -18,7 +18,7 @@ public:
     std::uint64_t modPopUp = kDefaultModPopUp;      // one action byte per modifier key
     std::uint64_t otherPopUp = kDefaultOtherPopUp;  // the right double click's action
     QString dataDir;                                // the folder holding the data folder
-    QStringList disable;                            // front-application prefixes with no popup
+    QStringList disable = defaultDisable();         // front-application prefixes with no popup
     bool firstRun = false;                          // no Version was stored before this launch
     // Why the stored data folder place was not used; empty when it was.
     QString dataDirProblem;
@@ -33,7 +33,8 @@ public:
     // Reads the stored values, falling back to the defaults. An empty data
     // folder place means the default (the home folder); a relative one would
     // depend on where Vorozo was started, so it is refused for the default
-    // and dataDirProblem says so.
+    // and dataDirProblem says so. A Disable value that is no list of texts
+    // (such as "@Invalid()") is logged and replaced by the defaults.
     void settingLoad();
     // Writes every key and syncs; false when the store could not be written.
     bool settingSave() const;

@@ -13,7 +13,7 @@ namespace vorozo {
 inline const QString kOwnBundleId = QStringLiteral("org.vorozo.Vorozo");
 
 // Applications whose default menu file is seeded with a new data folder,
-// when they are installed.
+// when they are installed (Vorozo's own always).
 QStringList seedBundleIds();
 
 // The default menu file of a name ("common" or a seed id); none when the

@@ -143,8 +143,8 @@ void TriggerDetector::onKey(const InputEvent &event)
             m_requests.scheduleCopyCapture();
     } else {
         m_state.keysDown &= ~keyBit;
-        m_state.keySequence = (m_state.keySequence << 8) | (event.keyCode & 0xff);
-        if (std::uint32_t(m_state.keySequence) == kPolpSequence) {
+        m_state.keySequence = (m_state.keySequence << 16) | event.keyCode;
+        if (m_state.keySequence == kPolpSequence) {
             for (int i = 0; i < 4; ++i)
                 m_requests.postKeystroke(0, kKeyBackSpace, 0);
             m_requests.postAppDefinedEvent(3);

@@ -18,9 +18,10 @@ namespace vorozo {
 inline constexpr double kDoubleTapWindow = 0.33;
 
 // The keys P, O, L, P released in that order erase themselves and post an
-// event of Vorozo's own.
-inline constexpr std::uint32_t kPolpSequence =
-    (std::uint32_t(kKeyP) << 24) | (std::uint32_t(kKeyO) << 16) | (std::uint32_t(kKeyL) << 8) | kKeyP;
+// event of Vorozo's own. Whole key codes, 16 bits each: every other key is
+// kKeyOther + its X keycode, whose low byte can equal one of these.
+inline constexpr std::uint64_t kPolpSequence =
+    (std::uint64_t(kKeyP) << 48) | (std::uint64_t(kKeyO) << 32) | (std::uint64_t(kKeyL) << 16) | kKeyP;
 
 // The right double click's device bit, where the action comes from OtherPopUp.
 inline constexpr std::uint64_t kRightDoubleClickBit = 0x80;
@@ -38,7 +39,7 @@ struct TriggerState {
     std::int64_t rightClickCount = 0;
     std::uint64_t triggerKey = 0;          // gesture that opened the current popup
     std::uint64_t popupAction = 0;         // action bits of the pending popup
-    std::uint64_t keySequence = 0;         // last key releases, newest in the low byte
+    std::uint64_t keySequence = 0;         // last four key releases, newest in the low 16 bits
     std::int64_t rightClickedItemTag = 0;  // popup item under the last right press
 };
 

@@ -277,10 +277,15 @@ TEST_F(CliAddTest, TheRunningVorozoAddsAndAnswers)
         QRegularExpression(QStringLiteral("(^|\n)%1 +text +常駐先へ\\\\n二行目 100%").arg(before.size()))))
         << list.out.toStdString();
 
-    // The application in front as the running copy tracks it: here Vorozo itself.
+    // The application in front as the running copy tracks it: here Vorozo
+    // itself, whose seeded menu gets the text at its end.
+    const QString ownMenu = m_home.filePath(QStringLiteral("ZedovaDaze/org.vorozo.Vorozo.plist"));
+    const qsizetype ownBefore = items(ownMenu).size();
     run = vorozo({QStringLiteral("add"), QStringLiteral("--to"), QStringLiteral("app"), QStringLiteral("x")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.startsWith(QStringLiteral("added to org.vorozo.Vorozo as item 0"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("added to org.vorozo.Vorozo as item %1").arg(ownBefore)))
+        << run.out.toStdString();
+    EXPECT_EQ(items(ownMenu).last(), test::text(QStringLiteral("x")));
 
     // A refusal of the running copy is an error here.
     const QByteArray garbage = "<plist><dict><key>MenuItems</key>";

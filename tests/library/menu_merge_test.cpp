@@ -61,8 +61,9 @@ TEST(MenuMergeTest, LinesUpItemsAndMergesChangesThatDoNotTouch)
         SCOPED_TRACE(tc.what);
         const std::optional<Record> merged = mergeMenuChanges(common(tc.base), common(tc.ours), common(tc.theirs));
         ASSERT_EQ(merged.has_value(), tc.merged.has_value());
-        if (merged)
+        if (merged) {
             EXPECT_EQ(merged->items(), *tc.merged);
+        }
     }
 }
 

@@ -162,7 +162,7 @@ TEST_F(PopupAssemblyTest, RequestsThatShowNoMenu)
 
     // A screen-sharing or virtual-machine window: nothing at all happens.
     context.popupClipboardText = QStringLiteral("old");
-    result = build(request(15, QStringLiteral("com.vmware.fusion")));
+    result = build(request(15, QStringLiteral("org.remmina.Remmina")));
     EXPECT_EQ(result.outcome, PopupOutcome::Nothing);
     EXPECT_FALSE(result.contextReset);
     EXPECT_EQ(pasteboardReads, 1);  // only the first request read it

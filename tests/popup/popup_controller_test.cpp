@@ -119,7 +119,7 @@ TEST_F(PopupControllerTest, OutcomesWithoutAPopup)
     EXPECT_EQ(controller.buildMenu(), PopupOutcome::Editor);
     EXPECT_EQ(editor, QStringList{QStringLiteral("org.example.Editor")});
 
-    front.frontBundleId = QStringLiteral("com.parallels.desktop.console");
+    front.frontBundleId = QStringLiteral("org.virt-manager.virt-viewer");
     trigger.setPopupAction(kActionCommon);
     EXPECT_EQ(controller.buildMenu(), PopupOutcome::Nothing);
     EXPECT_FALSE(controller.menu());

@@ -55,6 +55,18 @@ std::vector<InputEvent> tap(double t, std::uint64_t bits)
     return {flags(t - 0.05, bits), flags(t, 0)};
 }
 
+// Each key pressed and released in turn, from time t on.
+std::vector<InputEvent> typed(double t, std::initializer_list<std::uint16_t> codes)
+{
+    std::vector<InputEvent> events;
+    for (const std::uint16_t code : codes) {
+        events.push_back(keyDown(t, code));
+        events.push_back(keyUp(t + 0.01, code));
+        t += 0.1;
+    }
+    return events;
+}
+
 // A popup opened by a double tap of the left Control, as the popup reports it.
 void openPopupByLeftControl(TriggerDetector &detector, RecordedRequests &requests)
 {
@@ -182,6 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {{keyDown(1, kKeyP), keyUp(1.01, kKeyP), keyDown(1.1, kKeyO), keyUp(1.11, kKeyO), keyDown(1.2, kKeyL),
                    keyUp(1.21, kKeyL), keyDown(1.3, kKeyP), keyUp(1.31, kKeyP), keyDown(1.4, kKeyO), keyUp(1.41, kKeyO),
                    keyDown(1.5, kKeyL), keyUp(1.51, kKeyL), keyDown(1.6, kKeyP), keyUp(1.61, kKeyP)}},
+                 {"key:51", "key:51", "key:51", "key:51", "appEvent:3"}},
+        // On a US keymap "]" is keycode 35 and "i" keycode 31: the low bytes of P and O.
+        Sequence{"] i l ] is no p o l p",
+                 {typed(1, {std::uint16_t(kKeyOther + 35), std::uint16_t(kKeyOther + 31), kKeyL,
+                            std::uint16_t(kKeyOther + 35)})},
+                 {}},
+        Sequence{"p i l p is no p o l p", {typed(1, {kKeyP, std::uint16_t(kKeyOther + 31), kKeyL, kKeyP})}, {}},
+        Sequence{"p o l p after other keys",
+                 {typed(1, {kKeyC, std::uint16_t(kKeyOther + 35), kKeyP, kKeyO, kKeyL, kKeyP})},
                  {"key:51", "key:51", "key:51", "key:51", "appEvent:3"}}),
     [](const ::testing::TestParamInfo<Sequence> &info) { return std::to_string(info.index); });
 

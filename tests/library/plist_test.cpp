@@ -500,6 +500,8 @@ TEST(PlistReadFile, FailuresNameTheFile)
 // it may be: a small file is read in a budget far below kMaxFileSize.
 TEST(PlistReadFile, TakesMemoryForTheFileNotForTheLimit)
 {
+    if (!test::kAddressSpaceCanBeLimited)
+        GTEST_SKIP() << "no address-space budget holds under AddressSanitizer";
     QTemporaryDir home;
     const QString path = test::writeFile(home.filePath(QStringLiteral("small.plist")), doc("<string>hi</string>"));
     const int result = test::runWithAddressSpaceBudget(16 << 20, [&] { return readFile(path).ok() ? 0 : 1; });

@@ -14,6 +14,21 @@
 
 namespace vorozo::test {
 
+// AddressSanitizer reserves terabytes of address space for its shadow
+// memory and aborts when a limit refuses it more: under it no budget can be
+// held, and the body runs without one.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+inline constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+#else
+inline constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
 // Bytes of address space this process has mapped (VmSize); 0 when unknown.
 inline rlim_t mappedBytes()
 {
@@ -40,7 +55,7 @@ inline int runWithAddressSpaceBudget(rlim_t budget, const std::function<int()> &
         rlimit limit{};
         ::getrlimit(RLIMIT_AS, &limit);
         limit.rlim_cur = mapped + budget;
-        if (mapped == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+        if (kAddressSpaceCanBeLimited && (mapped == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0))
             ::_exit(254);
         // Exceptions stay in the child: the test framework would catch
         // them and go on running tests there.

@@ -84,6 +84,10 @@ LaunchCheckDecision decideLaunchCheck(const LaunchCheckInput &input)
         return decision;
 
     decision.dataFolderAlert = !input.dataFolderExists;
+    if (!input.keysCanBeSent && input.session == SessionKind::X11) {
+        decision.noPasteAlert = true;
+        decision.footer = kNoPasteFooter;
+    }
     if (input.inputMonitorRunning)
         return decision;
 
@@ -100,6 +104,8 @@ LaunchCheckDecision decideLaunchCheck(const LaunchCheckInput &input)
         // No gesture works there at all, history or not: say so, quietly.
         decision.footer = notTrustedFooter(input.session);
     }
+    if (decision.noPasteAlert && decision.footer != kNoPasteFooter)
+        decision.footer += QStringLiteral("　") + kNoPasteFooter;
     return decision;
 }
 
@@ -226,6 +232,8 @@ void Alerts::showLaunchCheck(const LaunchCheckDecision &decision)
     if (decision.dataFolderAlert)
         showAlert(kDataFolderMissingMessage, kDataFolderMissingInformative, 2);
     Q_EMIT accessibilityTextDecided(decision.accessibilityText);
+    if (decision.noPasteAlert)
+        showAlert(kNoPasteMessage, kNoPasteInformative, 1);
     if (decision.notTrustedAlert)
         showNotTrustedAlert(decision.notTrusted);
     if (!decision.footer.isEmpty())

@@ -37,6 +37,13 @@ inline const QString kNotTrustedText = QStringLiteral("セキュリティ／ア�
 inline const QString kQuitButton = QStringLiteral("このアプリを終了");
 // How long the footer tells that input cannot be watched.
 inline constexpr double kNotTrustedFooterSeconds = 10.0;
+// Without XTEST no Ctrl+V can be sent: a choice only reaches the clipboard.
+inline const QString kNoPasteMessage = QStringLiteral("貼り付けのキー入力を送れません");
+inline const QString kNoPasteInformative =
+    QStringLiteral("この X サーバには XTEST 拡張がないため、選んだ項目を Vorozo が貼り付けられません。"
+                   "項目はクリップボードに入るので、手で貼り付けてください。");
+inline const QString kNoPasteFooter =
+    QStringLiteral("XTEST がないため自動で貼り付けできません。項目はクリップボードに入ります。");
 
 // The window system, as far as watching input is concerned.
 enum class SessionKind {
@@ -56,6 +63,7 @@ struct LaunchCheckInput {
     bool dataFolderExists = true;
     bool inputMonitorRunning = false;
     QString inputMonitorError;  // why it does not run
+    bool keysCanBeSent = true;  // the X server takes synthetic keystrokes (XTEST)
     bool useClipHist = false;
     SessionKind session = SessionKind::X11;
     QString qtPlatform = QStringLiteral("xcb");
@@ -69,6 +77,7 @@ struct NotTrustedAlert {
 struct LaunchCheckDecision {
     bool dataFolderAlert = false;  // alert code 2
     bool notTrustedAlert = false;  // with a beep
+    bool noPasteAlert = false;     // no keystroke can be sent: nothing is pasted
     NotTrustedAlert notTrusted;    // texts of that alert
     QString footer;                // shown for kNotTrustedFooterSeconds when not empty
     QString accessibilityText;     // the state line of the settings view

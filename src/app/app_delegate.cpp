@@ -200,6 +200,7 @@ void AppDelegate::runLaunchCheck()
     input.dataFolderExists = m_dataFolder.exists();
     input.inputMonitorRunning = m_platform.input && m_platform.input->isRunning();
     input.inputMonitorError = m_platform.input ? m_platform.input->error() : QString();
+    input.keysCanBeSent = m_platform.keys && m_platform.keys->isAvailable();
     input.useClipHist = m_settings.isUseClipHist();
     input.session = currentSessionKind();
     input.qtPlatform = QGuiApplication::platformName();
@@ -207,6 +208,8 @@ void AppDelegate::runLaunchCheck()
     QStringList shown;
     if (decision.dataFolderAlert)
         shown << QLatin1String(logline::kDataFolderAlert);
+    if (decision.noPasteAlert)
+        shown << QLatin1String(logline::kPasteAlert);
     if (decision.notTrustedAlert)
         shown << QLatin1String(logline::kInputAlert);
     if (!decision.footer.isEmpty())

@@ -22,6 +22,7 @@ inline constexpr char kNothingToTell[] = "nothing to tell";
 inline constexpr char kDataFolderAlert[] = "data folder alert";
 inline constexpr char kInputAlert[] = "input alert";
 inline constexpr char kInputFooter[] = "input footer";
+inline constexpr char kPasteAlert[] = "paste alert";
 
 // A verb reached the running program: "request: show".
 inline QString request(const QString &line)

@@ -78,6 +78,35 @@ TEST(LaunchCheck, Decisions)
     }
 }
 
+TEST(LaunchCheck, AServerWithoutKeyInjectionIsToldAtLaunch)
+{
+    struct Case {
+        const char *name;
+        bool firstRun, monitorRunning;
+        SessionKind session;
+        bool noPasteAlert, notTrustedAlert;
+    };
+    const Case cases[] = {
+        {"X11 without XTEST", false, true, SessionKind::X11, true, false},
+        {"first run stays quiet", true, true, SessionKind::X11, false, false},
+        {"neither input nor keys", false, false, SessionKind::X11, true, true},
+        {"Wayland says so its own way", false, false, SessionKind::WaylandOnly, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchCheckInput input;
+        input.firstRun = c.firstRun;
+        input.inputMonitorRunning = c.monitorRunning;
+        input.useClipHist = true;
+        input.keysCanBeSent = false;
+        input.session = c.session;
+        const LaunchCheckDecision d = decideLaunchCheck(input);
+        EXPECT_EQ(d.noPasteAlert, c.noPasteAlert);
+        EXPECT_EQ(d.notTrustedAlert, c.notTrustedAlert);
+        EXPECT_EQ(d.footer.contains(QLatin1String("XTEST")), c.noPasteAlert) << d.footer.toStdString();
+    }
+}
+
 TEST(LaunchCheck, SessionKinds)
 {
     struct Case {
@@ -255,6 +284,18 @@ TEST_F(AlertsTest, AlertsComeOneAtATime)
     EXPECT_EQ(box()->informativeText(), QStringLiteral("詳しく"));
     press(QStringLiteral("OK"));
     EXPECT_EQ(box(), nullptr);
+}
+
+TEST_F(AlertsTest, LaunchCheckWithoutKeyInjectionShowsItsAlertAndFooter)
+{
+    LaunchCheckInput input;
+    input.inputMonitorRunning = true;
+    input.keysCanBeSent = false;
+    alerts.showLaunchCheck(decideLaunchCheck(input));
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(box()->text(), kNoPasteMessage);
+    EXPECT_TRUE(box()->informativeText().contains(QLatin1String("XTEST")));
+    EXPECT_EQ(window.footerText(), kNoPasteFooter);
 }
 
 TEST_F(AlertsTest, LaunchCheckShowsAlertFooterAndStateLine)

@@ -121,7 +121,7 @@ void XSession::setShared(XSession *session)
     g_shared = session;
 }
 
-XSession::XSession()
+XSession::XSession(const QStringList &serverArguments) : m_serverArguments(serverArguments)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
@@ -162,9 +162,11 @@ bool XSession::startServer()
     }
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string log = m_dir.filePath(QStringLiteral("xvfb.log")).toStdString();
-    m_server = spawn(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
-        {}, log, fds[1]);
+    std::vector<std::string> command = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"};
+    for (const QString &argument : m_serverArguments)
+        command.push_back(argument.toStdString());
+    m_server = spawn(command, {}, log, fds[1]);
     close(fds[1]);
     std::string number;
     QElapsedTimer timer;

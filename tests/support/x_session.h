@@ -35,8 +35,10 @@ public:
     static XSession *shared();
     static void setShared(XSession *session);
 
-    // Starts Xvfb and openbox and waits until the window manager runs.
-    XSession();
+    // Starts Xvfb (with these extra arguments, such as "-extension XTEST"
+    // to leave an extension out) and openbox, and waits until the window
+    // manager runs.
+    explicit XSession(const QStringList &serverArguments = {});
     ~XSession();
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
@@ -87,6 +89,7 @@ private:
     bool windowManagerRunning() const;
 
     QTemporaryDir m_dir;  // openbox's HOME and config
+    QStringList m_serverArguments;
     QString m_display, m_error;
     pid_t m_server = -1, m_windowManager = -1;
     _XDisplay *m_xlib = nullptr;

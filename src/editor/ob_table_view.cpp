@@ -173,6 +173,48 @@ void OBTableView::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+namespace {
+
+// An open menu takes every key for itself and runs no shortcut, not even
+// the ones it shows beside its entries. This filter, on the menu and each
+// of its submenus, runs the entry whose shown shortcut was pressed.
+class ShownShortcutsRun : public QObject {
+public:
+    explicit ShownShortcutsRun(QMenu *top) : QObject(top), m_top(top) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        QAction *hit = find(m_top, pressed);
+        if (!hit)
+            return QObject::eventFilter(watched, event);
+        m_top->close();
+        hit->trigger();
+        return true;
+    }
+
+private:
+    static QAction *find(const QMenu *menu, const QKeySequence &pressed)
+    {
+        for (QAction *action : menu->actions()) {
+            if (action->menu()) {
+                if (QAction *inner = find(action->menu(), pressed))
+                    return inner;
+            } else if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    QMenu *m_top;
+};
+
+}  // namespace
+
 QMenu *OBTableView::buildMenu(const EditorMenu &described, QWidget *parent,
                               const std::function<void(const Record &)> &run)
 {
@@ -202,6 +244,10 @@ QMenu *OBTableView::buildMenu(const EditorMenu &described, QWidget *parent,
             }
         };
     fill(menu, described.entries);
+    auto *shortcuts = new ShownShortcutsRun(menu);
+    menu->installEventFilter(shortcuts);
+    for (QMenu *sub : menu->findChildren<QMenu *>())
+        sub->installEventFilter(shortcuts);
     return menu;
 }
 

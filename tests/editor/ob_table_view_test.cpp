@@ -144,6 +144,14 @@ TEST_F(OBTableViewTest, ContextMenuRunsItsEntries)
     EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,B,B"));
     menu->close();
 
+    // The shortcuts it shows work while it is open.
+    menu = contextMenu(0, 3);
+    ASSERT_NE(menu, nullptr);
+    QKeyEvent newText(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+    QApplication::sendEvent(menu, &newText);
+    EXPECT_EQ(fileTree(), QStringLiteral("A,F[F1,G[G1,H[H1]],─],─,B,テキスト,B"));
+    EXPECT_FALSE(menu->isVisible());
+
     // In column 1 with a text selected to the left: no menu, a beep.
     click(0, 0);
     EXPECT_TRUE(waitUntil([&] { return !table(0)->findChild<QMenu *>(kContextMenuTitle); }, 2000));

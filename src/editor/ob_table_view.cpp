@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QtMath>
 
 namespace vorozo {
@@ -95,6 +96,10 @@ QItemSelectionModel::SelectionFlags OBTableView::selectionCommand(const QModelIn
     // The selection is the column's: a proposal goes to it, and the view
     // then mirrors whatever the column decided.
     if (type == QEvent::MouseButtonRelease || !(index.isValid() || type == QEvent::MouseButtonPress))
+        return QItemSelectionModel::NoUpdate;
+    // The right button opens the context menu, which selects the row under
+    // it or not as the user chose; its press alone changes nothing.
+    if (type == QEvent::MouseButtonPress && static_cast<const QMouseEvent *>(event)->button() == Qt::RightButton)
         return QItemSelectionModel::NoUpdate;
     const int row = index.isValid() ? index.row() : -1;
     if (type == QEvent::MouseMove && row == m_column.selectedRow())

@@ -41,11 +41,12 @@ protected:
         QKeyEvent press(QEvent::KeyPress, keyCode, mods);
         QApplication::sendEvent(table(index), &press);
     }
-    void mouse(int index, int row, QEvent::Type type)
+    void mouse(int index, int row, QEvent::Type type, Qt::MouseButton button = Qt::LeftButton)
     {
-        const QPoint pos = rowCenter(index, row);
-        QMouseEvent event(type, pos, table(index)->viewport()->mapToGlobal(pos), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        // Row -1: below the rows.
+        const QPoint pos = row >= 0 ? rowCenter(index, row) : QPoint(20, table(index)->viewport()->height() - 5);
+        QMouseEvent event(type, pos, table(index)->viewport()->mapToGlobal(pos), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
         QApplication::sendEvent(table(index)->viewport(), &event);
     }
     void click(int index, int row)
@@ -119,6 +120,19 @@ TEST_F(OBTableViewTest, KeysRunCommandsOnTheSelectedRow)
     key(0, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(table(0)->model()->rowCount(), 5);
     EXPECT_EQ(fileTree(), QStringLiteral("A,A,F[F1,G[G1,H[H1]],─],─,B"));
+}
+
+TEST_F(OBTableViewTest, TheRightButtonsPressSelectsNothing)
+{
+    click(0, 1);  // the folder: its items show to the right
+    ASSERT_EQ(col(0).selectedRow(), 1);
+    for (int row : {3, -1}) {
+        SCOPED_TRACE(row);
+        mouse(0, row, QEvent::MouseButtonPress, Qt::RightButton);
+        mouse(0, row, QEvent::MouseButtonRelease, Qt::RightButton);
+        EXPECT_EQ(col(0).selectedRow(), 1);
+        EXPECT_EQ(columnTree(1), QStringLiteral("F1,G[G1,H[H1]],─"));
+    }
 }
 
 TEST_F(OBTableViewTest, ContextMenuRunsItsEntries)

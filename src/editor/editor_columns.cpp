@@ -38,7 +38,7 @@ void EditorColumns::setMenuFile(const QString &bundleId, bool front)
     MenuFileVersion version;
     std::optional<Record> root = loadForEditing(bundleId, &version);
     m_shown = ShownMenuFile{bundleId, version, root};
-    m_watcher->watch(m_store.plistBuildFullPath(QString()), m_store.menuFilePath(bundleId));
+    m_watcher->watch(m_store.dataFolderPath(), m_store.menuFilePath(bundleId));
     if (!root) {
         const QString path = m_store.menuFilePath(bundleId);
         if ((!path.isEmpty() && QFileInfo::exists(path)) || !menuNameProblem(bundleId).isEmpty()) {

@@ -18,7 +18,6 @@ void MenuFileWatcher::watch(const QString &folder, const QString &file)
         m_watcher.removePaths(m_watcher.files());
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
-    m_folder = folder;
     m_file = file;
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         m_watcher.addPath(folder);

@@ -37,7 +37,6 @@ private:
     std::function<bool()> m_followChange;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
-    QString m_folder;
     QString m_file;
 };
 

@@ -9,8 +9,13 @@ namespace vorozo {
 
 std::shared_ptr<const QMimeData> QtEditorClipboard::contents() const
 {
-    if (m_cached)
-        return m_cached->lastContents();
+    if (m_cached) {
+        // A long copy was read only in part; a paste takes all of it, from
+        // Qt, which waits for the owner.
+        std::shared_ptr<const QMimeData> last = m_cached->lastContents();
+        if (!last || !isPartial(*last))
+            return last;
+    }
     // QClipboard may replace its data object at any time: keep a copy.
     const QMimeData *source = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     if (!source)

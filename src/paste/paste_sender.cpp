@@ -1,6 +1,11 @@
 #include "paste/paste_sender.h"
 
+#include <QLoggingCategory>
+#include <QPointer>
+
 namespace vorozo {
+
+Q_LOGGING_CATEGORY(lcPaste, "vorozo.paste")
 
 namespace {
 constexpr int kPollMs = 5;
@@ -24,6 +29,25 @@ void PasteSender::paste(const QString &text, std::shared_ptr<const QMimeData> re
     // A restore still pending belongs to an earlier paste, whose text this
     // one replaces: the clipboard is no longer what that restore expects.
     m_restoreTimer.stop();
+    if (restore && isPartial(*restore)) {
+        // Only the start of a long copy was read; bringing that back would
+        // lose the rest. Read all of it before the paste takes the clipboard.
+        QPointer<PasteSender> self(this);
+        m_pasteboard.readWholeContents(kWholeReadTimeoutMs, [self, text](std::shared_ptr<const QMimeData> whole) {
+            if (!self)
+                return;
+            if (!whole)
+                qCWarning(lcPaste) << "the clipboard's owner did not hand over all of its long copy in time;"
+                                      " it is not brought back after this paste";
+            self->writeAndSend(text, std::move(whole));
+        });
+        return;
+    }
+    writeAndSend(text, std::move(restore));
+}
+
+void PasteSender::writeAndSend(const QString &text, std::shared_ptr<const QMimeData> restore)
+{
     m_pasteboard.writeText(text);
     m_sinceWrite.start();
     m_fetchedAtMs = -1;

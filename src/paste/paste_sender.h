@@ -20,9 +20,10 @@
 namespace vorozo {
 
 inline constexpr int kKeysUpWaitMs = 500;
-inline constexpr int kRestoreDelayMs = 618;      // the earliest restore
-inline constexpr int kRestoreAfterFetchMs = 50;  // the target has its text by then
-inline constexpr int kRestoreGiveUpMs = 3000;    // a target that never fetches
+inline constexpr int kRestoreDelayMs = 618;       // the earliest restore
+inline constexpr int kRestoreAfterFetchMs = 50;   // the target has its text by then
+inline constexpr int kRestoreGiveUpMs = 3000;     // a target that never fetches
+inline constexpr int kWholeReadTimeoutMs = 5000;  // reading a long copy whole before the paste
 
 class PasteSender : public QObject {
     Q_OBJECT
@@ -32,7 +33,8 @@ public:
 
     // Writes the text and pastes it; restore: the contents to bring back
     // after, every format of them (null: leave the pasted text on the
-    // clipboard).
+    // clipboard). Partial contents are read whole first, which delays the
+    // paste by that read.
     void paste(const QString &text, std::shared_ptr<const QMimeData> restore);
 
     // Called after the keystroke went out (tests and measurements).
@@ -42,6 +44,7 @@ public:
     std::function<void(bool restored)> onRestoreDone;
 
 private:
+    void writeAndSend(const QString &text, std::shared_ptr<const QMimeData> restore);
     void sendWhenIdle();
     void checkRestore();
 

@@ -9,13 +9,32 @@
 
 namespace vorozo {
 
+// After each change only this much of each format is read: more than any
+// use of the text needs (the history keeps short texts, a script's
+// argument is bounded), so that a copy of many megabytes costs no more
+// memory than this while it sits on the clipboard. What needs all of it
+// reads it whole when it needs it (readWholeContents()).
+inline constexpr qsizetype kClipboardPrefixBytes = 1024 * 1024;
+
+// Contents of which some format holds only its first part carry a mark (a
+// property of the object, never a format offered to other programs).
+inline void markPartial(QMimeData &contents)
+{
+    contents.setProperty("vorozo.partial", true);
+}
+inline bool isPartial(const QMimeData &contents)
+{
+    return contents.property("vorozo.partial").toBool();
+}
+
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
     // Raised on every change of the clipboard, Vorozo's own writes included.
     virtual qint64 changeCount() const = 0;
-    // The text as last read after a change; none when the clipboard holds no
-    // text. Never waits for the clipboard's owner.
+    // The text as last read after a change (its first kClipboardPrefixBytes
+    // at most); none when the clipboard holds no text. Never waits for the
+    // clipboard's owner.
     virtual std::optional<QString> text() const = 0;
     // Replaces the whole clipboard with a plain text.
     virtual bool writeText(const QString &text) = 0;
@@ -24,12 +43,20 @@ public:
     // included.
     virtual bool writeContents(const QMimeData &contents) = 0;
     // What the clipboard held as last read after a change (Vorozo's own
-    // writes at once); none while that read is under way or when the owner
-    // did not answer. Never waits for the clipboard's owner.
+    // writes at once), partial (see isPartial()) when a format was longer
+    // than kClipboardPrefixBytes; none while that read is under way or when
+    // the owner did not answer. Never waits for the clipboard's owner.
     virtual std::shared_ptr<const QMimeData> lastContents() const = 0;
-    // Reads everything the clipboard offers, asynchronously; done gets none
-    // when the owner does not answer within timeoutMs.
+    // Reads every format the clipboard offers as after a change (partial
+    // beyond kClipboardPrefixBytes), asynchronously; done gets none when the
+    // owner does not answer within timeoutMs.
     virtual void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) = 0;
+    // The same, every format whole, however long: for writing the contents
+    // back. Not kept: each call reads again.
+    virtual void readWholeContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
+    {
+        readContents(timeoutMs, std::move(done));
+    }
 
     // True while the clipboard still holds the text Vorozo wrote last: no
     // other application has copied anything since.

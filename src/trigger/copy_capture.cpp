@@ -22,6 +22,10 @@ QList<Record> recordsToCapture(const QMimeData &contents, const ImportOptions &o
 {
     if (contents.hasFormat(kEditorRowFormat))
         return {};
+    // Read only in part: a text far over the limit, or a list of files cut
+    // short, of which nothing true can be kept.
+    if (isPartial(contents))
+        return {};
     // Password managers mark what they copy; a clipboard manager keeps none of it.
     if (contents.data(kPasswordHintFormat).trimmed() == "secret")
         return {};

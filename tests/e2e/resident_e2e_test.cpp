@@ -258,6 +258,21 @@ TEST_F(ResidentE2E, TheClipboardComesBackButANewerCopyStays)
     ASSERT_TRUE(x.setClipboard("a newer copy"));
     XSession::waitFor([] { return false; }, 3500);
     EXPECT_EQ(clipboard(), QStringLiteral("a newer copy"));
+
+    // A copy of megabytes, of which Vorozo keeps only the start while it
+    // waits on the clipboard, comes back whole.
+    QByteArray big;
+    for (int line = 0; big.size() < (3 << 20); ++line)
+        big += "line " + QByteArray::number(line) + " ✓ of a long copy\n";
+    ASSERT_TRUE(x.setClipboard(big));
+    XSession::waitFor([] { return false; }, 500);
+    popUpAndChoose(x, 2);
+    ASSERT_TRUE(
+        XSession::waitFor([&] { return target.text() == QStringLiteral("Hello WorldHello WorldHello World"); }, 8000))
+        << target.text().toStdString() << newLog().toStdString();
+    EXPECT_TRUE(XSession::waitFor([&] { return clipboard().size() == QString::fromUtf8(big).size(); }, 8000))
+        << clipboard().size();
+    EXPECT_TRUE(clipboard() == QString::fromUtf8(big)) << "the restored copy differs";
     x.stopProgram(target.process);
 }
 

@@ -59,9 +59,12 @@ std::shared_ptr<const QMimeData> FakePasteboard::lastContents() const
     if (hung)
         return nullptr;
     auto copy = std::make_shared<QMimeData>();
-    if (m_contents)
+    if (m_contents) {
         for (const QString &format : m_contents->formats())
             copy->setData(format, m_contents->data(format));
+        if (isPartial(*m_contents))
+            markPartial(*copy);
+    }
     return copy;
 }
 

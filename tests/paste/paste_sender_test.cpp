@@ -64,4 +64,41 @@ TEST(PasteSender, RestoreNeverBeforeTheTargetFetchedUnlessItNeverDoes)
     EXPECT_EQ(pasteboard.text(), QStringLiteral("earlier"));
 }
 
+TEST(PasteSender, APartlyReadCopyIsReadWholeBeforeThePasteAndBroughtBackWhole)
+{
+    FakePasteboard pasteboard;
+    FakeKeyInjector keys;
+    PasteSender sender(pasteboard, keys, [] { return true; });
+    bool restoredOnce = false;
+    sender.onRestoreDone = [&](bool done) { restoredOnce = done; };
+    const QString whole = QStringLiteral("the start of a long copy, and its end");
+    auto other = new QMimeData;
+    other->setText(whole);
+    pasteboard.setContents(other);
+    auto start = std::make_shared<QMimeData>();
+    start->setText(whole.left(12));
+    markPartial(*start);
+
+    sender.paste(QStringLiteral("pasted"), start);
+    EXPECT_TRUE(keys.keystrokes.empty());  // not before the whole copy is in hand
+    ASSERT_TRUE(test::waitUntil([&] { return keys.keystrokes.size() == 1; }, 2000));
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("pasted"));
+    pasteboard.fetchOwnWrite();
+    ASSERT_TRUE(test::waitUntil([&] { return restoredOnce; }, 2000));
+    EXPECT_EQ(pasteboard.text(), whole);
+
+    // An owner that never hands it over: the paste still goes out, and the
+    // start is not put back in place of the whole.
+    other = new QMimeData;
+    other->setText(whole);
+    pasteboard.setContents(other);
+    pasteboard.hung = true;
+    restoredOnce = false;
+    sender.paste(QStringLiteral("pasted again"), start);
+    ASSERT_TRUE(test::waitUntil([&] { return keys.keystrokes.size() == 2; }, kWholeReadTimeoutMs + 2000));
+    test::spinEventLoop(kRestoreGiveUpMs + 300);
+    EXPECT_FALSE(restoredOnce);
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("pasted again"));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_pasteboard.h"
 
+#include "platform/utf8_prefix.h"
 #include "platform/x11/x11_selection_reader.h"
 
 #include <QClipboard>
@@ -20,27 +21,31 @@ struct OwnRead {
     ~OwnRead() { --g_ownReads; }
 };
 
+// Every format as bytes: data held as bytes is shared, not copied, and a
+// text becomes UTF-8, half the memory of a QString.
+void copyFormats(const QMimeData &source, QMimeData &copy)
+{
+    const OwnRead own;
+    for (const QString &format : source.formats())
+        copy.setData(format, source.data(format));
+}
+
 std::shared_ptr<const QMimeData> copyOf(const QMimeData *source)
 {
     auto copy = std::make_shared<QMimeData>();
-    if (!source)
-        return copy;
-    const OwnRead own;
-    for (const QString &format : source->formats()) {
-        if (format == QLatin1String("text/plain"))
-            copy->setText(source->text());
-        else
-            copy->setData(format, source->data(format));
-    }
+    if (source)
+        copyFormats(*source, *copy);
     return copy;
 }
 
+// The text, up to kClipboardPrefixBytes of it.
 std::optional<QString> textOf(const QMimeData *mime)
 {
     if (!mime || !mime->hasFormat(QStringLiteral("text/plain")))
         return std::nullopt;
     const OwnRead own;
-    return mime->text();
+    const QByteArray bytes = mime->data(QStringLiteral("text/plain"));
+    return QString::fromUtf8(bytes.first(utf8PrefixLength(bytes, kClipboardPrefixBytes)));
 }
 
 }  // namespace
@@ -121,6 +126,8 @@ void X11Pasteboard::changed()
 {
     ++m_count;
     m_contents.reset();
+    if (!holdsOwnWrite())
+        m_ownSnapshot.reset();
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!m_reader || clipboard->ownsClipboard()) {
         m_text = textOf(clipboard->mimeData());  // our own: Qt has it in memory
@@ -141,7 +148,8 @@ X11Pasteboard::PendingRead *X11Pasteboard::startRead(int timeoutMs, unsigned lon
     read->owner = owner;
     PendingRead *raw = read.get();
     m_reads.push_back(std::move(read));
-    m_reader->read(timeoutMs, [this, raw](Contents contents) { readDone(raw, std::move(contents)); });
+    m_reader->read(
+        timeoutMs, [this, raw](Contents contents) { readDone(raw, std::move(contents)); }, kClipboardPrefixBytes);
     return raw;
 }
 
@@ -225,21 +233,20 @@ bool X11Pasteboard::writeContents(const QMimeData &contents)
         if (onOwnWriteFetched)
             onOwnWriteFetched();
     });
-    const OwnRead own;  // the source may be a write of ours
-    for (const QString &format : contents.formats()) {
-        if (format == QLatin1String("text/plain"))
-            mime->setText(contents.text());
-        else
-            mime->setData(format, contents.data(format));
-    }
+    copyFormats(contents, *mime);  // the source may be a write of ours
     return writeOwn(mime);
 }
 
 bool X11Pasteboard::writeOwn(OwnWrite *mime)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(mime, QClipboard::Clipboard);
+    clipboard->setMimeData(mime, QClipboard::Clipboard);  // tells changed() at once
     m_ownWrite = mime;
+    // What lastContents() gives while the write is ours: the same data,
+    // shared, so that each popup takes no copy of a long text.
+    auto snapshot = std::make_shared<QMimeData>();
+    copyFormats(*mime, *snapshot);
+    m_ownSnapshot = snapshot;
     m_text = textOf(mime);
     return !m_reader || clipboard->ownsClipboard();
 }
@@ -253,6 +260,8 @@ bool X11Pasteboard::holdsOwnWrite() const
 
 std::shared_ptr<const QMimeData> X11Pasteboard::lastContents() const
 {
+    if (m_ownSnapshot && holdsOwnWrite())
+        return m_ownSnapshot;
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!m_reader || clipboard->ownsClipboard())
         return copyOf(clipboard->mimeData());  // our own (or no reader): Qt answers from memory
@@ -264,7 +273,9 @@ void X11Pasteboard::readContents(int timeoutMs, std::function<void(std::shared_p
     QClipboard *clipboard = QGuiApplication::clipboard();
     Contents ready;
     unsigned long owner = 0;
-    if (!m_reader || clipboard->ownsClipboard()) {
+    if (m_ownSnapshot && holdsOwnWrite()) {
+        ready = m_ownSnapshot;
+    } else if (!m_reader || clipboard->ownsClipboard()) {
         ready = copyOf(clipboard->mimeData());  // our own (or no reader): Qt answers from memory
     } else {
         owner = m_reader->owner();
@@ -277,6 +288,24 @@ void X11Pasteboard::readContents(int timeoutMs, std::function<void(std::shared_p
     }
     // Join the read of this change, or start one.
     addWaiter(readOfCurrentChange(timeoutMs, owner), timeoutMs, std::move(done));
+}
+
+void X11Pasteboard::readWholeContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    Contents ready;
+    if (m_ownSnapshot && holdsOwnWrite())
+        ready = m_ownSnapshot;
+    else if (!m_reader || clipboard->ownsClipboard())
+        ready = copyOf(clipboard->mimeData());  // our own (or no reader): Qt has all of it
+    else if (m_contents && !isPartial(*m_contents) && m_contentsChange == m_count
+             && m_contentsOwner == m_reader->owner())
+        ready = m_contents;  // the read after the change got everything
+    if (ready) {
+        QTimer::singleShot(0, m_context.get(), [done = std::move(done), ready] { done(ready); });
+        return;
+    }
+    m_reader->read(timeoutMs, std::move(done));
 }
 
 }  // namespace vorozo

@@ -4,9 +4,11 @@
 // non-blocking selection reader: QClipboard::mimeData() would wait up to
 // five seconds for an owner that does not answer.
 //
-// Each change is read once, whole, right away; text() and readContents()
-// answer from that read (readContents() joins it while it runs), unless the
-// owner has changed since and Qt has not told us yet.
+// Each change is read once right away, each format up to
+// kClipboardPrefixBytes; text() and readContents() answer from that read
+// (readContents() joins it while it runs), unless the owner has changed
+// since and Qt has not told us yet. readWholeContents() reads again, all of
+// it, and keeps nothing.
 #include "platform/pasteboard.h"
 
 #include <QObject>
@@ -34,6 +36,7 @@ public:
     bool writeContents(const QMimeData &contents) override;
     std::shared_ptr<const QMimeData> lastContents() const override;
     void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;
+    void readWholeContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;
     // Our last write is still on the clipboard (Qt owns it with our data).
     bool holdsOwnWrite() const override;
     // onOwnWriteFetched: once per write, from within Qt's answer to the
@@ -64,6 +67,7 @@ private:
     unsigned long m_contentsOwner = 0;
     std::vector<std::unique_ptr<PendingRead>> m_reads;
     QPointer<QMimeData> m_ownWrite;  // Qt deletes it when another owner comes
+    Contents m_ownSnapshot;          // its formats, sharing its data
     bool m_closing = false;
 };
 

@@ -1,5 +1,8 @@
 #include "platform/x11/x11_selection_reader.h"
 
+#include "platform/pasteboard.h"
+#include "platform/utf8_prefix.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -51,6 +54,8 @@ struct SelectionReader::State {
         int current = kTargetsRequest;  // index into kTargets
         std::vector<int> queue;         // targets still to ask for
         QByteArray incr;                // pieces of an INCR transfer
+        qsizetype maxBytes = -1;        // kept of each format; −1: all
+        bool cut = false;               // some format was longer than maxBytes
         std::vector<std::pair<int, QByteArray>> results;
         std::unique_ptr<QTimer> deadline;
         std::function<void(std::shared_ptr<const QMimeData>)> done;
@@ -143,7 +148,8 @@ unsigned long SelectionReader::owner()
     return owner;
 }
 
-void SelectionReader::read(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
+void SelectionReader::read(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done,
+                           qsizetype maxBytes)
 {
     if (!d->display) {
         QTimer::singleShot(0, d->context.get(), [done = std::move(done)] { done(nullptr); });
@@ -151,6 +157,7 @@ void SelectionReader::read(int timeoutMs, std::function<void(std::shared_ptr<con
     }
     auto read = std::make_unique<State::Read>();
     read->done = std::move(done);
+    read->maxBytes = maxBytes;
     read->deadline = std::make_unique<QTimer>();
     read->deadline->setSingleShot(true);
     State *s = d.get();
@@ -290,7 +297,8 @@ void SelectionReader::State::answered(Read *read, bool converted)
         return;
     }
     Property value;
-    if (!readProperty(display, window, read->property, AnyPropertyType, &value, true)) {
+    const qsizetype limit = read->current == kTargetsRequest ? -1 : read->maxBytes;
+    if (!readProperty(display, window, read->property, AnyPropertyType, &value, true, limit)) {
         requestNext(read);
         return;
     }
@@ -308,17 +316,24 @@ void SelectionReader::State::answered(Read *read, bool converted)
             for (const unsigned long v : value.longs)
                 value.bytes.append(reinterpret_cast<const char *>(&v), 4);
         read->results.emplace_back(read->current, value.bytes);
+        read->cut = read->cut || value.cut;
     }
     requestNext(read);
 }
 
 void SelectionReader::State::incrPiece(Read *read)
 {
+    // Past the limit the pieces are still taken (the owner sends the next
+    // one only when this one is gone) but not kept.
+    const qsizetype room = read->maxBytes < 0 || read->current == kTargetsRequest
+                               ? -1
+                               : std::max<qsizetype>(read->maxBytes - read->incr.size(), 0);
     Property piece;
-    if (!readProperty(display, window, read->property, AnyPropertyType, &piece, true))
+    if (!readProperty(display, window, read->property, AnyPropertyType, &piece, true, room))
         return;  // already taken with an earlier notification
-    if (!piece.bytes.isEmpty() || !piece.longs.empty()) {
+    if (!piece.bytes.isEmpty() || !piece.longs.empty() || piece.cut) {
         read->incr.append(piece.bytes);
+        read->cut = read->cut || piece.cut;
         return;
     }
     // A piece of length zero ends the transfer.
@@ -392,13 +407,23 @@ void SelectionReader::State::finish(Read *read, bool timedOut)
             case Decode::Latin1:
                 while (bytes.endsWith('\0'))  // some owners count the terminator
                     bytes.chop(1);
-                mime->setText(target.decode == Decode::Utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes));
+                if (target.decode == Decode::Latin1) {
+                    mime->setText(QString::fromLatin1(bytes));
+                } else {
+                    // Kept as UTF-8, half the memory of a QString; text()
+                    // decodes it. A cut text ends on a whole character.
+                    if (owned->cut)
+                        bytes.truncate(utf8PrefixLength(bytes, bytes.size()));
+                    mime->setData(QStringLiteral("text/plain"), bytes);
+                }
                 break;
             case Decode::Raw:
                 mime->setData(QString::fromLatin1(target.mime), bytes);
                 break;
             }
         }
+        if (owned->cut)
+            markPartial(*mime);
     }
     // The deadline timer may be what called us; let it go after the slot.
     owned->deadline.release()->deleteLater();

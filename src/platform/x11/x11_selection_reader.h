@@ -33,8 +33,11 @@ public:
     // names; an empty QMimeData when the clipboard has no owner; nullptr
     // when the owner did not finish within timeoutMs (counted from this
     // call, waiting for earlier reads included). done is called once, on the
-    // main thread, never from within read().
-    void read(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done);
+    // main thread, never from within read(). With maxBytes (≥ 0), each
+    // format keeps only its first maxBytes (a text ends on a whole
+    // character), and contents that lost some are marked partial (see
+    // isPartial()).
+    void read(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done, qsizetype maxBytes = -1);
     // Gives up every read, running or waiting, as if its time had run out
     // (done(nullptr), from the event loop): for when the clipboard changed
     // and what they read is old.

@@ -92,7 +92,8 @@ void closeDisplay(Display *display)
     g_quiet.erase(std::remove(g_quiet.begin(), g_quiet.end(), display), g_quiet.end());
 }
 
-bool readProperty(Display *display, Window window, Atom property, Atom type, Property *out, bool remove)
+bool readProperty(Display *display, Window window, Atom property, Atom type, Property *out, bool remove,
+                  qsizetype maxBytes)
 {
     *out = Property();
     long offset = 0;  // in 32-bit units
@@ -101,8 +102,12 @@ bool readProperty(Display *display, Window window, Atom property, Atom type, Pro
         int format = 0;
         unsigned long items = 0, bytesAfter = 0;
         unsigned char *data = nullptr;
-        // Read in pieces of 4 MB; the property goes (when asked) with the last one.
-        if (XGetWindowProperty(display, window, property, offset, 1 << 20, remove ? True : False, type, &actualType,
+        // Read in pieces of 4 MB, or up to the limit; the property goes (when
+        // asked) with the last piece.
+        long length = 1 << 20;
+        if (maxBytes >= 0)
+            length = std::min<long>(length, long((maxBytes - out->bytes.size() + 3) / 4) + 1);
+        if (XGetWindowProperty(display, window, property, offset, length, remove ? True : False, type, &actualType,
                                &format, &items, &bytesAfter, &data)
             != Success)
             return false;
@@ -124,6 +129,14 @@ bool readProperty(Display *display, Window window, Atom property, Atom type, Pro
         }
         if (data)
             XFree(data);
+        if (format != 32 && maxBytes >= 0 && out->bytes.size() >= maxBytes
+            && (bytesAfter > 0 || out->bytes.size() > maxBytes)) {
+            out->bytes.truncate(maxBytes);
+            out->cut = true;
+            if (remove && bytesAfter > 0)
+                XDeleteProperty(display, window, property);
+            return true;
+        }
         if (bytesAfter == 0)
             return true;
     }

@@ -33,8 +33,12 @@ struct Property {
     int format = 0;
     QByteArray bytes;                  // format 8 and 16: the data as is
     std::vector<unsigned long> longs;  // format 32: one value per item
+    bool cut = false;                  // more than maxBytes: only their first part is here
 };
-bool readProperty(Display *display, Window window, Atom property, Atom type, Property *out, bool remove = false);
+// maxBytes (−1: no limit) bounds what is kept of format 8 and 16 data; the
+// rest is not fetched from the server (and goes with the property when asked).
+bool readProperty(Display *display, Window window, Atom property, Atom type, Property *out, bool remove = false,
+                  qsizetype maxBytes = -1);
 QByteArray readStringProperty(Display *display, Window window, Atom property);  // STRING or UTF8_STRING
 bool readCardinal(Display *display, Window window, Atom property, unsigned long *value);
 Window readWindow(Display *display, Window window, Atom property);

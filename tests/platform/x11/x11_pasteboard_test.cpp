@@ -155,20 +155,56 @@ TEST_F(PasteboardX11, AnOwnerThatNeverAnswersDoesNotBlock)
     EXPECT_TRUE(empty->formats().isEmpty());
 }
 
-TEST_F(PasteboardX11, ReadsLargeTextThatComesInPieces)
+TEST_F(PasteboardX11, KeepsTheStartOfALargeCopyAndReadsItWholeOnRequest)
 {
-    // Far beyond what one property holds for xclip: it sends INCR.
+    // Far beyond what one property holds for xclip: it sends INCR. Each
+    // "✓" is three bytes, so the byte limit falls inside one.
     QByteArray big;
     big.reserve(3 << 20);
-    for (int line = 0; big.size() < (3 << 20); ++line)
-        big += "line " + QByteArray::number(line) + " ✓ of a large copy\n";
+    while (big.size() < (3 << 20))
+        big += "✓";
+    big += "the end\n";
+    const QString bigText = QString::fromUtf8(big);
     ASSERT_TRUE(m_session->setClipboard(big));
-    const Contents contents = read(30000);
+    const Contents start = read(30000);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(isPartial(*start));
+    const QString text = start->text();
+    EXPECT_EQ(text.size(), kClipboardPrefixBytes / 3) << "whole characters only";
+    EXPECT_TRUE(bigText.startsWith(text));
+    ASSERT_TRUE(m_board->lastContents());
+    EXPECT_TRUE(isPartial(*m_board->lastContents()));
+    EXPECT_EQ(m_board->text(), text);
+
+    int calls = 0;
+    Contents whole;
+    m_board->readWholeContents(30000, [&](Contents c) {
+        ++calls;
+        whole = std::move(c);
+    });
+    ASSERT_TRUE(XSession::waitFor([&] { return calls > 0; }, 40000));
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(isPartial(*whole));
+    EXPECT_TRUE(whole->text() == bigText) << "the text differs";
+    // The transfer was taken to its end both times: the owner answers the
+    // next request as usual.
+    const ProcessResult again = m_session->run(
+        QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    EXPECT_EQ(again.out.size(), big.size());
+    // What the read after the change kept stays the start.
+    EXPECT_EQ(m_board->text(), text);
+}
+
+TEST_F(PasteboardX11, ReadsSmallCopiesWholeOnRequestWithoutAskingAgain)
+{
+    ASSERT_TRUE(m_session->setClipboard("a short copy"));
+    const Contents contents = read();
     ASSERT_TRUE(contents);
-    const QString text = contents->text();
-    EXPECT_EQ(text.size(), QString::fromUtf8(big).size());
-    EXPECT_TRUE(text == QString::fromUtf8(big)) << "the text differs";
-    EXPECT_TRUE(XSession::waitFor([&] { return m_board->text() && m_board->text()->size() == text.size(); }, 30000));
+    EXPECT_FALSE(isPartial(*contents));
+    Contents whole;
+    m_board->readWholeContents(10000, [&](Contents c) { whole = std::move(c); });
+    ASSERT_TRUE(XSession::waitFor([&] { return whole != nullptr; }, 20000));
+    EXPECT_EQ(whole, contents);  // the same snapshot, not a second read
 }
 
 TEST_F(PasteboardX11, OwnWritesReplaceEverythingAndCountAtOnce)

@@ -58,7 +58,9 @@ void PasteDispatcher::pasteChoice(const PopupChoice &choice)
 
 void PasteDispatcher::paste(const PopupChoice &choice)
 {
-    const Record &record = choice.record;
+    Record record = choice.record;
+    if (choice.cellTitle)
+        record.set(kKeyTitle, *choice.cellTitle);
     const qint64 flag = record.flag();
     switch (record.type()) {
     case kTypeText: {

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,8 +48,12 @@ OBMenuView::OBMenuView(int typeCode, QSizeF frameSize, std::uint64_t switches, c
       m_measurer(measurer ? std::move(measurer) : std::make_shared<FontTextMeasurer>(font))
 {
     setFont(font);
-    // The menu keeps the keyboard and handles clicks: the view only draws.
+    // The menu keeps the keyboard and handles clicks. Moves of the pointer
+    // are seen here (a grid's cell under the pointer becomes its focus) and
+    // then go on to the menu, which highlights the entry and opens folders:
+    // without tracking, Qt would drop them at the view.
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
     relayout();
 }
 
@@ -139,6 +144,29 @@ void OBMenuView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_current = resizeMenuViewWidth(m_layout, width());
+}
+
+void OBMenuView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_current.cells.isEmpty()) {
+        std::optional<MenuCell> under;
+        for (const MenuCell &cell : m_current.cells) {
+            if (cell.frame.contains(event->position())) {
+                under = cell;
+                break;
+            }
+        }
+        if (under != m_focusCell)
+            setCharFocusDic(under);
+    }
+    event->ignore();  // on to the menu
+}
+
+void OBMenuView::leaveEvent(QEvent *event)
+{
+    if (!m_current.cells.isEmpty() && m_focusCell)
+        setCharFocusDic(std::nullopt);
+    QWidget::leaveEvent(event);
 }
 
 void OBMenuView::changeEvent(QEvent *event)

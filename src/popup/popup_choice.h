@@ -20,6 +20,9 @@ struct PopupChoice {
     // The chosen entry's own paste text when it is marked itself: a marked
     // script runs that text.
     std::optional<QString> ownMarkedText;
+    // The cell chosen in a tab-item grid: it stands in for the entry's
+    // title when the entry is pasted (the record keeps its whole title).
+    std::optional<QString> cellTitle;
     std::uint64_t modifiers = 0;  // device modifier bits held when it was chosen
 };
 

@@ -3,6 +3,7 @@
 #include "core/setting_tables.h"
 #include "core/text_measurer.h"
 #include "library/record.h"
+#include "popup/grid_navigation.h"
 #include "popup/menu_item_layout.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_icons.h"
@@ -10,6 +11,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -20,6 +22,12 @@
 namespace vorozo {
 
 namespace {
+
+OBMenuView *viewOf(const QAction *action)
+{
+    const auto *widgetAction = qobject_cast<const QWidgetAction *>(action);
+    return widgetAction ? qobject_cast<OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
+}
 
 // A QMenu that deletes its entry views before it goes: QMenu would hand
 // each one back to its action, and every such handover walks the focus
@@ -54,14 +62,44 @@ protected:
     // Only the left button chooses: a right click marks or, doubled, edits.
     // A click on a header row keeps the popup open: the header is chosen
     // only from the keyboard, and a double click opens its file instead.
+    // A grid is chosen one cell at a time: a release over no cell chooses nothing.
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         const QAction *action = actionAt(event->position().toPoint());
-        if (event->button() != Qt::LeftButton || (action && action->property(kHeaderRowProperty).toBool())) {
+        const OBMenuView *view = viewOf(action);
+        const bool gridWithoutCell = view && hasCells(view) && !view->getCharFocusDic();
+        if (event->button() != Qt::LeftButton || (action && action->property(kHeaderRowProperty).toBool())
+            || gridWithoutCell) {
             event->accept();
             return;
         }
         QMenu::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QAction *before = activeAction();
+        if (OBMenuView *grid = viewOf(before); grid && hasCells(grid) && !before->menu() && moveInGrid(*grid, event))
+            return;
+        const int key = event->key();
+        QMenu::keyPressEvent(event);
+        if (key != Qt::Key_Up && key != Qt::Key_Down)
+            return;
+        // Header and footer rows are no stops for the keyboard: the first
+        // Down goes to the first entry.
+        for (qsizetype tries = actions().size(); tries > 0 && isMenuFileRow(activeAction()); --tries)
+            QMenu::keyPressEvent(event);
+        // Entering a grid: the focus goes to the cell nearest the column
+        // the keyboard came down (or up) in.
+        QAction *after = activeAction();
+        OBMenuView *grid = viewOf(after);
+        if (after == before || !grid || !hasCells(*grid) || after->menu())
+            return;
+        const qint64 beforeTag = before ? before->property(kTagProperty).toLongLong() : 0;
+        const bool fromAbove = grid->tag() > beforeTag;
+        const int cell =
+            gridCellOnEntering(grid->getCharDicArray(), grid->height(), fromAbove, OBMenuView::shared().rememberedCell);
+        if (cell >= 0)
+            grid->setCharFocusDic(grid->getCharDicArray().at(cell));
     }
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
@@ -79,6 +117,49 @@ protected:
     }
 
 private:
+    static bool hasCells(const OBMenuView *view) { return view && !view->getCharDicArray().isEmpty(); }
+    static bool hasCells(const OBMenuView &view) { return hasCells(&view); }
+    static bool isMenuFileRow(const QAction *action)
+    {
+        const OBMenuView *view = viewOf(action);
+        return view && (view->itemType() == kTypeHeaderRow || view->itemType() == kTypeFooterRow);
+    }
+
+    // The arrow keys inside a grid move its focus cell; at the grid's edges
+    // (and for other keys) they are the menu's. True when the key was used.
+    static bool moveInGrid(OBMenuView &grid, QKeyEvent *event)
+    {
+        const QList<MenuCell> &cells = grid.getCharDicArray();
+        const std::optional<MenuCell> focus = grid.getCharFocusDic();
+        const int at = focus ? int(cells.indexOf(*focus)) : -1;
+        int to = -1;
+        switch (event->key()) {
+        case Qt::Key_Left:
+            to = at > 0 ? at - 1 : -1;
+            break;
+        case Qt::Key_Right:
+            to = at >= 0 && at + 1 < cells.size() ? at + 1 : -1;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            to = at < 0 ? -1
+                        : gridCellAfterArrow(cells, at, event->key() == Qt::Key_Up ? GridArrow::Up : GridArrow::Down,
+                                             OBMenuView::shared().rememberedCell);
+            break;
+        default:
+            return false;
+        }
+        if (at < 0) {
+            // No focus yet: the first cell takes it, and the key moves on.
+            grid.setCharFocusDic(cells.first());
+            return false;
+        }
+        if (to < 0)
+            return false;
+        grid.setCharFocusDic(cells.at(to));
+        return true;
+    }
+
     void closeWholePopup()
     {
         QMenu *top = this;
@@ -162,8 +243,7 @@ void collectMarks(const QMenu *menu, QList<std::pair<std::uint64_t, QString>> &m
 
 bool isMarked(const QAction *action)
 {
-    const auto *widgetAction = qobject_cast<const QWidgetAction *>(action);
-    const auto *view = widgetAction ? qobject_cast<const OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
+    const OBMenuView *view = viewOf(action);
     return view && view->isSelected();
 }
 
@@ -176,6 +256,8 @@ PopupChoice choiceOf(const QAction *action)
         return choice;
     choice.tag = action->property(kTagProperty).toLongLong();
     choice.record = Record(action->data().toMap());
+    if (const OBMenuView *view = viewOf(action); view && view->isTable() && view->getCharFocusDic())
+        choice.cellTitle = view->getCharFocusDic()->title;
     if (isMarked(action))
         choice.ownMarkedText = markedTextOf(choice.record);
 

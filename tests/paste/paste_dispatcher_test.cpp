@@ -108,6 +108,15 @@ TEST_F(PasteDispatcherTest, TextEntriesPasteTheirTextAndGoToRecently)
     m_dispatcher.popupWillShow();
     m_dispatcher.pasteChoice(entry(0x0102, text(QStringLiteral("only a title"), QStringLiteral(""))));
     EXPECT_EQ(pasted(), QStringLiteral("only a title"));
+
+    // One cell of a grid: that cell is pasted, the whole entry goes to recently.
+    const Record colours = text(QStringLiteral("//色\t#FF0000\t#00FF00"), QStringLiteral(""));
+    PopupChoice cell = entry(0x0103, colours);
+    cell.cellTitle = QStringLiteral("#00FF00");
+    m_dispatcher.popupWillShow();
+    m_dispatcher.pasteChoice(cell);
+    EXPECT_EQ(pasted(), QStringLiteral("#00FF00"));
+    EXPECT_EQ(m_store.loadMenuFile(kRecentlyName)->items().value(0), colours);
 }
 
 TEST_F(PasteDispatcherTest, FilesAndAddressesAreOpenedNotPasted)

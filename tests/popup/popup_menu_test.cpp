@@ -274,6 +274,60 @@ TEST_F(PopupMenuTest, KeyboardAndMouseChooseEntries)
     EXPECT_EQ(chosen, QList<QAction *>{action(0)});
 }
 
+TEST_F(PopupMenuTest, GridsAreChosenCellByCell)
+{
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    sendKey(menu.get(), Qt::Key_Down);  // the header row is no stop
+    EXPECT_EQ(menu->activeAction(), action(1));
+
+    // The keyboard enters the grid "a b c": its focus cell moves with the
+    // arrows, and Return chooses that cell.
+    menu->setActiveAction(action(4));
+    sendKey(menu.get(), Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), action(5));
+    OBMenuView *grid = viewOf(action(5));
+    ASSERT_TRUE(grid->getCharFocusDic());
+    const QList<MenuCell> cells = grid->getCharDicArray();
+    sendKey(menu.get(), Qt::Key_Left);
+    sendKey(menu.get(), Qt::Key_Left);
+    EXPECT_EQ(grid->getCharFocusDic(), cells[0]);
+    EXPECT_EQ(menu->activeAction(), action(5));
+    sendKey(menu.get(), Qt::Key_Right);
+    EXPECT_EQ(grid->getCharFocusDic(), cells[1]);
+    EXPECT_EQ(choiceOf(action(5)).cellTitle, QStringLiteral("b"));
+    sendKey(menu.get(), Qt::Key_Return);
+    EXPECT_EQ(chosen, QList<QAction *>{action(5)});
+    waitFor([&] { return !menu->isVisible(); });
+
+    // Down on a one-row grid leaves it for the next entry.
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    menu->setActiveAction(action(5));
+    grid->setCharFocusDic(cells[2]);
+    sendKey(menu.get(), Qt::Key_Down);
+    EXPECT_EQ(menu->activeAction(), action(6));
+
+    // The pointer over a cell focuses it, and a click chooses it; a click
+    // between cells chooses nothing.
+    chosen.clear();
+    const auto click = [&](QPointF local) {
+        const QPointF global = grid->mapToGlobal(local);
+        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &release);
+    };
+    click(QPointF(2, grid->height() / 2.0));
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_FALSE(grid->getCharFocusDic());
+    click(cells[2].frame.center());
+    EXPECT_EQ(chosen, QList<QAction *>{action(5)});
+    EXPECT_EQ(grid->getCharFocusDic(), cells[2]);
+}
+
 TEST_F(PopupMenuTest, RightPressNotesTheTagAndAHeaderDoubleClickAsksForItsFile)
 {
     qint64 rightPressed = -1;

@@ -6,12 +6,6 @@
 
 namespace vorozo {
 
-namespace {
-
-const QString kSelectedItemsMarker = QStringLiteral("${TITLE_SEL_ITEMS}");
-
-}  // namespace
-
 std::optional<PopoverCheck> popoverCheckScript(PopoverCheckSource source, const QString &title, const QString &data)
 {
     PopoverCheck check;
@@ -22,7 +16,7 @@ std::optional<PopoverCheck> popoverCheckScript(PopoverCheckSource source, const 
         check.script = data;
         check.flags = scriptFlagsOf(data, ScriptRole::Body);
         if (check.flags & kFlagSelectedItems)
-            check.script.replace(kSelectedItemsMarker, kPopoverCheckSelectedItems);
+            check.script.replace(kSelectedItemsPlaceholder, kPopoverCheckSelectedItems);
     }
     if (check.script.isEmpty() || check.flags == 0)
         return std::nullopt;

@@ -117,7 +117,7 @@ qint64 scriptFlagsOf(const QString &text, ScriptRole role)
     else if (text.contains(u"echo") || text.contains(u"print"))
         kind = kFlagPrints;
 
-    qint64 result = text.contains(u"${TITLE_SEL_ITEMS}") ? kFlagSelectedItems : 0;
+    qint64 result = text.contains(kSelectedItemsPlaceholder) ? kFlagSelectedItems : 0;
     if (kind == 0)
         return result;
     result |= kind;

@@ -55,7 +55,9 @@ inline constexpr qint64 kFlagTitleArg2 = 0x400;
 inline constexpr qint64 kFlagBodyScript = 0x1000;
 inline constexpr qint64 kFlagBodyArg1 = 0x2000;
 inline constexpr qint64 kFlagBodyArg2 = 0x4000;
-inline constexpr qint64 kFlagSelectedItems = 0x10000;  // holds "${TITLE_SEL_ITEMS}"
+inline constexpr qint64 kFlagSelectedItems = 0x10000;  // holds kSelectedItemsPlaceholder
+// Where a text takes the title of the entry, or of the grid cells, chosen.
+inline constexpr QLatin1StringView kSelectedItemsPlaceholder("${TITLE_SEL_ITEMS}");
 
 // How a text is examined by scriptFlagsOf.
 enum class ScriptRole : int { Title = 1, Body = 2 };

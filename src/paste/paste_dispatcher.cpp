@@ -12,11 +12,6 @@
 
 namespace vorozo {
 
-namespace {
-const QString kSelectedItemsMarker = QStringLiteral("${TITLE_SEL_ITEMS}");
-
-}  // namespace
-
 void PasteDispatcher::pasteChoice(const PopupChoice &choice)
 {
     if (choice.tag == 0) {
@@ -66,7 +61,7 @@ void PasteDispatcher::paste(const PopupChoice &choice)
     case kTypeText: {
         QString data = record.data();
         if (flag & kFlagSelectedItems)
-            data.replace(kSelectedItemsMarker, record.title());
+            data.replace(kSelectedItemsPlaceholder, record.title());
         pasteText(!data.isEmpty() ? data : record.title());
         return;
     }

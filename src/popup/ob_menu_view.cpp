@@ -105,6 +105,29 @@ void OBMenuView::setSelected(bool selected)
     update();
 }
 
+void OBMenuView::changeFocusCellMark(MarkChange change)
+{
+    if (!m_focusCell)
+        return;
+    const qsizetype at = m_markedCells.indexOf(*m_focusCell);
+    if (at < 0 && change != MarkChange::Unmark) {
+        if (m_markedCells.isEmpty())
+            m_markOrder = ++shared().markCount;
+        m_markedCells.append(*m_focusCell);
+    } else if (at >= 0 && change != MarkChange::Mark) {
+        m_markedCells.removeAt(at);
+    }
+    update();
+}
+
+QStringList OBMenuView::markedCellTitles() const
+{
+    QStringList titles;
+    for (const MenuCell &cell : m_markedCells)
+        titles.append(cell.title);
+    return titles;
+}
+
 bool OBMenuView::isHighlighted() const
 {
     if (!m_action || !m_action->isEnabled())
@@ -328,12 +351,12 @@ void OBMenuView::drawGrid(QPainter &p, bool highlighted) const
         const QRectF box = field.kind == GridFieldKind::Colour ? field.rect.adjusted(kTextInset, 0, 0, 0) : field.rect;
         p.drawText(box, align | kMenuTextFlags, field.text);
     }
-    if (!charPasteSelectingArray.isEmpty()) {
+    if (!m_markedCells.isEmpty()) {
         QPen pen(textBackground ? selected : palette().color(QPalette::Active, QPalette::Text), 1);
         pen.setCapStyle(Qt::FlatCap);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        for (const MenuCell &cell : charPasteSelectingArray)
+        for (const MenuCell &cell : m_markedCells)
             p.drawRect(cell.frame.adjusted(0.5, 0.5, -0.5, -0.5));
     }
 }

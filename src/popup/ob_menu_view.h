@@ -60,11 +60,17 @@ public:
     void setNeedsDisplayYES() { update(); }
 
     // Marking for multiple paste: the whole entry, and grid cells. Marking
-    // an entry numbers it, so that marked texts join in the order marked.
+    // an entry (or the first cell of a grid) numbers it, so that marked
+    // texts join in the order marked.
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     std::uint64_t markOrder() const { return m_markOrder; }
-    QList<MenuCell> charPasteSelectingArray;
+    enum class MarkChange { Mark, Unmark, Toggle };
+    // Marks or unmarks the focus cell; nothing without one.
+    void changeFocusCellMark(MarkChange change);
+    // The marked cells, in marking order.
+    const QList<MenuCell> &markedCells() const { return m_markedCells; }
+    QStringList markedCellTitles() const;
 
     // True while the entry's menu highlights it.
     bool isHighlighted() const;
@@ -106,6 +112,7 @@ private:
     QPointer<QAction> m_action;
     std::optional<MenuCell> m_focusCell;
     bool m_selected = false;
+    QList<MenuCell> m_markedCells;
     std::uint64_t m_markOrder = 0;
     int m_maxRowWidth = 0;
 };

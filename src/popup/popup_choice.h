@@ -33,4 +33,20 @@ inline QString markedTextOf(const Record &record)
     return record.data().size() >= 5 ? record.data() : record.title();
 }
 
+// What the marked cells of a grid entry paste, given their titles in
+// marking order: the titles joined by spaces; when the data holds the
+// selected-items placeholder, the data with it filled in, once with all the
+// titles for PHP code, else once per cell, one copy after another.
+inline QString markedCellsTextOf(const Record &record, const QStringList &cellTitles)
+{
+    if (!(record.flag() & kFlagSelectedItems))
+        return cellTitles.join(QLatin1Char(' '));
+    if (record.flag() & kFlagPrints)
+        return QString(record.data()).replace(kSelectedItemsPlaceholder, cellTitles.join(QLatin1Char(' ')));
+    QString text;
+    for (const QString &title : cellTitles)
+        text += QString(record.data()).replace(kSelectedItemsPlaceholder, title);
+    return text;
+}
+
 }  // namespace vorozo

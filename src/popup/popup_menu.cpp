@@ -18,6 +18,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <utility>
 
 namespace vorozo {
 
@@ -27,6 +28,32 @@ OBMenuView *viewOf(const QAction *action)
 {
     const auto *widgetAction = qobject_cast<const QWidgetAction *>(action);
     return widgetAction ? qobject_cast<OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
+}
+
+// What a marked entry pastes: its text, or that of its marked cells; none
+// when it is not marked.
+std::optional<QString> markedTextOfEntry(const QAction *action)
+{
+    const OBMenuView *view = viewOf(action);
+    if (!view)
+        return std::nullopt;
+    const Record record(action->data().toMap());
+    if (!view->markedCells().isEmpty())
+        return markedCellsTextOf(record, view->markedCellTitles());
+    if (view->isSelected())
+        return markedTextOf(record);
+    return std::nullopt;
+}
+
+// The marked entries of a menu and its submenus, with their marking order.
+void collectMarks(const QMenu *menu, QList<std::pair<std::uint64_t, QString>> &marks)
+{
+    for (const QAction *action : menu->actions()) {
+        if (action->menu())
+            collectMarks(action->menu(), marks);
+        if (const std::optional<QString> text = markedTextOfEntry(action))
+            marks.append({viewOf(action)->markOrder(), *text});
+    }
 }
 
 // A QMenu that deletes its entry views before it goes: QMenu would hand
@@ -51,13 +78,40 @@ public:
 protected:
     // The entry views leave mouse presses to the menu, so the menu sees
     // which entry a press or a double click was on.
+    // A right press marks (with multiple paste on); a left press marks the
+    // entry it chooses when others are marked already, so that it joins
+    // them, unless a modifier is held. A press on the header row starts
+    // moving the popup.
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::RightButton && m_onRightPress) {
-            if (const QAction *action = actionAt(event->position().toPoint()))
+        QAction *action = actionAt(event->position().toPoint());
+        OBMenuView *view = viewOf(action);
+        m_dragging = false;
+        if (event->button() == Qt::RightButton) {
+            if (action && m_onRightPress)
                 m_onRightPress(action->property(kTagProperty).toLongLong());
+            if (view && !isMenuFileRow(action) && (m_switches & settingMultiplePaste))
+                changeMark(*view, OBMenuView::MarkChange::Toggle);
+        } else if (event->button() == Qt::LeftButton && view) {
+            if (view->itemType() == kTypeHeaderRow) {
+                m_dragging = true;
+                m_dragFrom = event->globalPosition().toPoint();
+                m_dragOrigin = pos();
+            } else if (!isMenuFileRow(action) && !action->menu() && event->modifiers() == Qt::NoModifier
+                       && (m_switches & settingMultiplePaste) && anythingMarked()) {
+                changeMark(*view, OBMenuView::MarkChange::Mark);
+            }
         }
         QMenu::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (m_dragging && (event->buttons() & Qt::LeftButton)) {
+            move(m_dragOrigin + event->globalPosition().toPoint() - m_dragFrom);
+            event->accept();
+            return;
+        }
+        QMenu::mouseMoveEvent(event);
     }
     // Only the left button chooses: a right click marks or, doubled, edits.
     // A click on a header row keeps the popup open: the header is chosen
@@ -65,6 +119,10 @@ protected:
     // A grid is chosen one cell at a time: a release over no cell chooses nothing.
     void mouseReleaseEvent(QMouseEvent *event) override
     {
+        if (std::exchange(m_dragging, false)) {
+            event->accept();  // the end of moving the popup
+            return;
+        }
         const QAction *action = actionAt(event->position().toPoint());
         const OBMenuView *view = viewOf(action);
         const bool gridWithoutCell = view && hasCells(view) && !view->getCharFocusDic();
@@ -78,6 +136,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         QAction *before = activeAction();
+        if (event->key() == Qt::Key_Space) {
+            // Space marks (with multiple paste on); it never chooses.
+            if (OBMenuView *view = viewOf(before); view && (m_switches & settingMultiplePaste))
+                changeMark(*view, OBMenuView::MarkChange::Toggle);
+            event->accept();
+            return;
+        }
         if (OBMenuView *grid = viewOf(before); grid && hasCells(grid) && !before->menu() && moveInGrid(*grid, event))
             return;
         const int key = event->key();
@@ -117,6 +182,26 @@ protected:
     }
 
 private:
+    // A grid marks its focus cell; other text entries mark themselves.
+    static void changeMark(OBMenuView &view, OBMenuView::MarkChange change)
+    {
+        if (hasCells(&view)) {
+            view.changeFocusCellMark(change);
+        } else if (view.itemType() == kTypeText) {
+            const bool marked =
+                change == OBMenuView::MarkChange::Toggle ? !view.isSelected() : change == OBMenuView::MarkChange::Mark;
+            view.setSelected(marked);
+        }
+    }
+    bool anythingMarked() const
+    {
+        const QMenu *top = this;
+        while (const auto *parentMenu = qobject_cast<const QMenu *>(top->parentWidget()))
+            top = parentMenu;
+        QList<std::pair<std::uint64_t, QString>> marks;
+        collectMarks(top, marks);
+        return !marks.isEmpty();
+    }
     static bool hasCells(const OBMenuView *view) { return view && !view->getCharDicArray().isEmpty(); }
     static bool hasCells(const OBMenuView &view) { return hasCells(&view); }
     static bool isMenuFileRow(const QAction *action)
@@ -169,6 +254,9 @@ private:
     }
 
     std::uint64_t m_switches;
+    bool m_dragging = false;
+    QPoint m_dragFrom;    // where the drag of the header row began, on the screen
+    QPoint m_dragOrigin;  // where the popup was then
     std::function<void(qint64)> m_onRightPress;
     std::function<void(const Record &)> m_onHeaderDoubleClick;
 };
@@ -228,25 +316,6 @@ QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
     return menu;
 }
 
-// The marked entries of a menu and its submenus, with their marking order.
-void collectMarks(const QMenu *menu, QList<std::pair<std::uint64_t, QString>> &marks)
-{
-    for (const QAction *action : menu->actions()) {
-        if (action->menu())
-            collectMarks(action->menu(), marks);
-        const auto *widgetAction = qobject_cast<const QWidgetAction *>(action);
-        const auto *view = widgetAction ? qobject_cast<const OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
-        if (view && view->isSelected())
-            marks.append({view->markOrder(), markedTextOf(Record(action->data().toMap()))});
-    }
-}
-
-bool isMarked(const QAction *action)
-{
-    const OBMenuView *view = viewOf(action);
-    return view && view->isSelected();
-}
-
 }  // namespace
 
 PopupChoice choiceOf(const QAction *action)
@@ -258,8 +327,7 @@ PopupChoice choiceOf(const QAction *action)
     choice.record = Record(action->data().toMap());
     if (const OBMenuView *view = viewOf(action); view && view->isTable() && view->getCharFocusDic())
         choice.cellTitle = view->getCharFocusDic()->title;
-    if (isMarked(action))
-        choice.ownMarkedText = markedTextOf(choice.record);
+    choice.ownMarkedText = markedTextOfEntry(action);
 
     const QMenu *top = qobject_cast<const QMenu *>(action->parent());
     while (top && qobject_cast<const QMenu *>(top->parent()))

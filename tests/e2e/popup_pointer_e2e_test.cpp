@@ -36,7 +36,8 @@ protected:
         Record root = makeRootRecord(QStringLiteral("Menu"), QStringLiteral("common"));
         root.setItems({textRecord(QStringLiteral("First")), textRecord(QStringLiteral("Second")),
                        makeFolderRecord(QStringLiteral("Folder"), {textRecord(QStringLiteral("Inner"))}),
-                       textRecord(QStringLiteral("Last")), *makeRecord(kTypeText, QStringLiteral("α\tβ\tγ"), QString())});
+                       textRecord(QStringLiteral("Last")),
+                       *makeRecord(kTypeText, QStringLiteral("α\tβ\tγ"), QString())});
         PopupBuildEnv env;
         env.switches = kDefaultSettingsWord;
         int depth = 0;
@@ -58,8 +59,7 @@ protected:
     void pointAt(QAction *action)
     {
         const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
-        XSession::shared()->xdotool(
-            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        XSession::shared()->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
     }
     QAction *entry(const QString &title)
     {
@@ -83,8 +83,8 @@ TEST_F(PopupPointerE2E, HoverHighlightsTheEntryAndOpensAFolder)
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->isHighlighted());
     const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
-    EXPECT_TRUE(XSession::waitFor([&] { return view->grab().toImage().pixelColor(4, view->height() / 2) == highlight; },
-                                  2000));
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return view->grab().toImage().pixelColor(4, view->height() / 2) == highlight; }, 2000));
 
     QAction *folder = entry(QStringLiteral("Folder"));
     ASSERT_TRUE(folder && folder->menu());

@@ -13,7 +13,8 @@ QList<MenuCell> grid(const QList<int> &cellsPerRow)
     QList<MenuCell> cells;
     for (int row = 0; row < cellsPerRow.size(); ++row)
         for (int col = 0; col < cellsPerRow[row]; ++col)
-            cells.append({QStringLiteral("r%1c%2").arg(row).arg(col), QRectF(21 + 28 * col, 17 * row, 27, 16), row, col});
+            cells.append(
+                {QStringLiteral("r%1c%2").arg(row).arg(col), QRectF(21 + 28 * col, 17 * row, 27, 16), row, col});
     return cells;
 }
 
@@ -26,11 +27,11 @@ TEST(GridNavigation, ArrowsMoveWithinTheGridAndLeaveItAtItsEdges)
         int expected;
     };
     const Case cases[] = {
-        {{3, 3, 3}, 1, GridArrow::Down, 4},  {{3, 3, 3}, 4, GridArrow::Down, 7},
-        {{3, 3, 3}, 4, GridArrow::Up, 1},    {{3, 3, 3}, 8, GridArrow::Up, 5},
-        {{3, 3, 3}, 1, GridArrow::Up, -1},   {{3, 3, 3}, 7, GridArrow::Down, -1},  // out of the grid
+        {{3, 3, 3}, 1, GridArrow::Down, 4}, {{3, 3, 3}, 4, GridArrow::Down, 7},
+        {{3, 3, 3}, 4, GridArrow::Up, 1},   {{3, 3, 3}, 8, GridArrow::Up, 5},
+        {{3, 3, 3}, 1, GridArrow::Up, -1},  {{3, 3, 3}, 7, GridArrow::Down, -1},  // out of the grid
         {{3, 2, 3}, 2, GridArrow::Down, 7},  // over a short row, down the same column
-        {{3, 2, 3}, 4, GridArrow::Down, 6},  {{1}, 0, GridArrow::Down, -1},
+        {{3, 2, 3}, 4, GridArrow::Down, 6}, {{1}, 0, GridArrow::Down, -1},
     };
     for (const Case &c : cases) {
         QPointF remembered;

@@ -155,6 +155,85 @@ TEST_F(PopupMenuTest, AChoiceCarriesTheMarkedTextsInMarkingOrderAndCleanRecords)
     EXPECT_FALSE(choiceOf(action(5)).ownMarkedText);
 }
 
+TEST(MarkedCellsText, FillsThePlaceholderOncePerCellOrOnceForPhp)
+{
+    struct Case {
+        const char *data;
+        qint64 extraFlag;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"", 0, "a b c"},                            // no placeholder: the titles
+        {"<${TITLE_SEL_ITEMS}>", 0, "<a><b c><d>"},  // once per cell, a cell's space kept
+        {"echo '${TITLE_SEL_ITEMS}';", kFlagPrints, "echo 'a b c d';"},
+    };
+    for (const Case &c : cases) {
+        Record record = *makeRecord(kTypeText, QStringLiteral("\ta\tb c\td"), QString::fromUtf8(c.data));
+        if (QString::fromUtf8(c.data).contains(kSelectedItemsPlaceholder))
+            record.set(kKeyFlag, kFlagSelectedItems | c.extraFlag);
+        const QStringList cells = QString::fromUtf8(c.expected) == QStringLiteral("a b c")
+                                      ? QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}
+                                      : QStringList{QStringLiteral("a"), QStringLiteral("b c"), QStringLiteral("d")};
+        EXPECT_EQ(markedCellsTextOf(record, cells), QString::fromUtf8(c.expected)) << c.data;
+    }
+}
+
+TEST_F(PopupMenuTest, SpaceAndTheRightButtonMarkEntriesAndCellsInOrder)
+{
+    menu->popup(QPoint(10, 10));
+    waitFor([&] { return menu->isVisible(); });
+    // Space on the grid marks its focus cell; on "Hello" the entry.
+    menu->setActiveAction(action(5));
+    OBMenuView *grid = viewOf(action(5));
+    grid->setCharFocusDic(grid->getCharDicArray().at(2));
+    sendKey(menu.get(), Qt::Key_Space);
+    EXPECT_TRUE(menu->isVisible()) << "Space chooses nothing";
+    EXPECT_EQ(grid->markedCellTitles(), QStringList{QStringLiteral("c")});
+    menu->setActiveAction(action(1));
+    sendKey(menu.get(), Qt::Key_Space);
+    EXPECT_TRUE(viewOf(action(1))->isSelected());
+
+    // A right press on the lines entry marks it, a second one unmarks it.
+    OBMenuView *lines = viewOf(action(4));
+    const auto rightPress = [&] {
+        const QPointF local(lines->width() / 2.0, lines->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, local, lines->mapToGlobal(local), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(lines, &press);
+    };
+    rightPress();
+    EXPECT_TRUE(lines->isSelected());
+    rightPress();
+    EXPECT_FALSE(lines->isSelected());
+    rightPress();
+
+    const PopupChoice choice = choiceOf(action(1));
+    EXPECT_EQ(choice.markedTexts,
+              (QStringList{QStringLiteral("c"), QStringLiteral("hello data"), QStringLiteral("line1\nline2")}));
+    EXPECT_EQ(choiceOf(action(5)).ownMarkedText, QStringLiteral("c"));
+}
+
+TEST_F(PopupMenuTest, DraggingTheHeaderRowMovesThePopup)
+{
+    menu->popup(QPoint(40, 40));
+    waitFor([&] { return menu->isVisible(); });
+    const QPoint before = menu->pos();
+    OBMenuView *header = viewOf(action(0));
+    const QPointF local(header->width() / 2.0, header->height() / 2.0);
+    const QPointF global = header->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header, &press);
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(30, 20), global + QPointF(30, 20), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(header, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + QPointF(30, 20), global + QPointF(30, 20), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(header, &release);
+    EXPECT_EQ(menu->pos(), before + QPoint(30, 20));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(chosen.isEmpty());
+}
+
 TEST_F(PopupMenuTest, MenuLaysOutTheViewsAtTheirHeightsAndItsWidth)
 {
     menu->popup(QPoint(10, 10));

@@ -184,8 +184,11 @@ TEST_F(PopupScreenshot, SymbolAndColourGrids)
     EXPECT_EQ(comments, 5);
     EXPECT_EQ(grid->getCharDicArray().back().row, 4);
     sub->setActiveAction(sub->actions().at(0));
+    for (int cell : {2, 20}) {
+        grid->setCharFocusDic(grid->getCharDicArray().at(cell));
+        grid->changeFocusCellMark(OBMenuView::MarkChange::Mark);
+    }
     grid->setCharFocusDic(grid->getCharDicArray().at(9));
-    grid->charPasteSelectingArray = {grid->getCharDicArray().at(2), grid->getCharDicArray().at(20)};
     settle(50);
     save(compose({top, sub}), "popup-symbols.png");
 

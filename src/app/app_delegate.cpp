@@ -336,8 +336,15 @@ void AppDelegate::buildPopupAndPaste()
             [this](const QString &output) { m_paster->pasteText(output); });
     connect(m_scripts.get(), &ScriptRunner::pasteFailed, this, [this](const QString &message) {
         m_paster->scriptFailed();
-        m_window.showFooter(message, kFileNoticeSeconds);
+        tellAboutPaste(message);
     });
+    connect(m_scripts.get(), &ScriptRunner::notice, this, &AppDelegate::tellAboutPaste);
+}
+
+void AppDelegate::tellAboutPaste(const QString &message)
+{
+    qCInfo(lcApp).noquote() << logline::footer(message);
+    m_window.showFooter(message, kFileNoticeSeconds);
 }
 
 void AppDelegate::buildSelector()

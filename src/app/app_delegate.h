@@ -79,6 +79,8 @@ private:
     void showAlert(const QString &message, const QString &informative, int code);
     // The window in front, as when Vorozo is started again.
     void showMainWindow();
+    // A message about a paste or a script: in the footer and the log.
+    void tellAboutPaste(const QString &message);
 
     // What the trigger detector asks for.
     void schedulePopup() override;

@@ -296,4 +296,35 @@ TEST_F(ResidentE2E, TheRestoredClipboardKeepsAPasswordManagersMark)
     x.stopProgram(manager.process);
 }
 
+TEST_F(ResidentE2E, ALargeClipboardKeepsScriptsRunningAndReachesThoseThatReadItCut)
+{
+    XSession &x = *XSession::shared();
+    Record root = makeRootRecord(QStringLiteral("Test Target"), QStringLiteral("org.vorozo.TestTarget"));
+    root.setItems({*makeRecord(kTypeScript, QStringLiteral("plain"), QStringLiteral("echo '|plain';")),
+                   *makeRecord(kTypeScript, QStringLiteral("reads"), QStringLiteral("echo '|' . strlen($argv[2]);"))});
+    ASSERT_TRUE(
+        plist::writeFile(s_home->path() + QStringLiteral("/ZedovaDaze/org.vorozo.TestTarget.plist"), root.toVariant()));
+    QTemporaryDir dir;
+    TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
+    ASSERT_NE(target.window, 0u);
+    // 200 KB: more than one program argument holds.
+    ASSERT_TRUE(x.setClipboard(QByteArray(200 * 1024, 'x')));
+    XSession::waitFor([] { return false; }, 300);
+
+    popUpAndChoose(x, 2);
+    EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("|plain"); }, 8000))
+        << target.text().toStdString() << newLog().toStdString();
+    // The paste went through the clipboard: the large text again.
+    ASSERT_TRUE(x.setClipboard(QByteArray(200 * 1024, 'x')));
+    XSession::waitFor([] { return false; }, 400);
+
+    popUpAndChoose(x, 3);
+    EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("|plain|131071"); }, 8000))
+        << target.text().toStdString() << newLog().toStdString();
+    EXPECT_TRUE(newLog().contains(logline::footer(
+        QStringLiteral("クリップボードのテキストが長すぎるため、先頭の128KBだけをスクリプトに渡しました。"))))
+        << newLog().toStdString();
+    x.stopProgram(target.process);
+}
+
 }  // namespace

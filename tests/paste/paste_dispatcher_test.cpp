@@ -282,4 +282,21 @@ TEST_F(PasteDispatcherTest, ScriptEntriesPasteTheirOutput)
     EXPECT_TRUE(ctrlVSent());
 }
 
+TEST_F(PasteDispatcherTest, AClipboardTooLargeForAnArgumentKeepsScriptsRunning)
+{
+    // 200 KB on the clipboard when the popup opened: more than one program
+    // argument holds.
+    m_context.popupClipboardText = QString(200 * 1024, u'x');
+    QObject::connect(&m_scripts, &ScriptRunner::pasteOutput,
+                     [this](const QString &output) { m_dispatcher.pasteText(output); });
+    QStringList failures;
+    QObject::connect(&m_scripts, &ScriptRunner::pasteFailed, [&failures](const QString &why) { failures << why; });
+
+    Record php = *makeRecord(kTypeScript, QStringLiteral("date"), QStringLiteral("echo 'from php ' . (1 + 2);"));
+    m_dispatcher.pasteChoice(entry(0x0101, php));
+    EXPECT_TRUE(test::waitUntil([this] { return pasted() == QStringLiteral("from php 3"); }))
+        << pasted().toStdString() << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(failures.isEmpty());
+}
+
 }  // namespace

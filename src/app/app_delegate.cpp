@@ -321,6 +321,7 @@ void AppDelegate::buildPopupAndPaste()
     pasteHost.selectionFetch = m_selectionFetch.get();
     pasteHost.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
     pasteHost.openUrl = [this](const QString &urlOrPath) { return m_platform.workspace->openUrl(urlOrPath); };
+    pasteHost.tell = [this](const QString &message) { tellAboutPaste(message); };
     pasteHost.cancelPopup = [this] { m_popup->closePopup(); };
     pasteHost.showInEditor = [this](const QString &bundleId, const std::vector<int> &path, bool orderFront) {
         qCInfo(lcTrigger).noquote() << "editor requested for" << bundleId;

@@ -321,6 +321,7 @@ void AppDelegate::buildPopupAndPaste()
     pasteHost.selectionFetch = m_selectionFetch.get();
     pasteHost.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
     pasteHost.openUrl = [this](const QString &urlOrPath) { return m_platform.workspace->openUrl(urlOrPath); };
+    pasteHost.tell = [this](const QString &message) { tellAboutPaste(message); };
     pasteHost.cancelPopup = [this] { m_popup->closePopup(); };
     pasteHost.showInEditor = [this](const QString &bundleId, const std::vector<int> &path, bool orderFront) {
         qCInfo(lcTrigger).noquote() << "editor requested for" << bundleId;
@@ -336,8 +337,15 @@ void AppDelegate::buildPopupAndPaste()
             [this](const QString &output) { m_paster->pasteText(output); });
     connect(m_scripts.get(), &ScriptRunner::pasteFailed, this, [this](const QString &message) {
         m_paster->scriptFailed();
-        m_window.showFooter(message, kFileNoticeSeconds);
+        tellAboutPaste(message);
     });
+    connect(m_scripts.get(), &ScriptRunner::notice, this, &AppDelegate::tellAboutPaste);
+}
+
+void AppDelegate::tellAboutPaste(const QString &message)
+{
+    qCInfo(lcApp).noquote() << logline::footer(message);
+    m_window.showFooter(message, kFileNoticeSeconds);
 }
 
 void AppDelegate::buildSelector()

@@ -79,6 +79,9 @@ private:
     void showAlert(const QString &message, const QString &informative, int code);
     // The window in front, as when Vorozo is started again.
     void showMainWindow();
+    // A message about a paste, a script or an opened entry: in the footer
+    // and the log.
+    void tellAboutPaste(const QString &message);
 
     // What the trigger detector asks for.
     void schedulePopup() override;

@@ -42,6 +42,12 @@ inline QString itemEditorOpened(int row, int column)
     return QStringLiteral("item editor opened on row %1 of column %2").arg(row).arg(column);
 }
 
+// A message went to the main window's footer: "footer: <text>".
+inline QString footer(const QString &text)
+{
+    return QStringLiteral("footer: %1").arg(text);
+}
+
 // "popup requested: action 0x0c", the start of popupRequested().
 inline QString popupRequestedAction(std::uint64_t action)
 {

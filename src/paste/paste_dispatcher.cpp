@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "library/menu_file_store.h"
+#include "paste/entry_opener.h"
 #include "paste/paste_sender.h"
 #include "paste/script_runner.h"
 #include "paste/selection_fetch.h"
@@ -35,8 +36,10 @@ void PasteDispatcher::pasteChoice(const PopupChoice &choice)
     m_host.store->addToListFile(kRecentlyName, record);
 
     if (type == kTypeFile || type == kTypeRoot || type == kTypeUrl) {
-        if (!record.data().isEmpty() && m_host.openUrl)
-            m_host.openUrl(record.data());
+        if (record.data().isEmpty())
+            return;
+        if (const QString problem = openEntryTarget(record.data(), m_host.openUrl); !problem.isEmpty() && m_host.tell)
+            m_host.tell(problem);
         return;
     }
     m_busy = true;

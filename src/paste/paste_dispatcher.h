@@ -1,7 +1,8 @@
 #pragma once
 // What choosing a popup entry does: type its text into the application in
 // front, join the texts of several marked entries, open a file or a web
-// address, start a script, or open the editor at the entry. The choice also
+// address, start an application, start a script, or open the editor at the
+// entry. The choice also
 // goes to the front of `recently`.
 #include "library/record.h"
 #include "popup/popup_choice.h"
@@ -35,7 +36,10 @@ struct PasteHost {
     ScriptRunner *scripts = nullptr;
     SelectionFetch *selectionFetch = nullptr;
     std::function<void()> activateApp;
+    // The desktop's opener of files and web addresses.
     std::function<bool(const QString &urlOrPath)> openUrl;
+    // Tells the user why something chosen could not be opened.
+    std::function<void(const QString &message)> tell;
     std::function<void()> cancelPopup;
     // Shows a menu file in the editor, with the path (0-based positions) selected.
     std::function<void(const QString &bundleId, const std::vector<int> &path, bool orderFront)> showInEditor;

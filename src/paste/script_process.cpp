@@ -22,23 +22,6 @@ constexpr int kReapMs = 3000;
 // How often a synchronous wait looks at its deadline.
 constexpr int kPollMs = 50;
 
-bool continuesCharacter(char byte)
-{
-    return (uchar(byte) & 0xC0) == 0x80;
-}
-
-// Text cut just before `next`: when `next` continues a UTF-8 character, the
-// part of that character at the end of the text goes too.
-void cutAtCharacterBoundary(QByteArray &text, char next)
-{
-    if (!continuesCharacter(next))
-        return;
-    for (int i = 0; i < 3 && !text.isEmpty() && continuesCharacter(text.back()); ++i)
-        text.chop(1);
-    if (!text.isEmpty() && (uchar(text.back()) & 0xC0) == 0xC0)
-        text.chop(1);
-}
-
 // Ends a process group without waiting: SIGTERM now, SIGKILL after the grace
 // to whatever is left. A group's number names no other group while one of
 // its members lives, and once they are all gone the SIGKILL finds nothing.
@@ -179,6 +162,17 @@ ScriptOutcome notStarted(const QString &why)
 }
 
 }  // namespace
+
+void cutAtCharacterBoundary(QByteArray &text, char next)
+{
+    const auto continuesCharacter = [](char byte) { return (uchar(byte) & 0xC0) == 0x80; };
+    if (!continuesCharacter(next))
+        return;
+    for (int i = 0; i < 3 && !text.isEmpty() && continuesCharacter(text.back()); ++i)
+        text.chop(1);
+    if (!text.isEmpty() && (uchar(text.back()) & 0xC0) == 0xC0)
+        text.chop(1);
+}
 
 ScriptOutcome runScriptAndWait(const QString &program, const QStringList &arguments, int timeoutMs,
                                qsizetype outputLimit)

@@ -17,6 +17,7 @@
 // same way, so that a runaway loop can neither hang its caller nor fill
 // memory. The SIGKILL after the grace is sent from the application's event
 // loop, so no caller ever waits for it.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,10 @@
 #include <functional>
 
 namespace vorozo {
+
+// Cuts UTF-8 text that is to be followed by the byte `next`: when `next`
+// continues a character, the part of that character at the end goes too.
+void cutAtCharacterBoundary(QByteArray &text, char next);
 
 // The output limit of runScriptAsync.
 inline constexpr qsizetype kScriptOutputLimit = 64 * 1024 * 1024;

@@ -58,30 +58,37 @@ QString problemText(const ScriptOutcome &outcome, int boundMs, qsizetype outputL
 
 bool fitsInArgument(const QString &text)
 {
-    // Each UTF-16 unit takes a byte at least: a longer text needs no count
-    // (and a clipboard of megabytes is never converted for nothing).
+    // Each UTF-16 unit takes a byte at least and three at most: only a text
+    // in between needs a count (and a clipboard of megabytes is never
+    // converted for nothing).
     if (text.size() > kScriptArgumentLimit)
         return false;
+    if (text.size() * 3 <= kScriptArgumentLimit)
+        return true;
     return QStringView(text).toUtf8().size() <= kScriptArgumentLimit;
 }
 
-// Why the texts cannot be handed to the program; empty when they can.
-QString oversizedText(const QString &script, const std::optional<QString> &selection,
-                      const std::optional<QString> &clipboard)
+// Why the script cannot be handed to the program; empty when it can.
+QString oversizedScript(const QString &script)
 {
-    const QString limit = sizeText(kScriptArgumentLimit + 1);
-    if (!fitsInArgument(script))
-        return QStringLiteral("⚠ スクリプトが長すぎて実行できません（%1 超）").arg(limit);
-    if (!clipboard)
-        return {};  // neither text is handed over
-    if (selection && !fitsInArgument(*selection))
-        return QStringLiteral("⚠ 選択テキストが大きすぎてスクリプトに渡せません（%1 超）").arg(limit);
-    if (!fitsInArgument(*clipboard))
-        return QStringLiteral("⚠ クリップボードのテキストが大きすぎてスクリプトに渡せません（%1 超）").arg(limit);
-    return {};
+    if (fitsInArgument(script))
+        return {};
+    return QStringLiteral("⚠ スクリプトが長すぎて実行できません（%1 超）").arg(sizeText(kScriptArgumentLimit + 1));
 }
 
 }  // namespace
+
+QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
+{
+    if (text.size() * 3 <= maxBytes)
+        return text;
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= maxBytes)
+        return text;
+    QByteArray head = utf8.first(maxBytes);
+    cutAtCharacterBoundary(head, utf8.at(maxBytes));
+    return QString::fromUtf8(head);
+}
 
 ScriptRunner::ScriptRunner(QString phpPath, QString shPath) : m_phpPath(std::move(phpPath)), m_shPath(std::move(shPath))
 {
@@ -151,6 +158,39 @@ std::optional<QString> ScriptRunner::shScriptText(const Record &record)
     return record.title();
 }
 
+ScriptRunner::ArgumentUse ScriptRunner::argumentUse(const Record &record, bool paste)
+{
+    // The same choice of text as phpScriptText(), and the bits found in it.
+    const qint64 flag = record.flag();
+    const bool runsTitle = paste ? !record.has(kKeyData) : (flag & kFlagTitleScript) && record.has(kKeyTitle);
+    if (runsTitle)
+        return {bool(flag & kFlagTitleArg1), bool(flag & kFlagTitleArg2)};
+    return {bool(flag & kFlagBodyArg1), bool(flag & kFlagBodyArg2)};
+}
+
+ScriptRunner::FittedTexts ScriptRunner::fitTexts(const std::optional<QString> &selection,
+                                                 const std::optional<QString> &clipboard, ArgumentUse use)
+{
+    QStringList cut;
+    const auto fit = [&cut](const std::optional<QString> &text, bool read, const QString &what) {
+        if (!text || fitsInArgument(*text))
+            return text;
+        if (!read)
+            return std::optional<QString>(QString());
+        cut << what;
+        return std::optional<QString>(cutToUtf8Bytes(*text, kScriptArgumentLimit));
+    };
+    FittedTexts fitted{fit(selection, use.selection, QStringLiteral("選択テキスト")),
+                       fit(clipboard, use.clipboard, QStringLiteral("クリップボードのテキスト")), QString()};
+    const QString size = QStringLiteral("%1KB").arg((kScriptArgumentLimit + 1) / 1024);
+    if (cut.size() == 1)
+        fitted.note = QStringLiteral("%1が長すぎるため、先頭の%2だけをスクリプトに渡しました。").arg(cut[0], size);
+    else if (cut.size() == 2)
+        fitted.note = QStringLiteral("%1と%2が長すぎるため、それぞれ先頭の%3だけをスクリプトに渡しました。")
+                          .arg(cut[0], cut[1], size);
+    return fitted;
+}
+
 QString ScriptRunner::runPhpScript(const std::optional<Record> &record, const std::optional<QString> &selection,
                                    const std::optional<QString> &clipboard, bool paste)
 {
@@ -160,14 +200,14 @@ QString ScriptRunner::runPhpScript(const std::optional<Record> &record, const st
     if (!script)
         return kNoScript;
     // A shell entry gets no selection or clipboard arguments from this runner.
-    if (runsUnderShell(record->flag())) {
-        if (const QString why = oversizedText(*script, std::nullopt, std::nullopt); !why.isEmpty())
-            return refuse(why, paste);
-        return run(m_shPath, shArguments(*script, std::nullopt, std::nullopt), *script, paste);
-    }
-    if (const QString why = oversizedText(*script, selection, clipboard); !why.isEmpty())
+    if (const QString why = oversizedScript(*script); !why.isEmpty())
         return refuse(why, paste);
-    return run(m_phpPath, phpArguments(*script, selection, clipboard), *script, paste);
+    if (runsUnderShell(record->flag()))
+        return run(m_shPath, shArguments(*script, std::nullopt, std::nullopt), *script, paste);
+    if (!clipboard)  // neither text is handed over
+        return run(m_phpPath, phpArguments(*script, std::nullopt, std::nullopt), *script, paste);
+    const FittedTexts texts = fitTexts(selection, clipboard, argumentUse(*record, paste));
+    return run(m_phpPath, phpArguments(*script, texts.selection, texts.clipboard), *script, paste, texts.note);
 }
 
 QString ScriptRunner::runShellScript(const std::optional<Record> &record, const std::optional<QString> &selection,
@@ -178,9 +218,12 @@ QString ScriptRunner::runShellScript(const std::optional<Record> &record, const 
     const std::optional<QString> script = shScriptText(*record);
     if (!script)
         return kNoScript;
-    if (const QString why = oversizedText(*script, selection, clipboard); !why.isEmpty())
+    if (const QString why = oversizedScript(*script); !why.isEmpty())
         return refuse(why, paste);
-    return run(m_shPath, shArguments(*script, selection, clipboard), *script, paste);
+    if (!clipboard)  // neither text is handed over
+        return run(m_shPath, shArguments(*script, std::nullopt, std::nullopt), *script, paste);
+    const FittedTexts texts = fitTexts(selection, clipboard, {true, true});
+    return run(m_shPath, shArguments(*script, texts.selection, texts.clipboard), *script, paste, texts.note);
 }
 
 QString ScriptRunner::refusal(const QString &program) const
@@ -195,10 +238,13 @@ QString ScriptRunner::refusal(const QString &program) const
                          : QStringLiteral("%1 がありません。%2").arg(program, what);
 }
 
-QString ScriptRunner::run(const QString &program, const QStringList &arguments, const QString &script, bool paste)
+QString ScriptRunner::run(const QString &program, const QStringList &arguments, const QString &script, bool paste,
+                          const QString &note)
 {
     if (const QString why = refusal(program); !why.isEmpty())
         return refuse(why, paste);
+    if (!note.isEmpty())
+        Q_EMIT notice(note);
 
     if (paste) {
         m_lastScript = script;

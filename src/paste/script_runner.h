@@ -31,8 +31,15 @@ inline constexpr int kPasteScriptTimeoutMs = 10000;
 // character boundary. Pasting runs keep kScriptOutputLimit.
 inline constexpr qsizetype kTitleScriptOutputLimit = 64 * 1024;
 // The kernel takes at most 128 KiB per program argument, its final NUL
-// included: a longer selection, clipboard or script cannot be handed over.
+// included. A longer script is refused. A longer selection or clipboard text
+// is cut to this size when the script reads it (the user is told), and
+// handed over empty when it does not, so that a large clipboard never keeps
+// a snippet from running.
 inline constexpr qsizetype kScriptArgumentLimit = 128 * 1024 - 1;
+
+// The longest start of the text whose UTF-8 form takes at most maxBytes,
+// never ending inside a character.
+QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes);
 
 class ScriptRunner : public QObject {
     Q_OBJECT
@@ -57,14 +64,25 @@ public:
     // characters, else the Title.
     static std::optional<QString> shScriptText(const Record &record);
 
+    // Which of the selection (argv[1]) and the clipboard (argv[2]) the script
+    // text that phpScriptText() takes reads, as the record's flags tell.
+    struct ArgumentUse {
+        bool selection = false;
+        bool clipboard = false;
+    };
+    static ArgumentUse argumentUse(const Record &record, bool paste);
+
     // paste = false: runs now and returns the output (or a short text saying
-    // why there is none). A text over kScriptArgumentLimit bytes is refused
-    // before anything is started, with a text that names it. paste = true: starts the run and returns "";
+    // why there is none). A script over kScriptArgumentLimit bytes is refused
+    // before anything is started, with a text that names it; a selection or
+    // clipboard over it is cut or emptied (see kScriptArgumentLimit), a cut
+    // told through `notice`. paste = true: starts the run and returns "";
     // pasteOutput or pasteFailed follows. "no script" without a script text,
     // "" without a record.
     QString runPhpScript(const std::optional<Record> &record, const std::optional<QString> &selection,
                          const std::optional<QString> &clipboard, bool paste);
     // The same with /bin/sh and the selection and clipboard as $1 and $2.
+    // No flag tells whether a shell script reads $1 or $2: both count as read.
     QString runShellScript(const std::optional<Record> &record, const std::optional<QString> &selection,
                            const std::optional<QString> &clipboard, bool paste);
 
@@ -82,11 +100,25 @@ Q_SIGNALS:
     // Why a pasting run gave nothing to paste (missing interpreter, timeout,
     // crash). May come before the starting call returns.
     void pasteFailed(const QString &why);
+    // Something the user should know about a run that goes ahead: a text the
+    // script reads was cut to fit in its argument.
+    void notice(const QString &text);
 
 private:
-    QString run(const QString &program, const QStringList &arguments, const QString &script, bool paste);
+    // note: told through `notice` when the run goes ahead.
+    QString run(const QString &program, const QStringList &arguments, const QString &script, bool paste,
+                const QString &note = QString());
     // Tells why nothing runs: returned (paste = false) or as pasteFailed.
     QString refuse(const QString &why, bool paste);
+    // The selection and clipboard as they can be handed over, and what the
+    // user is told of a cut ("" for none).
+    struct FittedTexts {
+        std::optional<QString> selection;
+        std::optional<QString> clipboard;
+        QString note;
+    };
+    static FittedTexts fitTexts(const std::optional<QString> &selection, const std::optional<QString> &clipboard,
+                                ArgumentUse use);
     // Why the program cannot run; empty when it can.
     QString refusal(const QString &program) const;
     void finishScriptRun(const ScriptOutcome &outcome, const QString &script, int boundMs);

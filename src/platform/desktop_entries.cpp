@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -87,9 +88,15 @@ QString unescape(const QString &value)
         case 'r':
             out += QLatin1Char('\r');
             break;
+        case '\\':
+            out += QLatin1Char('\\');
+            break;
         default:
+            // Not a general escape: kept whole, for the quoting rules of Exec
+            // (\" and \$ inside a quoted argument).
+            out += QLatin1Char('\\');
             out += value.at(i);
-            break;  // "\\" and anything unknown
+            break;
         }
     }
     return out;
@@ -195,7 +202,7 @@ Scan &scan()
 
 }  // namespace
 
-std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString &id, const QString &locale)
+std::optional<DesktopEntry> readDesktopEntryFile(const QString &path, const QString &locale)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -204,7 +211,9 @@ std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString 
     QString localizedName;
     qsizetype localizedRank = keys.size();
     DesktopEntry entry;
-    entry.id = id;
+    entry.id = QFileInfo(path).fileName();
+    if (entry.id.endsWith(kSuffix))
+        entry.id.chop(kSuffix.size());
     entry.path = path;
     bool inGroup = false, sawGroup = false;
     while (!file.atEnd()) {
@@ -242,19 +251,112 @@ std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString 
         } else if (key == QLatin1String("NoDisplay")) {
             entry.noDisplay = isTrue(value);
         } else if (key == QLatin1String("Hidden")) {
-            if (isTrue(value))
-                return std::nullopt;
+            entry.hidden = isTrue(value);
         } else if (key == QLatin1String("Type")) {
-            if (value != QLatin1String("Application"))
-                return std::nullopt;
+            entry.type = value;
+        } else if (key == QLatin1String("URL")) {
+            entry.url = value;
+        } else if (key == QLatin1String("Path")) {
+            entry.workingDirectory = value;
+        } else if (key == QLatin1String("Terminal")) {
+            entry.terminal = isTrue(value);
         }
     }
-    // Name is required: a translation alone makes no valid entry.
-    if (!sawGroup || entry.name.isEmpty())
+    if (!sawGroup)
         return std::nullopt;
     if (!localizedName.isEmpty())
         entry.name = localizedName;
     return entry;
+}
+
+std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString &id, const QString &locale)
+{
+    std::optional<DesktopEntry> entry = readDesktopEntryFile(path, locale);
+    // Name is required: a translation alone makes no valid entry.
+    if (!entry || entry->hidden || entry->name.isEmpty()
+        || (!entry->type.isEmpty() && entry->type != QLatin1String("Application")))
+        return std::nullopt;
+    entry->id = id;
+    return entry;
+}
+
+std::optional<QStringList> execArguments(const QString &exec, const DesktopEntry &entry)
+{
+    QStringList arguments;
+    QString current;
+    bool hasArgument = false;  // a quote or a character was seen: even "" is an argument
+    const auto endArgument = [&] {
+        if (hasArgument)
+            arguments << current;
+        current.clear();
+        hasArgument = false;
+    };
+    QChar quote;  // '"' or '\'' while inside quotes
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        const QChar next = i + 1 < exec.size() ? exec.at(i + 1) : QChar();
+        if (c == QLatin1Char('%')) {
+            ++i;
+            switch (next.unicode()) {
+            case '%':
+                current += QLatin1Char('%');
+                hasArgument = true;
+                break;
+            case 'c':
+                current += entry.name;
+                hasArgument = hasArgument || !entry.name.isEmpty();
+                break;
+            case 'k':
+                current += entry.path;
+                hasArgument = hasArgument || !entry.path.isEmpty();
+                break;
+            case 'i':
+                if (entry.icon.isEmpty())
+                    break;
+                if (!quote.isNull()) {
+                    current += QStringLiteral("--icon ") + entry.icon;
+                    hasArgument = true;
+                    break;
+                }
+                endArgument();
+                arguments << QStringLiteral("--icon") << entry.icon;
+                break;
+            default:
+                break;  // files, URLs and deprecated codes: none when starting without files
+            }
+            continue;
+        }
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+            } else if (quote == QLatin1Char('"') && c == QLatin1Char('\\') && QStringView(u"\"`$\\").contains(next)) {
+                current += next;
+                ++i;
+            } else {
+                current += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            endArgument();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            hasArgument = true;
+        } else if (c == QLatin1Char('\\') && !next.isNull()) {
+            current += next;
+            hasArgument = true;
+            ++i;
+        } else {
+            current += c;
+            hasArgument = true;
+        }
+    }
+    if (!quote.isNull())
+        return std::nullopt;
+    endArgument();
+    if (arguments.isEmpty() || arguments.first().isEmpty())
+        return std::nullopt;
+    return arguments;
 }
 
 std::optional<DesktopEntry> findDesktopEntry(const QString &desktopId)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace vorozo;
 using namespace vorozo::test;
 
@@ -309,6 +311,74 @@ TEST_F(ResidentE2E, TheRestoredClipboardKeepsAPasswordManagersMark)
         << "offered: " << clipboard("TARGETS").constData();
     x.stopProgram(target.process);
     x.stopProgram(manager.process);
+}
+
+TEST_F(ResidentE2E, ALargeClipboardKeepsScriptsRunningAndReachesThoseThatReadItCut)
+{
+    XSession &x = *XSession::shared();
+    Record root = makeRootRecord(QStringLiteral("Test Target"), QStringLiteral("org.vorozo.TestTarget"));
+    root.setItems({*makeRecord(kTypeScript, QStringLiteral("plain"), QStringLiteral("echo '|plain';")),
+                   *makeRecord(kTypeScript, QStringLiteral("reads"), QStringLiteral("echo '|' . strlen($argv[2]);"))});
+    ASSERT_TRUE(
+        plist::writeFile(s_home->path() + QStringLiteral("/ZedovaDaze/org.vorozo.TestTarget.plist"), root.toVariant()));
+    QTemporaryDir dir;
+    TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
+    ASSERT_NE(target.window, 0u);
+    // 200 KB: more than one program argument holds.
+    ASSERT_TRUE(x.setClipboard(QByteArray(200 * 1024, 'x')));
+    XSession::waitFor([] { return false; }, 300);
+
+    popUpAndChoose(x, 2);
+    EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("|plain"); }, 8000))
+        << target.text().toStdString() << newLog().toStdString();
+    // The paste went through the clipboard: the large text again.
+    ASSERT_TRUE(x.setClipboard(QByteArray(200 * 1024, 'x')));
+    XSession::waitFor([] { return false; }, 400);
+
+    popUpAndChoose(x, 3);
+    EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("|plain|131071"); }, 8000))
+        << target.text().toStdString() << newLog().toStdString();
+    EXPECT_TRUE(newLog().contains(logline::footer(
+        QStringLiteral("クリップボードのテキストが長すぎるため、先頭の128KBだけをスクリプトに渡しました。"))))
+        << newLog().toStdString();
+    x.stopProgram(target.process);
+}
+
+TEST_F(ResidentE2E, ApplicationEntriesStartTheirApplication)
+{
+    XSession &x = *XSession::shared();
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("started.txt"));
+    // The "$" of the command substitution is escaped for the quoted argument
+    // ("\$"), and its backslash for the file's string value ("\\$").
+    const QString entry = dir.filePath(QStringLiteral("marker.desktop"));
+    writeFile(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=Marker\n"
+                                    "Exec=sh -c \"echo started \\\\$(cut -d' ' -f6 /proc/self/stat) > %1\"\n")
+                         .arg(marker)
+                         .toUtf8());
+    const QString missing = dir.filePath(QStringLiteral("missing.desktop"));
+    Record root = makeRootRecord(QStringLiteral("Test Target"), QStringLiteral("org.vorozo.TestTarget"));
+    root.setItems({*makeRecord(kTypeFile, QStringLiteral("marker"), entry),
+                   *makeRecord(kTypeFile, QStringLiteral("missing"), missing)});
+    ASSERT_TRUE(
+        plist::writeFile(s_home->path() + QStringLiteral("/ZedovaDaze/org.vorozo.TestTarget.plist"), root.toVariant()));
+    TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
+    ASSERT_NE(target.window, 0u);
+
+    popUpAndChoose(x, 2);
+    ASSERT_TRUE(XSession::waitFor([&] { return readFile(marker).endsWith('\n'); }, 8000)) << newLog().toStdString();
+    const QList<QByteArray> words = readFile(marker).trimmed().split(' ');
+    ASSERT_EQ(words.size(), 2) << readFile(marker).constData();
+    EXPECT_EQ(words[0], "started");
+    // Detached in a session of its own, not Vorozo's.
+    EXPECT_NE(words[1].toLongLong(), qint64(::getsid(pid_t(s_vorozo->processId()))));
+    EXPECT_TRUE(target.text().isEmpty());  // nothing pasted
+
+    popUpAndChoose(x, 3);
+    EXPECT_TRUE(XSession::waitFor(
+        [&] { return newLog().contains(logline::footer(QStringLiteral("%1 がありません。").arg(missing))); }, 5000))
+        << newLog().toStdString();
+    x.stopProgram(target.process);
 }
 
 }  // namespace

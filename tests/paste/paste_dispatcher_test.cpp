@@ -10,6 +10,7 @@
 #include "popup/popup_context.h"
 #include "support/event_loop.h"
 #include "support/records.h"
+#include "support/temp_home.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,8 +56,9 @@ protected:
         h.activateApp = [] {};
         h.openUrl = [t](const QString &url) {
             t->m_opened.push_back(url);
-            return true;
+            return t->m_openerWorks;
         };
+        h.tell = [t](const QString &message) { t->m_told << message; };
         h.cancelPopup = [] {};
         h.showInEditor = [t](const QString &id, const std::vector<int> &path, bool) {
             t->m_editor.emplace_back(id, path);
@@ -86,6 +88,8 @@ protected:
                                                  [this] { m_dispatcher.scriptFailed(); }},
                            m_context.popupClipboardText, m_scripts};
     std::vector<QString> m_opened;
+    bool m_openerWorks = true;
+    QStringList m_told;
     std::vector<std::pair<QString, std::vector<int>>> m_editor;
     PasteDispatcher m_dispatcher{host(this)};
 };
@@ -124,9 +128,10 @@ TEST_F(PasteDispatcherTest, FilesAndAddressesAreOpenedNotPasted)
     m_dispatcher.pasteChoice(
         entry(0x0103, *makeRecord(kTypeUrl, QStringLiteral("Debian"), QStringLiteral("https://www.debian.org/"))));
     m_dispatcher.popupWillShow();
-    m_dispatcher.pasteChoice(
-        entry(0x0104, *makeRecord(kTypeFile, QStringLiteral("notes"), QStringLiteral("/tmp/notes.txt"))));
-    EXPECT_EQ(m_opened, (std::vector<QString>{"https://www.debian.org/", "/tmp/notes.txt"}));
+    const QString notes = test::writeFile(m_dir.filePath(QStringLiteral("notes.txt")), "notes");
+    m_dispatcher.pasteChoice(entry(0x0104, *makeRecord(kTypeFile, QStringLiteral("notes"), notes)));
+    EXPECT_EQ(m_opened, (std::vector<QString>{"https://www.debian.org/", notes}));
+    EXPECT_TRUE(m_told.isEmpty());
     EXPECT_TRUE(m_keys.keystrokes.empty());
 }
 
@@ -289,6 +294,95 @@ TEST_F(PasteDispatcherTest, ScriptEntriesPasteTheirOutput)
     m_dispatcher.pasteChoice(entry(0x0101, php));
     EXPECT_TRUE(test::waitUntil([this] { return pasted() == QStringLiteral("from php 3"); })) << pasted().toStdString();
     EXPECT_TRUE(ctrlVSent());
+}
+
+TEST_F(PasteDispatcherTest, AClipboardTooLargeForAnArgumentKeepsScriptsRunning)
+{
+    // 200 KB on the clipboard when the popup opened: more than one program
+    // argument holds.
+    m_context.popupClipboardText = QString(200 * 1024, u'x');
+    QObject::connect(&m_scripts, &ScriptRunner::pasteOutput,
+                     [this](const QString &output) { m_dispatcher.pasteText(output); });
+    QStringList failures;
+    QObject::connect(&m_scripts, &ScriptRunner::pasteFailed, [&failures](const QString &why) { failures << why; });
+
+    Record php = *makeRecord(kTypeScript, QStringLiteral("date"), QStringLiteral("echo 'from php ' . (1 + 2);"));
+    m_dispatcher.pasteChoice(entry(0x0101, php));
+    EXPECT_TRUE(test::waitUntil([this] { return pasted() == QStringLiteral("from php 3"); }))
+        << pasted().toStdString() << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(PasteDispatcherTest, ApplicationEntriesStartTheirApplication)
+{
+    // Started from its Path, with its Name, its own path and a "%" in its
+    // arguments; the files of %F are none.
+    const QString work = m_dir.filePath(QStringLiteral("work"));
+    QDir().mkpath(work);
+    const QString entryPath = test::writeFile(
+        m_dir.filePath(QStringLiteral("apps/marker.desktop")),
+        "[Desktop Entry]\nType=Application\nName=Marker App\n"
+        "Exec=sh -c \"printf '%%s|' \\\\\"\\\\$@\\\\\" \\\\\"\\\\$PWD\\\\\" > started.txt\" marker %c %k %F 100%%\n"
+        "Path="
+            + work.toUtf8() + "\n");
+    for (const int type : {int(kTypeFile), int(kTypeRoot)}) {
+        QFile::remove(work + QStringLiteral("/started.txt"));
+        m_dispatcher.popupWillShow();
+        m_dispatcher.pasteChoice(entry(0x0101, *makeRecord(type, QStringLiteral("marker"), entryPath)));
+        EXPECT_TRUE(test::waitUntil([&] {
+            return test::readFile(work + QStringLiteral("/started.txt")).endsWith('|');
+        })) << m_told.join(u'\n').toStdString();
+        EXPECT_EQ(QString::fromUtf8(test::readFile(work + QStringLiteral("/started.txt"))),
+                  QStringLiteral("Marker App|%1|100%|%2|").arg(entryPath, work));
+    }
+    EXPECT_TRUE(m_opened.empty());  // the entry file is not opened as a document
+    EXPECT_TRUE(m_told.isEmpty()) << m_told.join(u'\n').toStdString();
+    EXPECT_TRUE(m_keys.keystrokes.empty());
+}
+
+TEST_F(PasteDispatcherTest, WhatCannotBeOpenedIsTold)
+{
+    const auto app = [this](const char *name, const QByteArray &body) {
+        return test::writeFile(m_dir.filePath(QString::fromLatin1(name)), "[Desktop Entry]\nName=App\n" + body);
+    };
+    const QString missing = m_dir.filePath(QStringLiteral("missing.desktop"));
+    const struct {
+        const char *what;
+        int type;
+        QString data;
+        bool openerWorks;
+        QString told;
+    } cases[] = {
+        {"a missing entry", kTypeFile, missing, true, QStringLiteral("%1 がありません。").arg(missing)},
+        {"an open quote", kTypeFile, app("quote.desktop", "Type=Application\nExec=sh -c \"echo\n"), true,
+         QStringLiteral("%1 の Exec を解釈できません: sh -c \"echo")
+             .arg(m_dir.filePath(QStringLiteral("quote.desktop")))},
+        {"no Exec", kTypeFile, app("noexec.desktop", "Type=Application\n"), true,
+         QStringLiteral("%1 の Exec を解釈できません: ").arg(m_dir.filePath(QStringLiteral("noexec.desktop")))},
+        {"a program not installed", kTypeRoot,
+         app("gone.desktop", "Type=Application\nExec=vorozo-no-such-program %U\n"), true,
+         QStringLiteral("App を起動できません（vorozo-no-such-program が見つかりません）。")},
+        {"a folder entry", kTypeFile, app("dir.desktop", "Type=Directory\n"), true,
+         QStringLiteral("%1 は起動できるデスクトップエントリではありません（Type=Directory）。")
+             .arg(m_dir.filePath(QStringLiteral("dir.desktop")))},
+        {"a link nothing opens", kTypeFile, app("link.desktop", "Type=Link\nURL=https://example.org/\n"), false,
+         QStringLiteral("https://example.org/ を開けませんでした（開けるアプリケーションが見つかりません）。")},
+        {"an address nothing opens", kTypeUrl, QStringLiteral("https://www.debian.org/"), false,
+         QStringLiteral("https://www.debian.org/ を開けませんでした（開けるアプリケーションが見つかりません）。")},
+        {"a file nothing opens", kTypeFile, m_dir.path(), false,
+         QStringLiteral("%1 を開けませんでした（開けるアプリケーションが見つかりません）。").arg(m_dir.path())},
+        {"a file that is gone", kTypeFile, m_dir.filePath(QStringLiteral("gone.txt")), true,
+         QStringLiteral("%1 がありません。").arg(m_dir.filePath(QStringLiteral("gone.txt")))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_told.clear();
+        m_openerWorks = c.openerWorks;
+        m_dispatcher.popupWillShow();
+        m_dispatcher.pasteChoice(entry(0x0101, *makeRecord(c.type, QStringLiteral("t"), c.data)));
+        EXPECT_EQ(m_told, QStringList{c.told});
+    }
+    EXPECT_TRUE(m_keys.keystrokes.empty());
 }
 
 }  // namespace

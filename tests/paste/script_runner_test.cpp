@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -404,37 +405,132 @@ TEST_F(ScriptRunnerTest, ExitStatusIsIgnoredAndCrashesAreReported)
     EXPECT_TRUE(errors[0].contains(QStringLiteral("異常終了")));
 }
 
-TEST_F(ScriptRunnerTest, TextsTooLongForAnArgumentAreRefusedAtOnce)
+TEST(ScriptArguments, CutToUtf8BytesEndsOnACharacterBoundary)
+{
+    // "é" takes 2 bytes, "あ" 3 and "😀" 4 (a surrogate pair in UTF-16).
+    const struct {
+        const char *text;
+        qsizetype maxBytes;
+        const char *cut;
+    } cases[] = {
+        {"abcdef", 4, "abcd"}, {"abcd", 4, "abcd"},  // exactly at the limit
+        {"ab", 4, "ab"},                             // under it
+        {"", 0, ""},           {"abé", 3, "ab"},     // 2 bytes across the boundary
+        {"abé", 4, "abé"},     {"aあ", 2, "a"},      // 3 bytes, cut after the first of them
+        {"aあ", 3, "a"},                             // ... after the second
+        {"aあ", 4, "aあ"},     {"a😀", 2, "a"},       // 4 bytes, cut after the first, second, third
+        {"a😀", 3, "a"},        {"a😀", 4, "a"},      {"a😀b", 5, "a😀"}, {"😀😀", 4, "😀"}, {"😀", 3, ""},
+    };
+    for (const auto &c : cases) {
+        const QString cut = cutToUtf8Bytes(QString::fromUtf8(c.text), c.maxBytes);
+        EXPECT_EQ(cut, QString::fromUtf8(c.cut)) << c.text << " to " << c.maxBytes;
+        EXPECT_LE(cut.toUtf8().size(), c.maxBytes);
+    }
+}
+
+TEST(ScriptArguments, ArgumentUseFollowsTheFlagsOfTheTextThatRuns)
+{
+    const qint64 title = kFlagPrints | kFlagTitleScript, body = kFlagPrints | kFlagBodyScript;
+    const struct {
+        const char *name;
+        Record record;
+        bool paste, selection, clipboard;
+    } cases[] = {
+        {"body reads neither", record({{kKeyFlag, body}, {kKeyData, "d"}}), true, false, false},
+        {"body reads argv[1]", record({{kKeyFlag, body | kFlagBodyArg1}, {kKeyData, "d"}}), true, true, false},
+        {"body reads argv[2]", record({{kKeyFlag, body | kFlagBodyArg2}, {kKeyData, "d"}}), true, false, true},
+        {"a title that reads runs no paste",
+         record({{kKeyFlag, body | title | kFlagTitleArg1 | kFlagTitleArg2}, {kKeyTitle, "t"}, {kKeyData, "d"}}), true,
+         false, false},
+        {"no data: the title runs", record({{kKeyFlag, title | kFlagTitleArg2}, {kKeyTitle, "t"}}), true, false, true},
+        {"title script", record({{kKeyFlag, title | kFlagTitleArg1 | body}, {kKeyTitle, "t"}, {kKeyData, "d"}}), false,
+         true, false},
+        {"body as title", record({{kKeyFlag, body | kFlagBodyArg2}, {kKeyTitle, "t"}, {kKeyData, "d"}}), false, false,
+         true},
+    };
+    for (const auto &c : cases) {
+        const ScriptRunner::ArgumentUse use = ScriptRunner::argumentUse(c.record, c.paste);
+        EXPECT_EQ(use.selection, c.selection) << c.name;
+        EXPECT_EQ(use.clipboard, c.clipboard) << c.name;
+    }
+}
+
+TEST_F(ScriptRunnerTest, TextsTooLongForAnArgumentAreCutOnACharacter)
 {
     // The kernel takes 128 KiB less one byte per argument: a text that fits
-    // arrives whole; a longer one is refused before anything is started.
+    // arrives whole; a longer one arrives cut, and the user is told. A shell
+    // script counts as reading both texts.
+    QStringList notices;
+    QObject::connect(&runner, &ScriptRunner::notice, [&notices](const QString &text) { notices << text; });
     constexpr qsizetype kLimit = 128 * 1024 - 1;
     const QString script =
         QStringLiteral(R"sh(printf '%s|%s' "$(printf %s "$1" | wc -c)" "$(printf %s "$2" | wc -c)")sh");
-    const QString clipboardRefused =
-        QStringLiteral("⚠ クリップボードのテキストが大きすぎてスクリプトに渡せません（128 KB 超）");
-    const QString selectionRefused = QStringLiteral("⚠ 選択テキストが大きすぎてスクリプトに渡せません（128 KB 超）");
+    const QString clipboardCut =
+        QStringLiteral("クリップボードのテキストが長すぎるため、先頭の128KBだけをスクリプトに渡しました。");
+    const QString bothCut = QStringLiteral(
+        "選択テキストとクリップボードのテキストが長すぎるため、それぞれ先頭の128KBだけをスクリプトに渡しました。");
     const struct Case {
         const char *what;
         Text selection, clipboard;
-        QString output;
+        QString output, notice;
     } cases[] = {
-        {"a clipboard that just fits", std::nullopt, QString(kLimit, u'x'), QStringLiteral("0|131071")},
-        {"a selection that just fits", QString(kLimit, u'x'), QString(), QStringLiteral("131071|0")},
-        {"one byte too many", std::nullopt, QString(kLimit + 1, u'x'), clipboardRefused},
-        {"fewer characters than bytes", std::nullopt, QString(kLimit / 3 + 1, u'あ'), clipboardRefused},
-        {"a selection too long", QString(kLimit + 1, u'x'), QStringLiteral("c"), selectionRefused},
-        {"50 MB on the clipboard", QStringLiteral("s"), QString(50 << 20, u'x'), clipboardRefused},
+        {"a clipboard that just fits", std::nullopt, QString(kLimit, u'x'), QStringLiteral("0|131071"), QString()},
+        {"a selection that just fits", QString(kLimit, u'x'), QString(), QStringLiteral("131071|0"), QString()},
+        {"one byte too many", std::nullopt, QString(kLimit + 1, u'x'), QStringLiteral("0|131071"), clipboardCut},
+        // 43691 characters of 3 bytes: the last one does not fit whole.
+        {"fewer characters than bytes", std::nullopt, QString(kLimit / 3 + 1, u'あ'), QStringLiteral("0|131070"),
+         clipboardCut},
+        {"both too long", QString(kLimit + 1, u'x'), QString(kLimit + 5, u'y'), QStringLiteral("131071|131071"),
+         bothCut},
+        {"50 MB on the clipboard", QStringLiteral("s"), QString(50 << 20, u'x'), QStringLiteral("1|131071"),
+         clipboardCut},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        notices.clear();
         EXPECT_EQ(shNow(script, c.selection, c.clipboard), c.output);
-        if (!c.output.startsWith(u'⚠'))
-            continue;
-        // A pasting run hears the same, before the call returns.
+        EXPECT_EQ(notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+    }
+
+    // A script too long for its argument is still refused, before anything starts.
+    errors.clear();
+    EXPECT_EQ(runner.runShellScript(record({{kKeyTitle, QString(kLimit + 1, u'#')}}), {}, {}, true), QString());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("⚠ スクリプトが長すぎて実行できません（128 KB 超）")});
+}
+
+TEST_F(ScriptRunnerTest, ALargeClipboardReachesOnlyThePhpScriptsThatReadIt)
+{
+    if (!QFileInfo(kPhpPath).isExecutable())
+        GTEST_SKIP() << "no " << kPhpPath.toStdString();
+    QStringList notices;
+    QObject::connect(&runner, &ScriptRunner::notice, [&notices](const QString &text) { notices << text; });
+    // 200 KB on the clipboard, ending in characters of 2 bytes.
+    const QString clipboard = QString(128 * 1024 - 2, u'x') + QString(40000, u'é');
+    const struct {
+        const char *script;
+        const char *output;
+        bool told;
+    } cases[] = {
+        // Reads neither text: runs as ever, and the clipboard reaches it empty.
+        {"echo 'ran:' . strlen(end($argv));", "ran:0", false},
+        // Reads the clipboard: its first 128 KiB less one byte, less the half
+        // of the é across the boundary.
+        {"echo strlen($argv[2]) . '|' . preg_match('//u', $argv[2]);", "131070|1", true},
+        // Reads the selection only: that one is cut, the clipboard emptied.
+        {"echo strlen($argv[1]) . '|' . strlen(end($argv));", "131070|0", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        Record script = *makeRecord(kTypeScript, QStringLiteral("t"), QString::fromUtf8(c.script));
+        script.set(kKeyFlag, *recordScriptFlag(script));
+        pasted.clear();
         errors.clear();
-        EXPECT_EQ(runner.runShellScript(record({{kKeyTitle, script}}), c.selection, c.clipboard, true), QString());
-        EXPECT_EQ(errors, QStringList{c.output});
+        notices.clear();
+        EXPECT_EQ(runner.runPhpScript(script, clipboard, clipboard, true), QString());
+        waitForPasteEnd();
+        EXPECT_EQ(pasted, QStringList{QString::fromUtf8(c.output)}) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(notices.size(), c.told ? 1 : 0);
+        EXPECT_EQ(notices.value(0).contains(QStringLiteral("先頭の128KBだけをスクリプトに渡しました。")), c.told);
     }
 }
 

@@ -199,4 +199,73 @@ TEST_F(DesktopEntries, DashedIdsMayNameASubfolder)
     EXPECT_FALSE(isApplicationInstalled(QStringLiteral("../system/applications/kde4/foo")));
 }
 
+TEST_F(DesktopEntries, ExecLinesBecomeCommandsWithoutFiles)
+{
+    // Each Exec as the file holds it: the general escapes ("\\" for one
+    // backslash) come first, then the quoting of the command line.
+    const QString path = m_home.file(QStringLiteral("app.desktop"));
+    const struct {
+        const char *exec;
+        QStringList arguments;  // empty: cannot be used
+    } cases[] = {
+        {"gedit %U", {"gedit"}},
+        {"gedit --new-window %f", {"gedit", "--new-window"}},
+        {"app  -a\t-b ", {"app", "-a", "-b"}},
+        {"app --file=%f --url=%u", {"app", "--file=", "--url="}},
+        {"app %d %D %n %N %v %m %F", {"app"}},  // deprecated codes: nothing
+        {"app %i", {"app", "--icon", "app-icon"}},
+        {"app %c", {"app", "Text Editor"}},
+        {"app %k", {"app", path}},
+        {"app 100%% %%U", {"app", "100%", "%U"}},
+        {R"(app "two words" "")", {"app", "two words", ""}},
+        {R"(app "a\\"b" "\\$HOME" "back\\\\slash" "\\`x\\`")", {"app", "a\"b", "$HOME", "back\\slash", "`x`"}},
+        {R"(app "keeps \\n")", {"app", "keeps \\n"}},  // a backslash before another character stays
+        {R"(app "\"quoted\" by a single backslash")", {"app", "\"quoted\" by a single backslash"}},
+        {R"(sh -c "echo started > /tmp/x")", {"sh", "-c", "echo started > /tmp/x"}},
+        {R"(sh -c 'date +%%s; echo "$1"' sh)", {"sh", "-c", "date +%s; echo \"$1\"", "sh"}},
+        {R"(my\sapp a\\ b)", {"my", "app", "a b"}},  // \s is a plain space; "\ " outside quotes is not
+        {R"("/opt/My App/run" --x)", {"/opt/My App/run", "--x"}},
+        {R"(app "%c")", {"app", "Text Editor"}},
+        {R"(app "open)", {}},
+        {"app 'open", {}},
+        {"", {}},
+        {"%f", {}},
+        {R"("" arg)", {}},
+    };
+    for (const auto &c : cases) {
+        writeFile(path, QByteArray("[Desktop Entry]\nType=Application\nName=Text Editor\nIcon=app-icon\nExec=") + c.exec
+                            + "\n");
+        const std::optional<DesktopEntry> e = readDesktopEntryFile(path);
+        ASSERT_TRUE(e) << c.exec;
+        const std::optional<QStringList> arguments = execArguments(e->exec, *e);
+        if (c.arguments.isEmpty())
+            EXPECT_FALSE(arguments) << c.exec << " gave " << arguments->join(u'|').toStdString();
+        else
+            EXPECT_EQ(arguments, std::optional<QStringList>(c.arguments)) << c.exec;
+    }
+    // Without an Icon, %i gives nothing.
+    DesktopEntry bare;
+    EXPECT_EQ(execArguments(QStringLiteral("app %i x"), bare), std::optional<QStringList>(QStringList{"app", "x"}));
+}
+
+TEST_F(DesktopEntries, AnyEntryFileReadsWithItsLaunchFields)
+{
+    const QString link =
+        user(QStringLiteral("site.desktop"), "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org/\n");
+    const QString hidden = user(QStringLiteral("tool.desktop"),
+                                entry("Name=Tool\nHidden=true\nExec=tool\nPath=/srv/work\nTerminal=true\n"));
+    const std::optional<DesktopEntry> l = readDesktopEntryFile(link);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->type, QStringLiteral("Link"));
+    EXPECT_EQ(l->url, QStringLiteral("https://example.org/"));
+    EXPECT_EQ(l->id, QStringLiteral("site"));
+    const std::optional<DesktopEntry> h = readDesktopEntryFile(hidden);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->hidden);
+    EXPECT_TRUE(h->terminal);
+    EXPECT_EQ(h->workingDirectory, QStringLiteral("/srv/work"));
+    EXPECT_FALSE(readDesktopEntry(hidden, QStringLiteral("tool")));  // no installed application, though
+    EXPECT_FALSE(readDesktopEntryFile(m_home.file(QStringLiteral("missing.desktop"))));
+}
+
 }  // namespace

@@ -72,7 +72,11 @@ void AppDelegate::applicationDidFinishLaunching()
     m_dataFolder.exists();  // the button tells when the folder is missing
 
     m_frontApp->startWithSelf(QStringLiteral("Vorozo"), QCoreApplication::applicationFilePath());
-    m_platform.workspace->start();
+    // The desktop's active window names the application in front; the
+    // workspace reports only later changes.
+    if (m_platform.workspace->start())
+        m_frontApp->startWithFront(m_platform.workspace->frontApplication());
+    qCInfo(lcTrigger).noquote() << logline::frontAtLaunch(m_frontApp->state.frontBundleId);
     m_pasteboard = std::make_unique<PasteboardAccess>(*m_platform.pasteboard);
     m_copyCapture = std::make_unique<CopyCapture>(*m_platform.pasteboard, m_store, [this] {
         ImportOptions options;

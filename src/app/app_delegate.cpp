@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QSystemTrayIcon>
 
 namespace vorozo {
 
@@ -55,7 +56,7 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    m_store.onNotice = [this](const QString &text) { m_window.showFooter(text, kFileNoticeSeconds); };
+    m_store.onNotice = [this](const QString &text) { tellUser(text); };
 
     m_platform = makeNativePlatform();
     m_frontApp =
@@ -126,6 +127,23 @@ void AppDelegate::buildShell()
     m_tray = TrayIcon::createIfAvailable([this] { showMainWindow(); }, [this] { quitKeepingEdits(); });
     if (m_tray)
         QApplication::setQuitOnLastWindowClosed(false);
+
+    NoticeOutlets outlets;
+    outlets.footer = [this](const QString &text, double seconds) { m_window.showFooter(text, seconds); };
+    outlets.windowShown = [this] { return m_window.isVisible() && !m_window.isMinimized(); };
+    if (m_tray)
+        outlets.trayMessage = [this](const QString &title, const QString &text) {
+            m_tray->icon()->showMessage(title, text);
+        };
+    m_notices = std::make_unique<UserNotices>(std::move(outlets), m_notifier);
+}
+
+void AppDelegate::tellUser(const QString &text)
+{
+    if (m_notices)
+        m_notices->tell(text, kFileNoticeSeconds);
+    else
+        m_window.showFooter(text, kFileNoticeSeconds);
 }
 
 void AppDelegate::showAppInfo()
@@ -324,7 +342,12 @@ void AppDelegate::buildPopupAndPaste()
     pasteHost.scripts = m_scripts.get();
     pasteHost.selectionFetch = m_selectionFetch.get();
     pasteHost.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
-    pasteHost.openUrl = [this](const QString &urlOrPath) { return m_platform.workspace->openUrl(urlOrPath); };
+    pasteHost.openUrl = [this](const QString &urlOrPath) {
+        const bool opened = m_platform.workspace->openUrl(urlOrPath);
+        if (!opened)
+            tellUser(QStringLiteral("「%1」を開けませんでした。").arg(urlOrPath));
+        return opened;
+    };
     pasteHost.cancelPopup = [this] { m_popup->closePopup(); };
     pasteHost.showInEditor = [this](const QString &bundleId, const std::vector<int> &path, bool orderFront) {
         qCInfo(lcTrigger).noquote() << "editor requested for" << bundleId;
@@ -340,7 +363,7 @@ void AppDelegate::buildPopupAndPaste()
             [this](const QString &output) { m_paster->pasteText(output); });
     connect(m_scripts.get(), &ScriptRunner::pasteFailed, this, [this](const QString &message) {
         m_paster->scriptFailed();
-        m_window.showFooter(message, kFileNoticeSeconds);
+        tellUser(message);
     });
 }
 

@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QSystemTrayIcon>
 
 namespace vorozo {
 
@@ -55,7 +56,7 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    m_store.onNotice = [this](const QString &text) { m_window.showFooter(text, kFileNoticeSeconds); };
+    m_store.onNotice = [this](const QString &text) { tellUser(text); };
 
     m_platform = makeNativePlatform();
     m_frontApp =
@@ -72,7 +73,11 @@ void AppDelegate::applicationDidFinishLaunching()
     m_dataFolder.exists();  // the button tells when the folder is missing
 
     m_frontApp->startWithSelf(QStringLiteral("Vorozo"), QCoreApplication::applicationFilePath());
-    m_platform.workspace->start();
+    // The desktop's active window names the application in front; the
+    // workspace reports only later changes.
+    if (m_platform.workspace->start())
+        m_frontApp->startWithFront(m_platform.workspace->frontApplication());
+    qCInfo(lcTrigger).noquote() << logline::frontAtLaunch(m_frontApp->state.frontBundleId);
     m_pasteboard = std::make_unique<PasteboardAccess>(*m_platform.pasteboard);
     m_copyCapture = std::make_unique<CopyCapture>(*m_platform.pasteboard, m_store, [this] {
         ImportOptions options;
@@ -122,6 +127,23 @@ void AppDelegate::buildShell()
     m_tray = TrayIcon::createIfAvailable([this] { showMainWindow(); }, [this] { quitKeepingEdits(); });
     if (m_tray)
         QApplication::setQuitOnLastWindowClosed(false);
+
+    NoticeOutlets outlets;
+    outlets.footer = [this](const QString &text, double seconds) { m_window.showFooter(text, seconds); };
+    outlets.windowShown = [this] { return m_window.isVisible() && !m_window.isMinimized(); };
+    if (m_tray)
+        outlets.trayMessage = [this](const QString &title, const QString &text) {
+            m_tray->icon()->showMessage(title, text);
+        };
+    m_notices = std::make_unique<UserNotices>(std::move(outlets), m_notifier);
+}
+
+void AppDelegate::tellUser(const QString &text)
+{
+    if (m_notices)
+        m_notices->tell(text, kFileNoticeSeconds);
+    else
+        m_window.showFooter(text, kFileNoticeSeconds);
 }
 
 void AppDelegate::showAppInfo()
@@ -320,6 +342,7 @@ void AppDelegate::buildPopupAndPaste()
     pasteHost.scripts = m_scripts.get();
     pasteHost.selectionFetch = m_selectionFetch.get();
     pasteHost.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
+    // The opener says what could not be opened, through tell.
     pasteHost.openUrl = [this](const QString &urlOrPath) { return m_platform.workspace->openUrl(urlOrPath); };
     pasteHost.tell = [this](const QString &message) { tellAboutPaste(message); };
     pasteHost.cancelPopup = [this] { m_popup->closePopup(); };
@@ -345,7 +368,7 @@ void AppDelegate::buildPopupAndPaste()
 void AppDelegate::tellAboutPaste(const QString &message)
 {
     qCInfo(lcApp).noquote() << logline::footer(message);
-    m_window.showFooter(message, kFileNoticeSeconds);
+    tellUser(message);
 }
 
 void AppDelegate::buildSelector()

@@ -2,6 +2,7 @@
 // The resident program: owns the parts and wires them together.
 #include "app/alerts.h"
 #include "app/data_folder.h"
+#include "app/desktop_notifier.h"
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "app/qt_folder_chooser.h"
@@ -10,6 +11,7 @@
 #include "app/settings_view.h"
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
+#include "app/user_notices.h"
 #include "core/settings.h"
 #include "editor/selector_menu_builder.h"
 #include "library/menu_file_store.h"
@@ -77,10 +79,12 @@ private:
     // The launch check: the data folder and whether input can be watched.
     void runLaunchCheck();
     void showAlert(const QString &message, const QString &informative, int code);
+    // A message for the user: the footer, and beyond the window while it is hidden.
+    void tellUser(const QString &text);
     // The window in front, as when Vorozo is started again.
     void showMainWindow();
-    // A message about a paste, a script or an opened entry: in the footer
-    // and the log.
+    // A message about a paste, a script or an opened entry: in the log, and
+    // told as tellUser tells (footer, notification while hidden).
     void tellAboutPaste(const QString &message);
 
     // What the trigger detector asks for.
@@ -106,6 +110,9 @@ private:
     QtFolderChooser m_folderChooser{&m_window};
     std::unique_ptr<Alerts> m_alerts;
     std::unique_ptr<TrayIcon> m_tray;
+    // Messages for the user: the footer, and a notification while the window is hidden.
+    DesktopNotifier m_notifier;
+    std::unique_ptr<UserNotices> m_notices;
     std::unique_ptr<ScriptRunner> m_scripts;
     std::unique_ptr<PasteSender> m_pasteSender;
     std::unique_ptr<SelectionFetch> m_selectionFetch;

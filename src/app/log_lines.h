@@ -60,6 +60,12 @@ inline QString popupRequested(std::uint64_t action, const QString &frontBundleId
     return QStringLiteral("%1, front %2").arg(popupRequestedAction(action), frontBundleId);
 }
 
+// The application in front when the program started: "in front at launch: org.example.App".
+inline QString frontAtLaunch(const QString &bundleId)
+{
+    return QStringLiteral("in front at launch: %1").arg(bundleId);
+}
+
 // "launch check: input not watched, data folder alert, input alert"
 inline QString launchCheck(bool inputWatched, const QStringList &shown)
 {

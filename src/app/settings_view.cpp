@@ -1,5 +1,6 @@
 #include "app/settings_view.h"
 
+#include "core/excluded_apps.h"
 #include "core/setting_tables.h"
 #include "core/settings.h"
 
@@ -9,6 +10,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -155,6 +158,7 @@ SettingsView::SettingsView(Settings &settings, QWidget *parent) : QWidget(parent
     m_tabView->setObjectName(QStringLiteral("tabView"));
     m_tabView->addTab(buildTriggerTab(), QStringLiteral("メニューの呼び出し"));
     m_tabView->addTab(buildSwitchTab(), QStringLiteral("動作"));
+    m_tabView->addTab(buildExcludedTab(), QStringLiteral("除外するアプリ"));
     m_tabView->addTab(buildInfoTab(), QStringLiteral("情報"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 6);
@@ -304,6 +308,48 @@ QWidget *SettingsView::buildSwitchTab()
     return scroll;
 }
 
+QWidget *SettingsView::buildExcludedTab()
+{
+    auto *tab = new QWidget(this);
+    auto *layout = new QVBoxLayout(tab);
+    layout->addWidget(hintLabel(
+        QStringLiteral("次のアプリが前面にあるときは、ポップアップを開きません（リモートデスクトップや仮想マシンなど、"
+                       "キー操作を別のマシンへ送るアプリ）。アプリケーションID（デスクトップエントリ名）か"
+                       "ウィンドウクラスで指定し、その名前で始まるアプリがすべて対象になります。"),
+        tab));
+
+    m_excludedList = new QListWidget(tab);
+    m_excludedList->setObjectName(QStringLiteral("settingExcludedList"));
+    m_excludedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_excludedList, &QListWidget::itemSelectionChanged, this, &SettingsView::updateExcludedButtons);
+    layout->addWidget(m_excludedList, 1);
+
+    auto *row = new QHBoxLayout;
+    m_excludedField = new QLineEdit(tab);
+    m_excludedField->setObjectName(QStringLiteral("settingExcludedField"));
+    m_excludedField->setPlaceholderText(
+        QStringLiteral("アプリケーションID またはウィンドウクラス（例: org.remmina.Remmina）"));
+    m_excludedField->setClearButtonEnabled(true);
+    connect(m_excludedField, &QLineEdit::textChanged, this, &SettingsView::updateExcludedButtons);
+    connect(m_excludedField, &QLineEdit::returnPressed, this, &SettingsView::addExcludedApp);
+    row->addWidget(m_excludedField, 1);
+    m_excludedAddBtn = new QPushButton(QStringLiteral("追加"), tab);
+    m_excludedAddBtn->setObjectName(QStringLiteral("settingExcludedAddBtn"));
+    connect(m_excludedAddBtn, &QPushButton::clicked, this, &SettingsView::addExcludedApp);
+    row->addWidget(m_excludedAddBtn);
+    m_excludedRemoveBtn = new QPushButton(QStringLiteral("削除"), tab);
+    m_excludedRemoveBtn->setObjectName(QStringLiteral("settingExcludedRemoveBtn"));
+    connect(m_excludedRemoveBtn, &QPushButton::clicked, this, &SettingsView::removeExcludedApps);
+    row->addWidget(m_excludedRemoveBtn);
+    auto *defaults = new QPushButton(QStringLiteral("既定に戻す"), tab);
+    defaults->setObjectName(QStringLiteral("settingExcludedDefaultsBtn"));
+    connect(defaults, &QPushButton::clicked, this, &SettingsView::restoreDefaultExcludedApps);
+    row->addWidget(defaults);
+    layout->addLayout(row);
+    updateExcludedButtons();
+    return tab;
+}
+
 QWidget *SettingsView::buildInfoTab()
 {
     auto *tab = new QWidget(this);
@@ -374,6 +420,58 @@ void SettingsView::showSettings()
     // is shown as it is and not changed here.
     for (const SwitchInfo &info : kSwitches)
         settingSetCBState(switchButton(QString::fromLatin1(info.outlet)), info.bit);
+    showExcludedApps();
+}
+
+void SettingsView::showExcludedApps()
+{
+    m_excludedList->clear();
+    m_excludedList->addItems(m_settings.disable);
+    updateExcludedButtons();
+}
+
+void SettingsView::updateExcludedButtons()
+{
+    m_excludedAddBtn->setEnabled(!m_excludedField->text().trimmed().isEmpty());
+    m_excludedRemoveBtn->setEnabled(!m_excludedList->selectedItems().isEmpty());
+}
+
+void SettingsView::addExcludedApp()
+{
+    const QString id = m_excludedField->text().trimmed();
+    if (id.isEmpty())
+        return;
+    if (vorozo::addExcludedApp(m_settings.disable, id)) {
+        save();
+        showExcludedApps();
+    }
+    // Listed now, whether just added or already there: shown selected.
+    m_excludedField->clear();
+    const QList<QListWidgetItem *> found = m_excludedList->findItems(id, Qt::MatchExactly);
+    if (!found.isEmpty()) {
+        m_excludedList->setCurrentItem(found.first());
+        m_excludedList->scrollToItem(found.first());
+    }
+}
+
+void SettingsView::removeExcludedApps()
+{
+    bool removed = false;
+    for (const QListWidgetItem *item : m_excludedList->selectedItems())
+        removed = removeExcludedApp(m_settings.disable, item->text()) || removed;
+    if (!removed)
+        return;
+    save();
+    showExcludedApps();
+}
+
+void SettingsView::restoreDefaultExcludedApps()
+{
+    if (m_settings.disable == Settings::defaultDisable())
+        return;
+    m_settings.disable = Settings::defaultDisable();
+    save();
+    showExcludedApps();
 }
 
 void SettingsView::settingSetCBState(QAbstractButton *box, std::uint64_t bit)

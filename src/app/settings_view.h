@@ -1,7 +1,7 @@
 #pragma once
 // The settings view: which gesture opens which menus, where the data folder
-// lies, the switches, and a page about the program and its surroundings.
-// Every change is saved at once.
+// lies, the switches, the applications where no popup opens, and a page
+// about the program and its surroundings. Every change is saved at once.
 #include <QWidget>
 
 #include <cstdint>
@@ -10,6 +10,8 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -25,7 +27,8 @@ public:
 
     // Reads the stored values and shows them.
     void settingLoad();
-    // Shows the values in memory: the data folder location and the switches.
+    // Shows the values in memory: the data folder location, the switches
+    // and the excluded applications.
     void showSettings();
     // Selects in each trigger button the title of its current code.
     void settingInterfaceUpdate();
@@ -52,6 +55,7 @@ Q_SIGNALS:
 private:
     QWidget *buildTriggerTab();
     QWidget *buildSwitchTab();
+    QWidget *buildExcludedTab();
     QWidget *buildInfoTab();
     QComboBox *makeTriggerButton(const char *outlet);
     QCheckBox *makeCheckBox(std::uint64_t bit);
@@ -61,6 +65,11 @@ private:
     void settingCheckBox(QAbstractButton *sender);
     void settingRadioBtnClick(QAbstractButton *sender);
     void settingSetCBState(QAbstractButton *box, std::uint64_t bit);
+    void showExcludedApps();
+    void addExcludedApp();
+    void removeExcludedApps();
+    void restoreDefaultExcludedApps();
+    void updateExcludedButtons();
     void save();
 
     Settings &m_settings;
@@ -70,6 +79,10 @@ private:
     QLabel *m_versionTextField = nullptr;
     QLabel *m_envInfoTextField = nullptr;
     QLabel *m_accessibilityTextField = nullptr;
+    QListWidget *m_excludedList = nullptr;
+    QLineEdit *m_excludedField = nullptr;
+    QPushButton *m_excludedAddBtn = nullptr;
+    QPushButton *m_excludedRemoveBtn = nullptr;
 };
 
 // Reads the bit value of a switch from its identifier (the decimal text of

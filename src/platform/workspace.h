@@ -20,6 +20,8 @@ public:
     // Brings the application with that process to the front; nothing when
     // none is running.
     virtual void activate(qint64 pid, int options) = 0;
+    // False when it cannot be opened: a local file that is missing, or no
+    // program to open it.
     virtual bool openUrl(const QString &urlOrPath) = 0;
     // Called on the main thread when another application comes to the front.
     std::function<void(const RunningApp &)> onActivated;

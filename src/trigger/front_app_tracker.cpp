@@ -15,6 +15,17 @@ void FrontAppTracker::startWithSelf(const QString &ownName, const QString &ownPa
     state.frontAppPath = ownPath.trimmed();
 }
 
+void FrontAppTracker::startWithFront(const RunningApp &app)
+{
+    if (!app.isValid() || app.pid == m_ownPid || app.bundleId == m_ownBundleId)
+        return;
+    state.frontPid = app.pid;
+    state.frontBundleId = app.bundleId;
+    state.frontAppPath = app.path.trimmed();
+    state.frontName = app.name;
+    state.targetPid = app.pid;
+}
+
 void FrontAppTracker::applicationActivated(const RunningApp &app)
 {
     // Windows that belong to no application are never recorded.

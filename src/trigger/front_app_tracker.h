@@ -20,6 +20,11 @@ public:
 
     // Fills the record with Vorozo itself, as at launch.
     void startWithSelf(const QString &ownName, const QString &ownPath);
+    // The application the desktop has in front at launch becomes the front
+    // and target application: Vorozo has shown no window yet, so popups
+    // work for that application until the next activation. A window of no
+    // application, or one of Vorozo's own, leaves Vorozo in front.
+    void startWithFront(const RunningApp &app);
     // An application came to the front.
     void applicationActivated(const RunningApp &app);
 

@@ -2,6 +2,8 @@
 // what is stored, at once, and what is stored is what the view shows.
 #include "app/settings_view.h"
 #include "core/settings.h"
+#include "library/record.h"
+#include "popup/popup_assembly.h"
 #include "support/temp_home.h"
 
 #include <QApplication>
@@ -9,6 +11,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -240,11 +244,12 @@ TEST_F(SettingsViewTest, TabsAndInformationFields)
     QTabWidget *tabs = view->tabView();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->objectName(), QStringLiteral("tabView"));
-    ASSERT_EQ(tabs->count(), 3);
-    EXPECT_EQ(tabs->tabText(2), QStringLiteral("情報"));
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(3), QStringLiteral("情報"));
     EXPECT_TRUE(tabs->widget(0)->isAncestorOf(view->triggerButton(QStringLiteral("settingPopupRDblClick"))));
     EXPECT_TRUE(tabs->widget(0)->isAncestorOf(view->findChild<QPushButton *>(QStringLiteral("settingDataFolderBtn"))));
     EXPECT_TRUE(tabs->widget(1)->isAncestorOf(view->switchButton(QStringLiteral("settingDirectMenuEdit"))));
+    EXPECT_TRUE(tabs->widget(2)->isAncestorOf(view->findChild<QListWidget *>(QStringLiteral("settingExcludedList"))));
 
     view->setVersionText(QStringLiteral("0.1.0"));
     view->setPhpVersionText(QStringLiteral("PHP 8.2.7 (cli)\nZend Engine v4.2.7"));
@@ -267,6 +272,101 @@ TEST_F(SettingsViewTest, DataFolderButtonAsksForTheChooser)
     QObject::connect(view.get(), &SettingsView::dataFolderButtonClicked, [&] { ++asked; });
     view->findChild<QPushButton *>(QStringLiteral("settingDataFolderBtn"))->click();
     EXPECT_EQ(asked, 1);
+}
+
+// The excluded applications as a view shows them.
+QStringList listed(const SettingsView &v)
+{
+    QStringList ids;
+    const auto *list = v.findChild<QListWidget *>(QStringLiteral("settingExcludedList"));
+    for (int i = 0; i < list->count(); ++i)
+        ids << list->item(i)->text();
+    return ids;
+}
+
+// Whether a popup over an application with that id is refused, through the
+// check every popup request passes.
+bool popupRefusedFor(const Settings &settings, const QString &frontId)
+{
+    PopupRequest request;
+    request.action = kActionApp;
+    request.frontBundleId = frontId;
+    request.frontName = frontId;
+    request.ownBundleId = QStringLiteral("org.vorozo.Vorozo");
+    request.env.disable = settings.disable;
+    PopupContext context;
+    return assemblePopup(request, context).outcome == PopupOutcome::Nothing;
+}
+
+TEST_F(SettingsViewTest, ExcludedApplicationsAreAddedAndRemovedAndStoredAtOnce)
+{
+    auto *field = view->findChild<QLineEdit *>(QStringLiteral("settingExcludedField"));
+    auto *list = view->findChild<QListWidget *>(QStringLiteral("settingExcludedList"));
+    auto *add = view->findChild<QPushButton *>(QStringLiteral("settingExcludedAddBtn"));
+    auto *remove = view->findChild<QPushButton *>(QStringLiteral("settingExcludedRemoveBtn"));
+    ASSERT_TRUE(field && list && add && remove);
+    EXPECT_EQ(listed(*view), Settings::defaultDisable());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    const QString remote = QStringLiteral("org.example.RemoteDesk");
+    EXPECT_FALSE(popupRefusedFor(settings, remote + QStringLiteral(".Viewer")));
+
+    // Typed with blanks around it, added by the button (or Return): trimmed,
+    // stored at once, and popups over it are refused.
+    field->setText(QStringLiteral("  ") + remote + QStringLiteral(" "));
+    EXPECT_TRUE(add->isEnabled());
+    add->click();
+    EXPECT_EQ(listed(*view), Settings::defaultDisable() << remote);
+    EXPECT_EQ(QSettings().value(QStringLiteral("Disable")).toStringList(), Settings::defaultDisable() << remote);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(list->currentItem()->text(), remote);
+    EXPECT_TRUE(popupRefusedFor(settings, remote + QStringLiteral(".Viewer")));
+    field->setText(QStringLiteral("Xfreerdp-Window"));
+    pressKey(field, Qt::Key_Return);
+    EXPECT_EQ(settings.disable.last(), QStringLiteral("Xfreerdp-Window"));
+
+    // Listed already, or blank: nothing changes.
+    const QStringList before = settings.disable;
+    for (const QString &text : {remote, QStringLiteral("   ")}) {
+        field->setText(text);
+        pressKey(field, Qt::Key_Return);
+        EXPECT_EQ(settings.disable, before);
+        EXPECT_EQ(listed(*view), before);
+    }
+
+    // Removing the selected ones: a default and the added one.
+    list->clearSelection();
+    list->findItems(QStringLiteral("vmware"), Qt::MatchExactly).first()->setSelected(true);
+    list->findItems(remote, Qt::MatchExactly).first()->setSelected(true);
+    EXPECT_TRUE(remove->isEnabled());
+    remove->click();
+    QStringList expected = before;
+    expected.removeAll(QStringLiteral("vmware"));
+    expected.removeAll(remote);
+    EXPECT_EQ(settings.disable, expected);
+    EXPECT_EQ(listed(*view), expected);
+    EXPECT_EQ(QSettings().value(QStringLiteral("Disable")).toStringList(), expected);
+    EXPECT_FALSE(popupRefusedFor(settings, remote + QStringLiteral(".Viewer")));
+    EXPECT_FALSE(popupRefusedFor(settings, QStringLiteral("vmware-view")));
+    EXPECT_TRUE(popupRefusedFor(settings, QStringLiteral("Xfreerdp-Window")));
+
+    // A view opened afresh shows what is stored.
+    Settings reloaded;
+    reloaded.settingLoad();
+    SettingsView fresh(reloaded);
+    fresh.showSettings();
+    EXPECT_EQ(listed(fresh), expected);
+
+    // Everything removed stays empty; the defaults come back on request.
+    list->selectAll();
+    remove->click();
+    EXPECT_TRUE(listed(*view).isEmpty());
+    Settings emptied;
+    emptied.settingLoad();
+    EXPECT_TRUE(emptied.disable.isEmpty());
+    view->findChild<QPushButton *>(QStringLiteral("settingExcludedDefaultsBtn"))->click();
+    EXPECT_EQ(listed(*view), Settings::defaultDisable());
+    EXPECT_EQ(QSettings().value(QStringLiteral("Disable")).toStringList(), Settings::defaultDisable());
 }
 
 }  // namespace

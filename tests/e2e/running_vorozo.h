@@ -17,11 +17,15 @@ namespace vorozo::test {
 
 class RunningVorozo {
 public:
-    // Starts Vorozo with `common` holding these items.
-    RunningVorozo(XSession &x, const QList<Record> &commonItems) : m_x(x)
+    // Starts Vorozo with `common` holding these items, these more lines
+    // (such as "Settings=...") in its settings file and these more
+    // environment variables.
+    RunningVorozo(XSession &x, const QList<Record> &commonItems, const QByteArray &moreSettings = {},
+                  const QProcessEnvironment &moreEnvironment = {})
+        : m_x(x), m_moreEnvironment(moreEnvironment)
     {
         writeFile(home() + QStringLiteral("/.config/Vorozo/Vorozo.conf"),
-                  "[General]\nVersion=0\nModPopUp=4097\nOtherPopUp=2\n");
+                  "[General]\nVersion=0\nModPopUp=4097\nOtherPopUp=2\n" + moreSettings);
         Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
         common.setItems(commonItems);
         QDir(home()).mkpath(kDataFolderName);
@@ -46,6 +50,7 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorozo.*=true"));
+        env.insert(m_moreEnvironment);
         return env;
     }
 
@@ -94,6 +99,7 @@ public:
 
 private:
     XSession &m_x;
+    QProcessEnvironment m_moreEnvironment;
     QTemporaryDir m_home;
     QProcess m_process;
     QString m_log;

@@ -53,6 +53,32 @@ TEST_F(FrontAppTrackerTest, StartsWithItselfAndFollowsActivations)
     EXPECT_EQ(tracker.state.previousPid, 200);
 }
 
+TEST_F(FrontAppTrackerTest, TheApplicationInFrontAtLaunchIsTheTarget)
+{
+    tracker.startWithFront(app(200, "org.gnome.gedit", " /usr/share/applications/org.gnome.gedit.desktop"));
+    EXPECT_EQ(tracker.state.frontPid, 200);
+    EXPECT_EQ(tracker.state.frontBundleId, QStringLiteral("org.gnome.gedit"));
+    EXPECT_EQ(tracker.state.frontName, QStringLiteral("ORG.GNOME.GEDIT"));
+    EXPECT_EQ(tracker.state.frontAppPath, QStringLiteral("/usr/share/applications/org.gnome.gedit.desktop"));
+    EXPECT_EQ(tracker.state.targetPid, 200);
+    EXPECT_EQ(tracker.state.previousPid, 0);
+    EXPECT_FALSE(tracker.isSelfInFront());
+    tracker.reactivateVorozoIfLastActive();  // the target is in front: nothing
+    EXPECT_TRUE(workspace.activations.empty());
+
+    // Vorozo's own windows and windows of no application leave Vorozo in front.
+    const RunningApp notTargets[] = {app(kOwnPid, "Vorozo"), app(300, "org.vorozo.Vorozo"), RunningApp{}, app(300, "")};
+    for (const RunningApp &front : notTargets) {
+        SCOPED_TRACE(front.bundleId.toStdString());
+        FrontAppTracker fresh(workspace, kOwn, kOwnPid);
+        fresh.startWithSelf(QStringLiteral("Vorozo"), QStringLiteral("/opt/vorozo"));
+        fresh.startWithFront(front);
+        EXPECT_EQ(fresh.state.frontPid, kOwnPid);
+        EXPECT_EQ(fresh.state.frontBundleId, kOwn);
+        EXPECT_EQ(fresh.state.targetPid, 0);
+    }
+}
+
 TEST_F(FrontAppTrackerTest, Activations)
 {
     workspace.activateApp(app(200, "org.gnome.gedit"));

@@ -166,6 +166,9 @@ bool X11Workspace::openUrl(const QString &urlOrPath)
         url = QUrl(urlOrPath);
     if (url.scheme().isEmpty())
         url = QUrl::fromLocalFile(QFileInfo(urlOrPath).absoluteFilePath());
+    // The opener started for a missing file fails unseen.
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+        return false;
     return QDesktopServices::openUrl(url);
 }
 

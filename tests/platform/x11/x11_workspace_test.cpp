@@ -170,3 +170,29 @@ TEST_F(WorkspaceX11, ActivateBringsTheApplicationForward)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkspaceX11, OpeningAMissingFileFailsAtOnce)
+{
+    // An opener that notes what it was given, found first on the PATH.
+    const QString bin = m_dir.filePath(QStringLiteral("bin"));
+    writeFile(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+    QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+
+    X11Workspace workspace(m_session->display());
+    const QString here = writeFile(m_dir.filePath(QStringLiteral("here.txt")), "text");
+    EXPECT_TRUE(workspace.openUrl(here));
+    EXPECT_TRUE(
+        XSession::waitFor([&] { return readFile(bin + QStringLiteral("/opened")).endsWith("here.txt"); }, 5000));
+    QFile::remove(bin + QStringLiteral("/opened"));
+    EXPECT_FALSE(workspace.openUrl(m_dir.filePath(QStringLiteral("gone.txt"))));
+    EXPECT_FALSE(workspace.openUrl(QStringLiteral("file://") + m_dir.filePath(QStringLiteral("gone.txt"))));
+    XSession::waitFor([] { return false; }, 300);
+    EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/opened")));
+    qputenv("PATH", path);
+}
+
+}  // namespace

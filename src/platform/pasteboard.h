@@ -12,7 +12,9 @@ namespace vorozo {
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
-    // Raised on every change of the clipboard, Vorozo's own writes included.
+    // Raised on every change of the clipboard, Vorozo's own writes included;
+    // a change that the owner did not announce counts once readContents()
+    // finds it.
     virtual qint64 changeCount() const = 0;
     // The text as last read after a change; none when the clipboard holds no
     // text. Never waits for the clipboard's owner.
@@ -27,8 +29,9 @@ public:
     // writes at once); none while that read is under way or when the owner
     // did not answer. Never waits for the clipboard's owner.
     virtual std::shared_ptr<const QMimeData> lastContents() const = 0;
-    // Reads everything the clipboard offers, asynchronously; done gets none
-    // when the owner does not answer within timeoutMs.
+    // Reads everything the clipboard offers now, asynchronously, from its
+    // owner (an earlier read is not reused); done gets none when the owner
+    // does not answer within timeoutMs.
     virtual void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) = 0;
 
     // True while the clipboard still holds the text Vorozo wrote last: no

@@ -4,9 +4,10 @@
 // non-blocking selection reader: QClipboard::mimeData() would wait up to
 // five seconds for an owner that does not answer.
 //
-// Each change is read once, whole, right away; text() and readContents()
-// answer from that read (readContents() joins it while it runs), unless the
-// owner has changed since and Qt has not told us yet.
+// Each change is read once, whole, right away, and text() answers from that
+// read. readContents() asks the owner again (or joins the read while it
+// runs): an owner may replace its contents without giving the clipboard up,
+// which announces nothing, and other contents found so count as a change.
 #include "platform/pasteboard.h"
 
 #include <QObject>

@@ -63,9 +63,9 @@ TEST_F(HistoryE2E, TheSelectionFetchedForAScriptIsNoCopyOfTheUsers)
     // quick one's output is on the clipboard when the capture would look;
     // while the slow one runs, the selection itself is.
     RunningVorozo vorozo(
-        *m_x, {*makeRecord(kTypeScript, QStringLiteral("upper"), QStringLiteral("echo strtoupper($argv[1]);")),
-               *makeRecord(kTypeScript, QStringLiteral("slow"),
-                           QStringLiteral("sleep(2); echo '<' . $argv[1] . '>';"))});
+        *m_x,
+        {*makeRecord(kTypeScript, QStringLiteral("upper"), QStringLiteral("echo strtoupper($argv[1]);")),
+         *makeRecord(kTypeScript, QStringLiteral("slow"), QStringLiteral("sleep(2); echo '<' . $argv[1] . '>';"))});
     ASSERT_NE(vorozo.waitUntilReadyInFront(), 0u) << vorozo.log().toStdString();
     const TestTarget target = startTestTarget(*m_x, m_dir.filePath(QStringLiteral("out.txt")),
                                               {QStringLiteral("--text"), QStringLiteral("selected words")});
@@ -102,13 +102,14 @@ TEST_F(HistoryE2E, EachCopyInsideATkProgramReachesHistory)
 
     // "item 1" is selected: copy it, then select the second line and copy again.
     ASSERT_TRUE(m_x->xdotool({"key", "ctrl+c"}));
-    ASSERT_TRUE(
-        XSession::waitFor([&] { return historyTitles(vorozo).value(0) == QStringLiteral("item 1"); }, 8000))
+    ASSERT_TRUE(XSession::waitFor([&] { return historyTitles(vorozo).value(0) == QStringLiteral("item 1"); }, 8000))
         << historyTitles(vorozo).join(u'|').toStdString() << vorozo.log().toStdString();
     ASSERT_TRUE(m_x->xdotool({"key", "ctrl+End", "shift+Home"}));
     ASSERT_TRUE(m_x->xdotool({"key", "ctrl+c"}));
     EXPECT_TRUE(XSession::waitFor(
-        [&] { return historyTitles(vorozo) == QStringList{QStringLiteral("item 2"), QStringLiteral("item 1")}; },
+        [&] {
+            return historyTitles(vorozo) == QStringList{QStringLiteral("item 2"), QStringLiteral("item 1")};
+        },
         8000))
         << historyTitles(vorozo).join(u'|').toStdString() << vorozo.log().toStdString();
 }

@@ -17,13 +17,13 @@ TEST(InjectedKeys, EachPostedEventIsClaimedOnceInItsOrder)
     keys.posted(54, false, 0);
     keys.posted(37, false, 0);
 
-    EXPECT_FALSE(keys.claim(54, false, 5)) << "a release is no press";
     EXPECT_TRUE(keys.claim(37, true, 5));
     EXPECT_TRUE(keys.claim(54, true, 5));
+    EXPECT_FALSE(keys.claim(54, true, 5)) << "claimed twice";
     EXPECT_FALSE(keys.claim(24, true, 5)) << "a key never posted";
     EXPECT_TRUE(keys.claim(54, false, 6));
     EXPECT_TRUE(keys.claim(37, false, 6));
-    EXPECT_FALSE(keys.claim(37, false, 6)) << "claimed twice";
+    EXPECT_FALSE(keys.claim(37, false, 6));
 }
 
 TEST(InjectedKeys, ALaterMatchDropsWhatNeverCameBack)

@@ -48,6 +48,7 @@ struct InputEvent {
     std::uint64_t flags = 0;    // device modifier bits held after the event
     double time = 0;            // seconds, on the window system's clock
     int x = 0, y = 0;           // pointer position, mouse events only (global, pixels)
+    bool ownInjection = false;  // a key event Vorozo's own KeyInjector posted, not the user's
 };
 
 }  // namespace vorozo

@@ -30,7 +30,9 @@ inline bool isPartial(const QMimeData &contents)
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
-    // Raised on every change of the clipboard, Vorozo's own writes included.
+    // Raised on every change of the clipboard, Vorozo's own writes included;
+    // a change that the owner did not announce counts once readContents()
+    // finds it.
     virtual qint64 changeCount() const = 0;
     // The text as last read after a change (its first kClipboardPrefixBytes
     // at most); none when the clipboard holds no text. Never waits for the
@@ -47,9 +49,10 @@ public:
     // than kClipboardPrefixBytes; none while that read is under way or when
     // the owner did not answer. Never waits for the clipboard's owner.
     virtual std::shared_ptr<const QMimeData> lastContents() const = 0;
-    // Reads every format the clipboard offers as after a change (partial
-    // beyond kClipboardPrefixBytes), asynchronously; done gets none when the
-    // owner does not answer within timeoutMs.
+    // Reads every format the clipboard offers now (partial beyond
+    // kClipboardPrefixBytes), asynchronously, from its owner (an earlier
+    // read is not reused); done gets none when the owner does not answer
+    // within timeoutMs.
     virtual void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) = 0;
     // The same, every format whole, however long: for writing the contents
     // back. Not kept: each call reads again.

@@ -54,8 +54,10 @@ Platform makeNativePlatform()
 {
     Platform platform;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        platform.input = std::make_unique<X11InputMonitor>();
-        platform.keys = std::make_unique<X11KeyInjector>();
+        // What the injector posts, the monitor reports as Vorozo's own.
+        auto injected = std::make_shared<x11::InjectedKeys>();
+        platform.input = std::make_unique<X11InputMonitor>(QString(), X11InputMonitor::Mechanism::Automatic, injected);
+        platform.keys = std::make_unique<X11KeyInjector>(QString(), injected);
         platform.workspace = std::make_unique<X11Workspace>();
     } else {
         platform.input = std::make_unique<UnavailableInputMonitor>();

@@ -41,6 +41,14 @@ CopyCapture::CopyCapture(Pasteboard &pasteboard, MenuFileStore &store, std::func
 
 void CopyCapture::captureCopy()
 {
+    // Still Vorozo's own write (a paste's text, a restored clipboard): the
+    // keystroke copied nothing, and what is there is no copy of the user's.
+    if (m_pasteboard.holdsOwnWrite()) {
+        qCInfo(lcCapture) << "the clipboard still holds Vorozo's own write; nothing captured";
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT captured({}); }, Qt::QueuedConnection);
+        return;
+    }
     const ImportOptions options = m_options();
     m_pasteboard.readContents(kCaptureReadTimeoutMs, [this, options](std::shared_ptr<const QMimeData> contents) {
         QList<Record> records;

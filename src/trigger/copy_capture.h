@@ -27,7 +27,9 @@ class CopyCapture : public QObject {
 public:
     CopyCapture(Pasteboard &pasteboard, MenuFileStore &store, std::function<ImportOptions()> options);
 
-    // Reads the clipboard (without blocking) and adds what it holds to `history`.
+    // Reads the clipboard afresh from its owner (without blocking) and adds
+    // what it holds to `history`; nothing while it still holds Vorozo's own
+    // write.
     void captureCopy();
 
 Q_SIGNALS:

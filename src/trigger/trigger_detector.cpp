@@ -137,9 +137,12 @@ void TriggerDetector::onKey(const InputEvent &event)
     if (event.kind == InputKind::KeyDown) {
         m_state.lastFlags = 0;
         m_state.keysDown |= keyBit;
-        // Ctrl+C and Ctrl+X, with Shift allowed as terminals use it.
+        // Ctrl+C and Ctrl+X, with Shift allowed as terminals use it; typed by
+        // the user: Vorozo's own synthetic copy fetches a selection, which is
+        // no copy of the user's.
         const bool copyKey = event.keyCode == kKeyC || event.keyCode == kKeyX;
-        if (copyKey && (event.flags & kControlBits) && !(event.flags & kAltSuperBits) && !m_state.popupShowing)
+        if (copyKey && !event.ownInjection && (event.flags & kControlBits) && !(event.flags & kAltSuperBits)
+            && !m_state.popupShowing)
             m_requests.scheduleCopyCapture();
     } else {
         m_state.keysDown &= ~keyBit;

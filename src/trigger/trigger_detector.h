@@ -1,7 +1,8 @@
 #pragma once
 // The global trigger detector: turns the session's raw key, modifier and
 // mouse events into requests — a double tap of a modifier key or a right
-// double click pops up a menu, Ctrl+C/Ctrl+X captures the copy, and while a
+// double click pops up a menu, the user's Ctrl+C/Ctrl+X (not Vorozo's own
+// synthetic one) captures the copy, and while a
 // popup shows a double tap can close or swap it.
 //
 // A plain state machine: events in (onEvent), requests out (TriggerRequests),

@@ -71,8 +71,8 @@ TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
     ASSERT_TRUE(XSession::waitFor([&] { return vorozo.logged(QLatin1String(logline::kPopupRequested)); }, 5000))
         << vorozo.log().toStdString();
     XSession::waitFor([] { return false; }, 500);
-    // The header row, the first entry, then the new one.
-    for (int i = 0; i < 3; ++i)
+    // The first entry, then the new one (the header row is passed over).
+    for (int i = 0; i < 2; ++i)
         x.xdotool({"key", "Down"});
     x.xdotool({"key", "Return"});
     EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("e2e snippet"); }, 8000))

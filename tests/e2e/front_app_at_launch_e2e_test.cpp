@@ -49,8 +49,7 @@ TEST(FrontAppAtLaunchE2E, TheFirstPopupWorksForTheApplicationInFrontAtLaunch)
     ASSERT_TRUE(XSession::waitFor([&] { return vorozo.logged(logline::popupRequested(kActionApp, kTargetId)); }, 5000))
         << vorozo.log().toStdString();
     XSession::waitFor([] { return false; }, 500);
-    // The header row, then the target's entry.
-    x.xdotool({"key", "Down"});
+    // The target's entry, the first (the header row is passed over).
     x.xdotool({"key", "Down"});
     x.xdotool({"key", "Return"});
     EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("target snippet"); }, 8000))

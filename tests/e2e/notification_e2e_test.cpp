@@ -42,8 +42,7 @@ TEST(NotificationE2E, AScriptFailingWhileTheWindowIsClosedIsNotified)
     ASSERT_TRUE(popup.ok()) << popup.err.toStdString();
     ASSERT_TRUE(vorozo.waitForLog(QLatin1String(logline::kPopupRequested))) << vorozo.log().toStdString();
     XSession::waitFor([] { return false; }, 500);
-    // The header row, then the script.
-    x.xdotool({"key", "Down"});
+    // The script, the first entry (the header row is passed over).
     x.xdotool({"key", "Down"});
     x.xdotool({"key", "Return"});
 

@@ -115,7 +115,8 @@ protected:
     {
         XSession::waitFor([] { return false; }, 500);
     }
-    // A double tap of right Control, then the entry so many rows down.
+    // A double tap of right Control, then the entry so many rows down (the
+    // keyboard passes over the header row).
     static void popUpAndChoose(XSession &x, int downs)
     {
         s_seen = log().size();
@@ -216,12 +217,12 @@ TEST_F(ResidentE2E, ChoosingEntriesPastesTextScriptOutputAndShellOutput)
     TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
     ASSERT_NE(target.window, 0u);
 
-    // The header row comes first, then the entries in their order.
+    // The entries in their order, the header row passed over.
     struct Choice {
         int downs;
         const char *expected;
     };
-    const Choice choices[] = {{2, "Hello World"}, {4, "Hello World|php:42"}, {5, "Hello World|php:42|shell-42"}};
+    const Choice choices[] = {{1, "Hello World"}, {3, "Hello World|php:42"}, {4, "Hello World|php:42|shell-42"}};
     for (const Choice &choice : choices) {
         SCOPED_TRACE(choice.expected);
         popUpAndChoose(x, choice.downs);
@@ -231,7 +232,7 @@ TEST_F(ResidentE2E, ChoosingEntriesPastesTextScriptOutputAndShellOutput)
     }
 
     // The address entry opens in the browser.
-    popUpAndChoose(x, 3);
+    popUpAndChoose(x, 2);
     EXPECT_TRUE(XSession::waitFor(
         [] { return readFile(s_home->path() + QStringLiteral("/opened.txt")) == "https://www.debian.org/"; }, 8000));
     x.stopProgram(target.process);
@@ -249,13 +250,13 @@ TEST_F(ResidentE2E, TheClipboardComesBackButANewerCopyStays)
 
     ASSERT_TRUE(x.setClipboard("what the user had"));
     XSession::waitFor([] { return false; }, 300);
-    popUpAndChoose(x, 2);
+    popUpAndChoose(x, 1);
     ASSERT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("Hello World"); }, 8000));
     EXPECT_TRUE(XSession::waitFor([&] { return clipboard() == QStringLiteral("what the user had"); }, 5000))
         << clipboard().toStdString();
 
     // A copy made right after the paste is never overwritten.
-    popUpAndChoose(x, 2);
+    popUpAndChoose(x, 1);
     ASSERT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("Hello WorldHello World"); }, 8000));
     ASSERT_TRUE(x.setClipboard("a newer copy"));
     XSession::waitFor([] { return false; }, 3500);
@@ -268,7 +269,7 @@ TEST_F(ResidentE2E, TheClipboardComesBackButANewerCopyStays)
         big += "line " + QByteArray::number(line) + " ✓ of a long copy\n";
     ASSERT_TRUE(x.setClipboard(big));
     XSession::waitFor([] { return false; }, 500);
-    popUpAndChoose(x, 2);
+    popUpAndChoose(x, 1);
     ASSERT_TRUE(
         XSession::waitFor([&] { return target.text() == QStringLiteral("Hello WorldHello WorldHello World"); }, 8000))
         << target.text().toStdString() << newLog().toStdString();
@@ -301,7 +302,7 @@ TEST_F(ResidentE2E, TheRestoredClipboardKeepsAPasswordManagersMark)
     ASSERT_NE(target.window, 0u);
     XSession::waitFor([] { return false; }, 300);  // Vorozo has read the copy
 
-    popUpAndChoose(x, 2);
+    popUpAndChoose(x, 1);
     ASSERT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("pasted over a secret"); }, 8000))
         << target.text().toStdString() << newLog().toStdString();
     // The restore brings back the text and its mark, from Vorozo now.
@@ -328,14 +329,14 @@ TEST_F(ResidentE2E, ALargeClipboardKeepsScriptsRunningAndReachesThoseThatReadItC
     ASSERT_TRUE(x.setClipboard(QByteArray(200 * 1024, 'x')));
     XSession::waitFor([] { return false; }, 300);
 
-    popUpAndChoose(x, 2);
+    popUpAndChoose(x, 1);
     EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("|plain"); }, 8000))
         << target.text().toStdString() << newLog().toStdString();
     // The paste went through the clipboard: the large text again.
     ASSERT_TRUE(x.setClipboard(QByteArray(200 * 1024, 'x')));
     XSession::waitFor([] { return false; }, 400);
 
-    popUpAndChoose(x, 3);
+    popUpAndChoose(x, 2);
     EXPECT_TRUE(XSession::waitFor([&] { return target.text() == QStringLiteral("|plain|131071"); }, 8000))
         << target.text().toStdString() << newLog().toStdString();
     EXPECT_TRUE(newLog().contains(logline::footer(
@@ -365,7 +366,7 @@ TEST_F(ResidentE2E, ApplicationEntriesStartTheirApplication)
     TestTarget target = startTestTarget(x, dir.filePath(QStringLiteral("out.txt")));
     ASSERT_NE(target.window, 0u);
 
-    popUpAndChoose(x, 2);
+    popUpAndChoose(x, 1);
     ASSERT_TRUE(XSession::waitFor([&] { return readFile(marker).endsWith('\n'); }, 8000)) << newLog().toStdString();
     const QList<QByteArray> words = readFile(marker).trimmed().split(' ');
     ASSERT_EQ(words.size(), 2) << readFile(marker).constData();
@@ -374,7 +375,7 @@ TEST_F(ResidentE2E, ApplicationEntriesStartTheirApplication)
     EXPECT_NE(words[1].toLongLong(), qint64(::getsid(pid_t(s_vorozo->processId()))));
     EXPECT_TRUE(target.text().isEmpty());  // nothing pasted
 
-    popUpAndChoose(x, 3);
+    popUpAndChoose(x, 2);
     EXPECT_TRUE(XSession::waitFor(
         [&] { return newLog().contains(logline::footer(QStringLiteral("%1 がありません。").arg(missing))); }, 5000))
         << newLog().toStdString();

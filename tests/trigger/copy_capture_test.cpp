@@ -83,6 +83,16 @@ TEST_F(CopyCaptureTest, WhatIsNeverCaptured)
     EXPECT_TRUE(capture().isEmpty());
 }
 
+TEST_F(CopyCaptureTest, VorozosOwnWriteIsNoCopyOfTheUsers)
+{
+    // A pasted snippet (or a restored clipboard) still there when the user's
+    // Ctrl+C copied nothing.
+    m_pasteboard.writeText(QStringLiteral("a pasted snippet"));
+    EXPECT_TRUE(capture().isEmpty());
+    m_pasteboard.setContents(textContents(QStringLiteral("the user's copy")));
+    EXPECT_EQ(capture(), QStringList{QStringLiteral("the user's copy")});
+}
+
 TEST_F(CopyCaptureTest, FilesAreCapturedWhateverTheirLength)
 {
     const QString path = m_dir.filePath(QString(200, QLatin1Char('f')) + QStringLiteral(".txt"));

@@ -40,6 +40,12 @@ InputEvent keyUp(double t, std::uint16_t code, std::uint64_t held = 0)
 {
     return {InputKind::KeyUp, code, held, t};
 }
+// A key event Vorozo's own injector posted.
+InputEvent own(InputEvent e)
+{
+    e.ownInjection = true;
+    return e;
+}
 InputEvent rightUp(double t, int x = 10, int y = 20)
 {
     return {InputKind::RightMouseUp, 0, 0, t, x, y};
@@ -155,6 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
               keyDown(2, kKeyC, kModControlL | kModShiftL), keyUp(2.01, kKeyC),
               keyDown(3, kKeyC, kModControlL | kModAltL), keyUp(3.01, kKeyC), keyDown(4, kKeyC), keyUp(4.01, kKeyC)}},
             {"capture", "capture"}},
+        Sequence{"Vorozo's own Ctrl+C and Ctrl+X capture nothing; the user's after them do",
+                 {{own(flags(1.0, kModControlL)), own(keyDown(1.01, kKeyC, kModControlL)),
+                   own(keyUp(1.02, kKeyC, kModControlL)), own(keyDown(1.03, kKeyX, kModControlL)),
+                   own(keyUp(1.04, kKeyX, kModControlL)), own(flags(1.05, 0))},
+                  {flags(2.0, kModControlL), keyDown(2.01, kKeyC, kModControlL), keyUp(2.02, kKeyC, kModControlL),
+                   flags(2.03, 0)}},
+                 {"capture"}},
         Sequence{"no capture while the popup shows",
                  {{keyDown(1, kKeyC, kModControlL), keyUp(1.01, kKeyC, kModControlL)}},
                  {},

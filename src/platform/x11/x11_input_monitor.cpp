@@ -4,7 +4,9 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 // Xlib last: its macros clash with Qt's names.
 #include "platform/x11/x11_util.h"
@@ -31,6 +33,10 @@ struct X11InputMonitor::State {
     QSocketNotifier *notifier = nullptr, *dataNotifier = nullptr;  // children of receiver
 
     x11::InputDecoder decoder;
+    std::shared_ptr<x11::InjectedKeys> injected;  // Vorozo's own keystrokes, may be null
+    // XTEST's keyboards, where every synthetic keystroke comes from: a key
+    // event of any other keyboard is the user's, whatever it matches.
+    std::vector<int> xtestKeyboards;
     std::function<void(const InputEvent &)> *onEvent = nullptr;
     bool running = false;
     int dispatching = 0;        // inside pump() or XRecordProcessReplies()
@@ -41,16 +47,21 @@ struct X11InputMonitor::State {
     bool startRecord();
     void close();
     void loadKeymap();
+    void findXtestKeyboards();
+    bool isOwnInjection(int sourceid, std::uint8_t keycode, bool press);
     void pump();
     void deliver(InputEvent &event, bool mouse);
     void handleRaw(const XIRawEvent *raw);
     static void recorded(XPointer closure, XRecordInterceptData *data);
 };
 
-X11InputMonitor::X11InputMonitor(const QString &displayName, Mechanism mechanism) : d(std::make_unique<State>())
+X11InputMonitor::X11InputMonitor(const QString &displayName, Mechanism mechanism,
+                                 std::shared_ptr<x11::InjectedKeys> injected)
+    : d(std::make_unique<State>())
 {
     d->displayName = displayName;
     d->wanted = mechanism;
+    d->injected = std::move(injected);
     d->onEvent = &onEvent;
 }
 
@@ -160,13 +171,21 @@ bool X11InputMonitor::State::startXInput2()
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);
     XISetMask(bits, XI_RawButtonRelease);
-    XIEventMask mask;
-    mask.deviceid = XIAllMasterDevices;
-    mask.mask_len = sizeof bits;
-    mask.mask = bits;
-    if (XISelectEvents(display, DefaultRootWindow(display), &mask, 1) != Success)
+    // Devices come and go with hierarchy changes: XTEST's keyboards with
+    // their master.
+    unsigned char hierarchyBits[XIMaskLen(XI_HierarchyChanged)] = {};
+    XISetMask(hierarchyBits, XI_HierarchyChanged);
+    XIEventMask masks[2];
+    masks[0].deviceid = XIAllMasterDevices;
+    masks[0].mask_len = sizeof bits;
+    masks[0].mask = bits;
+    masks[1].deviceid = XIAllDevices;
+    masks[1].mask_len = sizeof hierarchyBits;
+    masks[1].mask = hierarchyBits;
+    if (XISelectEvents(display, DefaultRootWindow(display), masks, 2) != Success)
         return false;
     XSync(display, False);
+    findXtestKeyboards();
     description = QStringLiteral("XInput2 %1.%2").arg(major).arg(minor);
     return true;
 }
@@ -249,6 +268,45 @@ void X11InputMonitor::State::loadKeymap()
     XFree(syms);
 }
 
+void X11InputMonitor::State::findXtestKeyboards()
+{
+    xtestKeyboards.clear();
+    // The server marks XTEST's devices with this property.
+    const Atom property = XInternAtom(display, "XTEST Device", True);
+    if (property == None)
+        return;
+    int count = 0;
+    XIDeviceInfo *devices = XIQueryDevice(display, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i) {
+        if (devices[i].use != XISlaveKeyboard)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XIGetProperty(display, devices[i].deviceid, property, 0, 1, False, AnyPropertyType, &type, &format, &items,
+                          &after, &data)
+                == Success
+            && type != None)
+            xtestKeyboards.push_back(devices[i].deviceid);
+        if (data)
+            XFree(data);
+    }
+    if (devices)
+        XIFreeDeviceInfo(devices);
+}
+
+bool X11InputMonitor::State::isOwnInjection(int sourceid, std::uint8_t keycode, bool press)
+{
+    if (!injected)
+        return false;
+    // Source 0: not known (RECORD, or a server that leaves it out).
+    if (sourceid != 0 && !xtestKeyboards.empty()
+        && std::find(xtestKeyboards.begin(), xtestKeyboards.end(), sourceid) == xtestKeyboards.end())
+        return false;
+    return injected->claim(keycode, press, x11::InjectedKeys::nowMs());
+}
+
 void X11InputMonitor::State::deliver(InputEvent &event, bool mouse)
 {
     if (mouse) {
@@ -268,14 +326,23 @@ void X11InputMonitor::State::handleRaw(const XIRawEvent *raw)
     InputEvent event;
     const auto keycode = std::uint8_t(raw->detail);
     switch (raw->evtype) {
-    case XI_RawKeyPress:
-        if (decoder.key(keycode, true, raw->flags & XIKeyRepeat, std::uint32_t(raw->time), event))
+    case XI_RawKeyPress: {
+        const bool repeat = raw->flags & XIKeyRepeat;
+        const bool own = !repeat && isOwnInjection(raw->sourceid, keycode, true);
+        if (decoder.key(keycode, true, repeat, std::uint32_t(raw->time), event)) {
+            event.ownInjection = own;
             deliver(event, false);
+        }
         break;
-    case XI_RawKeyRelease:
-        if (decoder.key(keycode, false, false, std::uint32_t(raw->time), event))
+    }
+    case XI_RawKeyRelease: {
+        const bool own = isOwnInjection(raw->sourceid, keycode, false);
+        if (decoder.key(keycode, false, false, std::uint32_t(raw->time), event)) {
+            event.ownInjection = own;
             deliver(event, false);
+        }
         break;
+    }
     case XI_RawButtonRelease:
         if (decoder.buttonRelease(unsigned(raw->detail), std::uint32_t(raw->time), event))
             deliver(event, true);
@@ -296,7 +363,10 @@ void X11InputMonitor::State::pump()
         if (event.type == GenericEvent) {
             XGenericEventCookie *cookie = &event.xcookie;
             if (cookie->extension == xiOpcode && XGetEventData(display, cookie)) {
-                handleRaw(static_cast<const XIRawEvent *>(cookie->data));
+                if (cookie->evtype == XI_HierarchyChanged)
+                    findXtestKeyboards();
+                else
+                    handleRaw(static_cast<const XIRawEvent *>(cookie->data));
                 XFreeEventData(display, cookie);
             }
         } else if (event.type == MappingNotify) {
@@ -327,8 +397,11 @@ void X11InputMonitor::State::recorded(XPointer closure, XRecordInterceptData *da
         std::memcpy(&time, wire + 4, sizeof time);
         InputEvent event;
         if (type == KeyPress || type == KeyRelease) {
-            if (s->decoder.key(wire[1], type == KeyPress, false, time, event))
+            const bool own = s->isOwnInjection(0, wire[1], type == KeyPress);
+            if (s->decoder.key(wire[1], type == KeyPress, false, time, event)) {
+                event.ownInjection = own;
                 s->deliver(event, false);
+            }
         } else if (type == ButtonRelease) {
             if (s->decoder.buttonRelease(wire[1], time, event))
                 s->deliver(event, true);

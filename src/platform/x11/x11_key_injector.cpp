@@ -63,7 +63,8 @@ bool isDown(const char keys[32], ::KeyCode code)
 
 }  // namespace
 
-X11KeyInjector::X11KeyInjector(const QString &displayName)
+X11KeyInjector::X11KeyInjector(const QString &displayName, std::shared_ptr<x11::InjectedKeys> injected)
+    : m_injected(std::move(injected))
 {
     m_display = x11::qtDisplay();
     if (!m_display) {
@@ -83,6 +84,14 @@ X11KeyInjector::~X11KeyInjector()
 bool X11KeyInjector::isAvailable() const
 {
     return m_xtest;
+}
+
+void X11KeyInjector::fakeKey(unsigned keycode, bool press)
+{
+    // Noted before it leaves: the monitor may see it come back before this returns.
+    if (m_injected)
+        m_injected->posted(std::uint8_t(keycode), press, x11::InjectedKeys::nowMs());
+    XTestFakeKeyEvent(m_display, keycode, press ? True : False, CurrentTime);
 }
 
 void X11KeyInjector::postKeystroke(std::uint64_t downFlags, std::uint16_t keyCode, std::uint64_t upFlags)
@@ -130,7 +139,7 @@ void X11KeyInjector::postKeystroke(std::uint64_t downFlags, std::uint16_t keyCod
             const ::KeyCode code = codeOf(m);
             if (code == 0 || isDown(held, code) || wasPressed(code))
                 continue;
-            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            fakeKey(code, true);
             pressed[pressedCount++] = code;
         }
     };
@@ -142,22 +151,22 @@ void X11KeyInjector::postKeystroke(std::uint64_t downFlags, std::uint16_t keyCod
     };
 
     pressFor(downFlags);
-    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    fakeKey(key, true);
     // On the way up: let go of what upFlags no longer names, add what it adds.
     for (std::size_t i = 0; i < pressedCount;) {
         if (wantedBy(upFlags, pressed[i])) {
             ++i;
             continue;
         }
-        XTestFakeKeyEvent(display, pressed[i], False, CurrentTime);
+        fakeKey(pressed[i], false);
         for (std::size_t j = i + 1; j < pressedCount; ++j)
             pressed[j - 1] = pressed[j];
         --pressedCount;
     }
     pressFor(upFlags);
-    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    fakeKey(key, false);
     while (pressedCount > 0)
-        XTestFakeKeyEvent(display, pressed[--pressedCount], False, CurrentTime);
+        fakeKey(pressed[--pressedCount], false);
     XFlush(display);
 }
 

@@ -2,6 +2,7 @@
 // Synthetic keystrokes through XTEST: to the X server they look like typing
 // on a keyboard, so they reach whatever window has the focus.
 #include "platform/key_injector.h"
+#include "platform/x11/x11_injected_keys.h"
 
 #include <memory>
 
@@ -12,8 +13,10 @@ namespace vorozo {
 class X11KeyInjector final : public KeyInjector {
 public:
     // Uses Qt's own X connection; when Qt is not on X11, a connection of its
-    // own to displayName (or $DISPLAY when that is empty).
-    explicit X11KeyInjector(const QString &displayName = QString());
+    // own to displayName (or $DISPLAY when that is empty). Every key event it
+    // posts is noted in `injected` first, for the input monitor.
+    explicit X11KeyInjector(const QString &displayName = QString(),
+                            std::shared_ptr<x11::InjectedKeys> injected = nullptr);
     ~X11KeyInjector() override;
 
     bool isAvailable() const override;
@@ -23,7 +26,10 @@ public:
     void postAppDefinedEvent(std::uint64_t flags) override;
 
 private:
+    void fakeKey(unsigned keycode, bool press);
+
     _XDisplay *m_display = nullptr;
+    std::shared_ptr<x11::InjectedKeys> m_injected;
     bool m_ownDisplay = false;
     bool m_xtest = false;
 };

@@ -38,6 +38,17 @@ std::shared_ptr<const QMimeData> copyOf(const QMimeData *source)
     return copy;
 }
 
+bool sameContents(const QMimeData &a, const QMimeData &b)
+{
+    QStringList formats = a.formats(), others = b.formats();
+    formats.sort();
+    others.sort();
+    if (formats != others)
+        return false;
+    return std::all_of(formats.begin(), formats.end(),
+                       [&](const QString &format) { return a.data(format) == b.data(format); });
+}
+
 // The text, up to kClipboardPrefixBytes of it.
 std::optional<QString> textOf(const QMimeData *mime)
 {
@@ -162,8 +173,14 @@ void X11Pasteboard::readDone(PendingRead *read, Contents contents)
     m_reads.erase(it);
     const bool current = owned->change == m_count;
     if (contents && current) {
+        // Other contents from the same owner without an announced change:
+        // the owner replaced what it holds and kept the clipboard (Tk does
+        // so on each copy). That is a change all the same.
+        if (m_contents && m_contentsChange == m_count && m_contentsOwner == owned->owner
+            && !sameContents(*m_contents, *contents))
+            ++m_count;
         m_contents = contents;
-        m_contentsChange = owned->change;
+        m_contentsChange = m_count;
         m_contentsOwner = owned->owner;
         m_text = textOf(contents.get());
     }
@@ -271,23 +288,21 @@ std::shared_ptr<const QMimeData> X11Pasteboard::lastContents() const
 void X11Pasteboard::readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    Contents ready;
-    unsigned long owner = 0;
     if (m_ownSnapshot && holdsOwnWrite()) {
-        ready = m_ownSnapshot;
-    } else if (!m_reader || clipboard->ownsClipboard()) {
-        ready = copyOf(clipboard->mimeData());  // our own (or no reader): Qt answers from memory
-    } else {
-        owner = m_reader->owner();
-        if (m_contents && m_contentsChange == m_count && m_contentsOwner == owner)
-            ready = m_contents;  // this change has been read already
-    }
-    if (ready) {
-        QTimer::singleShot(0, m_context.get(), [done = std::move(done), ready] { done(ready); });
+        QTimer::singleShot(0, m_context.get(), [done = std::move(done), ready = m_ownSnapshot] { done(ready); });
         return;
     }
-    // Join the read of this change, or start one.
-    addWaiter(readOfCurrentChange(timeoutMs, owner), timeoutMs, std::move(done));
+    if (!m_reader || clipboard->ownsClipboard()) {
+        // Our own (or no reader): Qt answers from memory.
+        QTimer::singleShot(0, m_context.get(),
+                           [done = std::move(done), ready = copyOf(clipboard->mimeData())] { done(ready); });
+        return;
+    }
+    // The owner is asked again even when this change has been read: it may
+    // have replaced its contents without announcing a change. A read of the
+    // change that is still running began after the last announced change
+    // and answers too.
+    addWaiter(readOfCurrentChange(timeoutMs, m_reader->owner()), timeoutMs, std::move(done));
 }
 
 void X11Pasteboard::readWholeContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done)

@@ -5,10 +5,11 @@
 // five seconds for an owner that does not answer.
 //
 // Each change is read once right away, each format up to
-// kClipboardPrefixBytes; text() and readContents() answer from that read
-// (readContents() joins it while it runs), unless the owner has changed
-// since and Qt has not told us yet. readWholeContents() reads again, all of
-// it, and keeps nothing.
+// kClipboardPrefixBytes, and text() answers from that read. readContents()
+// asks the owner again (or joins the read while it runs): an owner may
+// replace its contents without giving the clipboard up, which announces
+// nothing, and other contents found so count as a change.
+// readWholeContents() reads all of it, and keeps nothing.
 #include "platform/pasteboard.h"
 
 #include <QObject>

@@ -177,4 +177,35 @@ TEST_F(KeyInjectorX11, AppDefinedEventReachesRootListeners)
     EXPECT_EQ(std::uint64_t(message.data.l[1]), flags >> 32);
 }
 
+TEST_F(KeyInjectorX11, ItsOwnKeystrokesArriveMarkedAndTheUsersDoNot)
+{
+    // The user's Ctrl+C through xdotool (XTEST too, as remote desktops and
+    // on-screen keyboards type) comes in between Vorozo's own two.
+    for (const auto mechanism : {X11InputMonitor::Mechanism::XInput2, X11InputMonitor::Mechanism::Record}) {
+        SCOPED_TRACE(mechanism == X11InputMonitor::Mechanism::Record ? "RECORD" : "XInput2");
+        auto injected = std::make_shared<x11::InjectedKeys>();
+        X11KeyInjector injector(QString(), injected);
+        X11InputMonitor monitor(m_session->display(), mechanism, injected);
+        std::vector<InputEvent> events;
+        monitor.onEvent = [&](const InputEvent &e) { events.push_back(e); };
+        ASSERT_TRUE(monitor.start()) << qPrintable(monitor.error());
+        Display *qtDisplay = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+
+        injector.postKeystroke(kShortcutFlag, kKeyC, 0);
+        XSync(qtDisplay, False);
+        ASSERT_TRUE(m_session->xdotool({"key", "ctrl+c"}));
+        injector.postKeystroke(kShortcutFlag, kKeyC, 0);
+        XSync(qtDisplay, False);
+        XSync(m_session->xlib(), False);
+        ASSERT_TRUE(XSession::waitFor([&] { return events.size() >= 12; }, 5000)) << events.size() << " events";
+        ASSERT_EQ(events.size(), 12u);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const bool users = i >= 4 && i < 8;
+            EXPECT_EQ(events[i].ownInjection, !users) << "event " << i;
+        }
+        EXPECT_EQ(events[5].keyCode, kKeyC);
+        EXPECT_EQ(events[5].kind, InputKind::KeyDown);
+    }
+}
+
 }  // namespace

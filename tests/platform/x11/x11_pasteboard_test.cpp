@@ -2,6 +2,7 @@
 // formats, an owner that never answers, and Vorozo's own writes.
 #include "platform/x11/x11_pasteboard.h"
 #include "platform/x11/x11_test_target.h"
+#include "support/tk_text.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -123,6 +124,37 @@ TEST_F(PasteboardX11, ReadsAllFormatsOfOneCopy)
     const Contents last = m_board->lastContents();
     ASSERT_TRUE(last);
     EXPECT_EQ(last->data(QStringLiteral("vorozo.editor.row")), QByteArray("3/1"));
+}
+
+TEST_F(PasteboardX11, AReadFindsWhatAnOwnerReplacedWithoutGivingTheClipboardUp)
+{
+    if (!haveWish())
+        GTEST_SKIP() << "wish (tk) is not installed";
+    const TkText tk = startTkText(*m_session, m_dir);
+    ASSERT_NE(tk.window, 0u);
+    const auto served = [this] {
+        return m_session->run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"}).out;
+    };
+    tk.run("clipboard clear; clipboard append {item 1}");
+    ASSERT_TRUE(XSession::waitFor([&] { return served() == "item 1"; }));
+    ASSERT_TRUE(waitForText(QStringLiteral("item 1")));
+    Display *x = m_session->xlib();
+    const Window owner = XGetSelectionOwner(x, XInternAtom(x, "CLIPBOARD", False));
+    const qint64 before = m_board->changeCount();
+
+    tk.run("clipboard clear; clipboard append {item 2}");
+    ASSERT_TRUE(XSession::waitFor([&] { return served() == "item 2"; }));
+    ASSERT_EQ(XGetSelectionOwner(x, XInternAtom(x, "CLIPBOARD", False)), owner) << "Tk gave the clipboard up";
+    const Contents contents = read();
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->text(), QStringLiteral("item 2"));
+    EXPECT_GT(m_board->changeCount(), before);
+    EXPECT_EQ(m_board->text(), QStringLiteral("item 2"));
+
+    // The same contents again are no change.
+    const qint64 after = m_board->changeCount();
+    ASSERT_TRUE(read());
+    EXPECT_EQ(m_board->changeCount(), after);
 }
 
 TEST_F(PasteboardX11, AnOwnerThatNeverAnswersDoesNotBlock)

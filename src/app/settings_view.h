@@ -10,6 +10,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -41,6 +42,7 @@ public:
     QComboBox *triggerButton(const QString &outlet) const;
     QAbstractButton *switchButton(const QString &outlet) const;
     QTabWidget *tabView() const { return m_tabView; }
+    QLineEdit *pasteKeysField() const { return m_pasteKeysField; }
 
 Q_SIGNALS:
     // The user chose a trigger that includes the history.
@@ -48,6 +50,8 @@ Q_SIGNALS:
     void dataFolderButtonClicked();
     // The settings could not be written.
     void saveFailed();
+    // The user's paste key rules were edited (and saved).
+    void pasteKeysChanged();
 
 private:
     QWidget *buildTriggerTab();
@@ -61,11 +65,14 @@ private:
     void settingCheckBox(QAbstractButton *sender);
     void settingRadioBtnClick(QAbstractButton *sender);
     void settingSetCBState(QAbstractButton *box, std::uint64_t bit);
+    QWidget *buildPasteKeysGroup(QWidget *parent);
+    void pasteKeysEdited();
     void save();
 
     Settings &m_settings;
     QTabWidget *m_tabView = nullptr;
     QPushButton *m_dataFolderBtn = nullptr;
+    QLineEdit *m_pasteKeysField = nullptr;
     QString m_dataFolderTitle;
     QLabel *m_versionTextField = nullptr;
     QLabel *m_envInfoTextField = nullptr;

@@ -24,7 +24,10 @@ void PasteSender::paste(const QString &text, std::shared_ptr<const QMimeData> re
     // A restore still pending belongs to an earlier paste, whose text this
     // one replaces: the clipboard is no longer what that restore expects.
     m_restoreTimer.stop();
+    m_keystroke = keystroke ? keystroke() : PasteKeystroke::CtrlV;
     m_pasteboard.writeText(text);
+    if (m_keystroke == PasteKeystroke::ShiftInsert)
+        m_pasteboard.writePrimaryText(text);
     m_sinceWrite.start();
     m_fetchedAtMs = -1;
     m_restore = std::move(restore);
@@ -41,7 +44,8 @@ void PasteSender::sendWhenIdle()
         return;
     }
     m_keystrokeTimer.stop();
-    m_keys.postKeystroke(kShortcutFlag, kKeyV, 0);
+    const KeyChord chord = pasteChord(m_keystroke);
+    m_keys.postKeystroke(chord.flags, chord.keyCode, 0);
     if (onPasted)
         onPasted();
 }

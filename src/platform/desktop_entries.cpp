@@ -239,6 +239,8 @@ std::optional<DesktopEntry> readDesktopEntry(const QString &path, const QString 
             entry.startupWMClass = value;
         } else if (key == QLatin1String("Exec")) {
             entry.exec = value;
+        } else if (key == QLatin1String("Categories")) {
+            entry.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         } else if (key == QLatin1String("NoDisplay")) {
             entry.noDisplay = isTrue(value);
         } else if (key == QLatin1String("Hidden")) {

@@ -3,6 +3,7 @@
 // installed when an entry named after its identifier exists in the XDG data
 // folders, and a window is matched to its application's entry by WM_CLASS.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,7 @@ struct DesktopEntry {
     QString icon;
     QString startupWMClass;
     QString exec;
+    QStringList categories{};  // Categories, such as "System", "TerminalEmulator"
     bool noDisplay = false;
 };
 

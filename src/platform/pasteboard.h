@@ -1,5 +1,6 @@
 #pragma once
-// The clipboard (the X CLIPBOARD selection), read without ever blocking.
+// The clipboard (the X CLIPBOARD selection), read without ever blocking,
+// and the PRIMARY selection (the selected text) that some terminals paste.
 #include <QMimeData>
 #include <QString>
 
@@ -30,6 +31,13 @@ public:
     // Reads everything the clipboard offers, asynchronously; done gets none
     // when the owner does not answer within timeoutMs.
     virtual void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) = 0;
+
+    // Makes a plain text the PRIMARY selection; the clipboard stays as it is.
+    virtual bool writePrimaryText(const QString &text) = 0;
+    // Reads the PRIMARY selection's text, asynchronously; done gets none
+    // when nothing is selected, the owner offers no text or does not answer
+    // within timeoutMs.
+    virtual void readPrimaryText(int timeoutMs, std::function<void(std::optional<QString>)> done) = 0;
 
     // True while the clipboard still holds the text Vorozo wrote last: no
     // other application has copied anything since.

@@ -17,11 +17,12 @@ namespace vorozo::test {
 
 class RunningVorozo {
 public:
-    // Starts Vorozo with `common` holding these items.
-    RunningVorozo(XSession &x, const QList<Record> &commonItems) : m_x(x)
+    // Starts Vorozo with `common` holding these items; extraSettings are
+    // more lines of its settings file.
+    RunningVorozo(XSession &x, const QList<Record> &commonItems, const QByteArray &extraSettings = {}) : m_x(x)
     {
         writeFile(home() + QStringLiteral("/.config/Vorozo/Vorozo.conf"),
-                  "[General]\nVersion=0\nModPopUp=4097\nOtherPopUp=2\n");
+                  "[General]\nVersion=0\nModPopUp=4097\nOtherPopUp=2\n" + extraSettings);
         Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
         common.setItems(commonItems);
         QDir(home()).mkpath(kDataFolderName);

@@ -28,9 +28,9 @@ struct Xterm {
 Xterm startXterm(XSession &x, const QString &out, const QString &firstLine)
 {
     Xterm xterm;
-    xterm.process = x.start(QStringLiteral("xterm"),
-                            {"-geometry", "60x8+0+0", "-e", "sh", "-c",
-                             "printf '%s\\n' \"$1\"; stty raw -echo; exec cat > \"$0\"", out, firstLine});
+    xterm.process =
+        x.start(QStringLiteral("xterm"), {"-geometry", "60x8+0+0", "-e", "sh", "-c",
+                                          "printf '%s\\n' \"$1\"; stty raw -echo; exec cat > \"$0\"", out, firstLine});
     xterm.window = x.waitForWindowOfClass(QStringLiteral("XTerm"));
     if (xterm.window == 0)
         return xterm;
@@ -45,7 +45,8 @@ QString visible(const QByteArray &bytes)
 {
     QString out;
     for (const char c : bytes)
-        out += (c >= 0x20 && c < 0x7f) ? QString(QLatin1Char(c)) : QStringLiteral("\\x%1").arg(uchar(c), 2, 16);
+        out += (c >= 0x20 && c < 0x7f) ? QString(QLatin1Char(c))
+                                       : QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
     return out;
 }
 

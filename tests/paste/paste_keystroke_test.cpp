@@ -32,7 +32,8 @@ TEST(PasteKeystroke, ChosenByUserRulesThenTableThenCategory)
         {"xterm by class alone", {"", "XTerm", "", {}}, K::ShiftInsert},
         {"uxterm", {"debian-uxterm", "UXTerm", "uxterm", kTerminal}, K::ShiftInsert},
         {"st", {"st-256color", "st-256color", "st-256color", {}}, K::ShiftInsert},
-        {"GNOME Terminal by class, no entry", {"gnome-terminal-server", "Gnome-terminal", "gnome-terminal-server", {}},
+        {"GNOME Terminal by class, no entry",
+         {"gnome-terminal-server", "Gnome-terminal", "gnome-terminal-server", {}},
          K::CtrlShiftV},
         {"Konsole", {"org.kde.konsole", "konsole", "konsole", kTerminal}, K::CtrlShiftV},
         {"kitty", {"kitty", "kitty", "kitty", {}}, K::CtrlShiftV},
@@ -47,8 +48,7 @@ TEST(PasteKeystroke, ChosenByUserRulesThenTableThenCategory)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pasteKeystrokeName(pasteKeystrokeFor(c.target, userRules)),
-                  pasteKeystrokeName(c.expected));
+        EXPECT_EQ(pasteKeystrokeName(pasteKeystrokeFor(c.target, userRules)), pasteKeystrokeName(c.expected));
     }
     // Without user rules the table decides again.
     EXPECT_EQ(pasteKeystrokeFor({"rxvt-unicode", "URxvt", "urxvt", kTerminal}, {}), K::ShiftInsert);

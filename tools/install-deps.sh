@@ -8,11 +8,11 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libqt6dbus6
 # php runs the PHP snippets; the fonts draw Japanese text and emoji.
 run=(php-cli fonts-noto-cjk fonts-noto-color-emoji xvfb)
 # A virtual display, a window manager, tools that type, click, copy and
-# take screenshots like a user, a private session bus for the notification
-# tests, a Tk program (wish) that keeps the clipboard across its copies, the
-# formatter the format check uses, and clang with its libFuzzer and
-# sanitizer runtimes for tools/fuzz.sh.
-tests=(xvfb xdotool openbox xclip zenity imagemagick x11-utils dbus-daemon tk clang-format clang libclang-rt-dev)
+# take screenshots like a user, a terminal to paste into, a private session
+# bus for the notification tests, a Tk program (wish) that keeps the
+# clipboard across its copies, the formatter the format check uses, and
+# clang with its libFuzzer and sanitizer runtimes for tools/fuzz.sh.
+tests=(xvfb xdotool openbox xclip xterm zenity imagemagick x11-utils dbus-daemon tk clang-format clang libclang-rt-dev)
 
 wanted=("${build[@]}" "${run[@]}")
 [ "${1:-run}" = test ] && wanted+=("${tests[@]}")

@@ -161,8 +161,7 @@ PasteLatency measurePasteLatency(Display *display, int rounds, const QString &vo
             QThread::msleep(60);
         }
         QThread::msleep(conditions.clipboardBytes > 0 ? 1500 : 400);  // the popup is up and painted
-        tapKey(display, XK_Down);                                     // the header row
-        tapKey(display, XK_Down);                                     // the entry
+        tapKey(display, XK_Down);                                     // the entry (past the header row)
         QThread::msleep(100);
         const qint64 before = fileSize(outPath);
         const double pressed = monotonicMs();

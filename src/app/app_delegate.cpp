@@ -66,6 +66,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     buildShell();
     loadSettingsAtLaunch(m_settings, m_dataFolder);
+    loadPasteKeyRules();
     if (!m_settings.dataDirProblem.isEmpty())
         qCWarning(lcApp).noquote() << m_settings.dataDirProblem;
     m_settingsView->showSettings();
@@ -118,6 +119,7 @@ void AppDelegate::buildShell()
                             kFileNoticeSeconds);
     });
     connect(&m_dataFolder, &DataFolder::buttonTitleRefreshed, m_settingsView, &SettingsView::setDataFolderButtonTitle);
+    connect(m_settingsView, &SettingsView::pasteKeysChanged, this, &AppDelegate::loadPasteKeyRules);
 
     m_alerts = std::make_unique<Alerts>(
         m_window, m_settings, m_dataFolder, m_folderChooser, [this] { m_frontApp->activateVorozo(); },
@@ -292,6 +294,7 @@ void AppDelegate::buildPopupAndPaste()
     m_scripts = std::make_unique<ScriptRunner>();
     m_pasteSender = std::make_unique<PasteSender>(*m_platform.pasteboard, *m_platform.keys,
                                                   [this] { return m_detector.keyboardIsFree(); });
+    m_pasteSender->keystroke = [this] { return frontPasteKeystroke(); };
 
     PopupHost host;
     host.settings = &m_settings;
@@ -330,7 +333,11 @@ void AppDelegate::buildPopupAndPaste()
     SelectionFetch::Hooks hooks;
     hooks.changeCount = [this] { return m_pasteboard->changeCount(); };
     hooks.clipboardText = [this] { return m_pasteboard->readText(); };
-    hooks.postCopy = [this] { m_platform.keys->postKeystroke(kShortcutFlag, kKeyC, 0); };
+    hooks.postCopy = [this](const KeyChord &keys) { m_platform.keys->postKeystroke(keys.flags, keys.keyCode, 0); };
+    hooks.pasteKeystroke = [this] { return frontPasteKeystroke(); };
+    hooks.readPrimary = [this](std::function<void(std::optional<QString>)> done) {
+        m_platform.pasteboard->readPrimaryText(kPrimaryReadTimeoutMs, std::move(done));
+    };
     hooks.nothingRun = [this] { m_paster->scriptFailed(); };
     m_selectionFetch = std::make_unique<SelectionFetch>(hooks, m_popup->context().popupClipboardText, *m_scripts);
 
@@ -369,6 +376,24 @@ void AppDelegate::tellAboutPaste(const QString &message)
 {
     qCInfo(lcApp).noquote() << logline::footer(message);
     tellUser(message);
+}
+
+void AppDelegate::loadPasteKeyRules()
+{
+    const ParsedPasteKeyRules parsed = parsePasteKeyRules(m_settings.pasteKeys);
+    for (const QString &error : parsed.errors)
+        qCWarning(lcApp).noquote() << error;
+    m_pasteKeyRules = parsed.rules;
+}
+
+PasteKeystroke AppDelegate::frontPasteKeystroke() const
+{
+    const FrontAppState &front = m_frontApp->state;
+    const PasteKeystroke keystroke = pasteKeystrokeFor(
+        {front.frontBundleId, front.frontWindowClass, front.frontWindowInstance, front.frontCategories},
+        m_pasteKeyRules);
+    qCInfo(lcTrigger).noquote() << "paste keystroke" << pasteKeystrokeName(keystroke) << "for" << front.frontBundleId;
+    return keystroke;
 }
 
 void AppDelegate::buildSelector()

@@ -58,6 +58,11 @@ private:
     void watchForWake();
     void buildShell();
     void buildPopupAndPaste();
+    // Reads the user's paste key rules from the settings; those that cannot
+    // be read are logged and left out.
+    void loadPasteKeyRules();
+    // The keystroke that pastes in the application in front now.
+    PasteKeystroke frontPasteKeystroke() const;
     void buildSelector();
     void buildEditor();
     void buildServices();
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<UserNotices> m_notices;
     std::unique_ptr<ScriptRunner> m_scripts;
     std::unique_ptr<PasteSender> m_pasteSender;
+    QList<PasteKeyRule> m_pasteKeyRules;
     std::unique_ptr<SelectionFetch> m_selectionFetch;
     std::unique_ptr<PasteDispatcher> m_paster;
     std::unique_ptr<PopupController> m_popup;

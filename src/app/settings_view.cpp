@@ -293,6 +293,7 @@ QWidget *SettingsView::buildSwitchTab()
     popover->addWidget(makeRadioButton(settingPopoverCloseLimit));
     popover->addStretch(1);
     lastSection->addLayout(popover);
+    right->addWidget(buildPasteKeysGroup(page));
     right->addStretch(1);
 
     columns->addLayout(left, 1);
@@ -348,6 +349,40 @@ QWidget *SettingsView::buildExcludedTab()
     layout->addLayout(row);
     updateExcludedButtons();
     return tab;
+}
+
+// The user's paste keystroke rules in one line, "; " between them (an
+// application id or window class may hold a comma, hardly a semicolon).
+QWidget *SettingsView::buildPasteKeysGroup(QWidget *parent)
+{
+    auto *group = new QGroupBox(QStringLiteral("貼り付けのキー"), parent);
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(10, 4, 10, 6);
+    m_pasteKeysField = new QLineEdit(group);
+    m_pasteKeysField->setObjectName(QStringLiteral("settingPasteKeys"));
+    m_pasteKeysField->setPlaceholderText(QStringLiteral("URxvt=shift+insert; org.example.Term=ctrl+shift+v"));
+    m_pasteKeysField->setClearButtonEnabled(true);
+    connect(m_pasteKeysField, &QLineEdit::editingFinished, this, &SettingsView::pasteKeysEdited);
+    layout->addWidget(m_pasteKeysField);
+    layout->addWidget(
+        hintLabel(QStringLiteral("アプリID または ウインドウクラス=キー（ctrl+v、ctrl+shift+v、shift+insert）を"
+                                 "「;」で区切って並べます。端末は自動で ctrl+shift+v（xterm などは shift+insert）"
+                                 "になります。"),
+                  group));
+    return group;
+}
+
+void SettingsView::pasteKeysEdited()
+{
+    QStringList rules;
+    for (const QString &rule : m_pasteKeysField->text().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!rule.trimmed().isEmpty())
+            rules << rule.trimmed();
+    if (rules == m_settings.pasteKeys)
+        return;
+    m_settings.pasteKeys = rules;
+    save();
+    Q_EMIT pasteKeysChanged();
 }
 
 QWidget *SettingsView::buildInfoTab()
@@ -420,6 +455,7 @@ void SettingsView::showSettings()
     // is shown as it is and not changed here.
     for (const SwitchInfo &info : kSwitches)
         settingSetCBState(switchButton(QString::fromLatin1(info.outlet)), info.bit);
+    m_pasteKeysField->setText(m_settings.pasteKeys.join(QStringLiteral("; ")));
     showExcludedApps();
 }
 

@@ -44,6 +44,7 @@ public:
     QComboBox *triggerButton(const QString &outlet) const;
     QAbstractButton *switchButton(const QString &outlet) const;
     QTabWidget *tabView() const { return m_tabView; }
+    QLineEdit *pasteKeysField() const { return m_pasteKeysField; }
 
 Q_SIGNALS:
     // The user chose a trigger that includes the history.
@@ -51,6 +52,8 @@ Q_SIGNALS:
     void dataFolderButtonClicked();
     // The settings could not be written.
     void saveFailed();
+    // The user's paste key rules were edited (and saved).
+    void pasteKeysChanged();
 
 private:
     QWidget *buildTriggerTab();
@@ -70,11 +73,14 @@ private:
     void removeExcludedApps();
     void restoreDefaultExcludedApps();
     void updateExcludedButtons();
+    QWidget *buildPasteKeysGroup(QWidget *parent);
+    void pasteKeysEdited();
     void save();
 
     Settings &m_settings;
     QTabWidget *m_tabView = nullptr;
     QPushButton *m_dataFolderBtn = nullptr;
+    QLineEdit *m_pasteKeysField = nullptr;
     QString m_dataFolderTitle;
     QLabel *m_versionTextField = nullptr;
     QLabel *m_envInfoTextField = nullptr;

@@ -20,6 +20,7 @@ const QString kModPopUpKey = QStringLiteral("ModPopUp");
 const QString kOtherPopUpKey = QStringLiteral("OtherPopUp");
 const QString kDataDirKey = QStringLiteral("DataDir");
 const QString kDisableKey = QStringLiteral("Disable");
+const QString kPasteKeysKey = QStringLiteral("PasteKeys");
 
 constexpr std::uint64_t kRadioPair = settingPopoverCloseLimit | settingPopoverSaveDefault;
 
@@ -30,25 +31,33 @@ std::uint64_t readWord(const QSettings &store, const QString &key, std::uint64_t
     return ok ? value : fallback;
 }
 
-// The excluded applications as stored. INI keeps a list of two or more as
-// a list, one of one as a plain text and an empty one as "" (see
-// settingSave); anything else, such as "@Invalid()" or "@ByteArray(...)",
-// cannot be a list of identifiers and gives way to the defaults.
-QStringList readDisable(const QSettings &store)
+// A list of texts as stored (the excluded applications, the paste key
+// rules). INI keeps a list of two or more as a list, one of one as a plain
+// text and an empty one as "" (see settingSave); anything else, such as
+// "@Invalid()" or "@ByteArray(...)", cannot be such a list and gives way to
+// the fallback.
+QStringList readTextList(const QSettings &store, const QString &key, const QStringList &fallback, const char *what)
 {
-    if (!store.contains(kDisableKey))
-        return Settings::defaultDisable();
-    const QVariant value = store.value(kDisableKey);
+    if (!store.contains(key))
+        return fallback;
+    const QVariant value = store.value(key);
     switch (value.typeId()) {
     case QMetaType::QStringList:
         return value.toStringList();
     case QMetaType::QString:
         return value.toString().isEmpty() ? QStringList() : QStringList{value.toString()};
     default:
-        qCWarning(lcSettings).noquote() << "the excluded applications in" << store.fileName()
-                                        << "are not a list of application ids; the default list is used";
-        return Settings::defaultDisable();
+        qCWarning(lcSettings).noquote() << what << "in" << store.fileName() << "are not a list of texts;"
+                                        << (fallback.isEmpty() ? "none are used" : "the default list is used");
+        return fallback;
     }
+}
+
+// INI writes an empty list as "@Invalid()", which reads back as no value:
+// an empty text keeps "none" apart from that.
+QVariant storedTextList(const QStringList &list)
+{
+    return list.isEmpty() ? QVariant(QString()) : QVariant(list);
 }
 
 // The settings file names the data folder and the applications the user
@@ -122,7 +131,8 @@ void Settings::settingLoad()
                 .arg(storedDir, dataDir);
     else if (!storedDir.isEmpty())
         dataDir = storedDir;
-    disable = readDisable(store);
+    disable = readTextList(store, kDisableKey, defaultDisable(), "the excluded applications");
+    pasteKeys = readTextList(store, kPasteKeysKey, {}, "the paste key rules");
 }
 
 bool Settings::settingSave() const
@@ -133,9 +143,8 @@ bool Settings::settingSave() const
     store.setValue(kModPopUpKey, QString::number(modPopUp));
     store.setValue(kOtherPopUpKey, QString::number(otherPopUp));
     store.setValue(kDataDirKey, dataDir);
-    // INI writes an empty list as "@Invalid()", which reads back as no
-    // value: an empty text keeps "exclude nothing" apart from that.
-    store.setValue(kDisableKey, disable.isEmpty() ? QVariant(QString()) : QVariant(disable));
+    store.setValue(kDisableKey, storedTextList(disable));
+    store.setValue(kPasteKeysKey, storedTextList(pasteKeys));
     syncPrivately(store);
     return store.status() == QSettings::NoError;
 }

@@ -2,7 +2,7 @@
 // The settings: which gesture opens which menus, where the data folder lies,
 // where no popup is shown, and the switch word. Kept in memory while the
 // program runs and stored with QSettings under the keys Version, Settings,
-// ModPopUp, OtherPopUp, DataDir and Disable.
+// ModPopUp, OtherPopUp, DataDir, Disable and PasteKeys.
 #include "core/setting_tables.h"
 
 #include <QString>
@@ -19,7 +19,11 @@ public:
     std::uint64_t otherPopUp = kDefaultOtherPopUp;  // the right double click's action
     QString dataDir;                                // the folder holding the data folder
     QStringList disable = defaultDisable();         // front-application prefixes with no popup
-    bool firstRun = false;                          // no Version was stored before this launch
+    // The user's paste keystroke rules, "NAME=KEYSTROKE" each (application id
+    // or window class, and "ctrl+v", "ctrl+shift+v" or "shift+insert"),
+    // as written: the paste layer reads them.
+    QStringList pasteKeys;
+    bool firstRun = false;  // no Version was stored before this launch
     // Why the stored data folder place was not used; empty when it was.
     QString dataDirProblem;
 
@@ -33,8 +37,9 @@ public:
     // Reads the stored values, falling back to the defaults. An empty data
     // folder place means the default (the home folder); a relative one would
     // depend on where Vorozo was started, so it is refused for the default
-    // and dataDirProblem says so. A Disable value that is no list of texts
-    // (such as "@Invalid()") is logged and replaced by the defaults.
+    // and dataDirProblem says so. A Disable or PasteKeys value that is no
+    // list of texts (such as "@Invalid()") is logged and replaced by the
+    // defaults.
     void settingLoad();
     // Writes every key and syncs; false when the store could not be written.
     bool settingSave() const;

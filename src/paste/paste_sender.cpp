@@ -29,6 +29,7 @@ void PasteSender::paste(const QString &text, std::shared_ptr<const QMimeData> re
     // A restore still pending belongs to an earlier paste, whose text this
     // one replaces: the clipboard is no longer what that restore expects.
     m_restoreTimer.stop();
+    m_keystroke = keystroke ? keystroke() : PasteKeystroke::CtrlV;
     if (restore && isPartial(*restore)) {
         // Only the start of a long copy was read; bringing that back would
         // lose the rest. Read all of it before the paste takes the clipboard.
@@ -49,6 +50,8 @@ void PasteSender::paste(const QString &text, std::shared_ptr<const QMimeData> re
 void PasteSender::writeAndSend(const QString &text, std::shared_ptr<const QMimeData> restore)
 {
     m_pasteboard.writeText(text);
+    if (m_keystroke == PasteKeystroke::ShiftInsert)
+        m_pasteboard.writePrimaryText(text);
     m_sinceWrite.start();
     m_fetchedAtMs = -1;
     m_restore = std::move(restore);
@@ -65,7 +68,8 @@ void PasteSender::sendWhenIdle()
         return;
     }
     m_keystrokeTimer.stop();
-    m_keys.postKeystroke(kShortcutFlag, kKeyV, 0);
+    const KeyChord chord = pasteChord(m_keystroke);
+    m_keys.postKeystroke(chord.flags, chord.keyCode, 0);
     if (onPasted)
         onPasted();
 }

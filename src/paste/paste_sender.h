@@ -1,12 +1,15 @@
 #pragma once
-// Puts a text into the application in front: the clipboard, then Ctrl+V,
-// then, when asked, the clipboard's earlier contents back.
+// Puts a text into the application in front: the clipboard, then the
+// keystroke that pastes there (Ctrl+V, or a terminal's own), then, when
+// asked, the clipboard's earlier contents back. Where Shift+Insert pastes,
+// that is the PRIMARY selection, so the text becomes PRIMARY as well.
 //
 // The keystroke waits until the popup has let go of the keyboard and the
 // user's keys are up (a held Shift would turn Ctrl+V into Ctrl+Shift+V),
 // for half a second at most. The earlier contents come back only after the
 // target has fetched the pasted one, and never over a copy the user made
 // in the meantime.
+#include "paste/paste_keystroke.h"
 #include "platform/key_injector.h"
 #include "platform/pasteboard.h"
 
@@ -37,6 +40,9 @@ public:
     // paste by that read.
     void paste(const QString &text, std::shared_ptr<const QMimeData> restore);
 
+    // The keystroke that pastes in the application in front, asked at each
+    // paste; Ctrl+V when unset.
+    std::function<PasteKeystroke()> keystroke;
     // Called after the keystroke went out (tests and measurements).
     std::function<void()> onPasted;
     // Called when the earlier contents were written back, or when that was given
@@ -51,6 +57,7 @@ private:
     Pasteboard &m_pasteboard;
     KeyInjector &m_keys;
     std::function<bool()> m_inputIdle;
+    PasteKeystroke m_keystroke = PasteKeystroke::CtrlV;
     QTimer m_keystrokeTimer;
     QTimer m_restoreTimer;
     QElapsedTimer m_sinceWrite;

@@ -1,5 +1,6 @@
 #include "paste/selection_fetch.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace vorozo {
@@ -13,8 +14,19 @@ void SelectionFetch::fetchSelectionAndRun(Record copy)
 {
     const qint64 before = copy.value(kKeyPBCount).toLongLong();
     if (before == -1) {
+        const PasteKeystroke paste = m_hooks.pasteKeystroke ? m_hooks.pasteKeystroke() : PasteKeystroke::CtrlV;
+        const std::optional<KeyChord> copyKeys = copyChord(paste);
+        if (!copyKeys && m_hooks.readPrimary) {
+            QPointer<QObject> alive(&m_timers);
+            m_hooks.readPrimary([this, alive, copy](const std::optional<QString> &primary) {
+                if (alive)
+                    runWithPrimary(copy, primary);
+            });
+            return;
+        }
         copy.set(kKeyPBCount, m_hooks.changeCount());
-        m_hooks.postCopy();
+        if (copyKeys)
+            m_hooks.postCopy(*copyKeys);
         QTimer::singleShot(kSelectionRecheckMs, &m_timers, [this, copy] { fetchSelectionAndRun(copy); });
         return;
     }
@@ -35,6 +47,21 @@ void SelectionFetch::runWithFetchedSelection(const Record &copy)
         runPasting(copy, *m_popupClipboardText);
     else if (m_hooks.nothingRun)
         m_hooks.nothingRun();
+}
+
+void SelectionFetch::runWithPrimary(const Record &copy, const std::optional<QString> &primary)
+{
+    if (primary && !primary->isEmpty()) {
+        // The clipboard was not touched: the script gets what it held, an
+        // empty text when none (the runner passes no selection without one).
+        const QString clipboard = m_popupClipboardText.value_or(QString());
+        if (!m_runner.runPhpScript(copy, *primary, clipboard, true).isEmpty() && m_hooks.nothingRun)
+            m_hooks.nothingRun();
+    } else if (m_popupClipboardText && !m_popupClipboardText->isEmpty()) {
+        runPasting(copy, *m_popupClipboardText);
+    } else if (m_hooks.nothingRun) {
+        m_hooks.nothingRun();
+    }
 }
 
 void SelectionFetch::runPasting(const Record &copy, const QString &text)

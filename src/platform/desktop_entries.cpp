@@ -248,6 +248,8 @@ std::optional<DesktopEntry> readDesktopEntryFile(const QString &path, const QStr
             entry.startupWMClass = value;
         } else if (key == QLatin1String("Exec")) {
             entry.exec = value;
+        } else if (key == QLatin1String("Categories")) {
+            entry.categories = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         } else if (key == QLatin1String("NoDisplay")) {
             entry.noDisplay = isTrue(value);
         } else if (key == QLatin1String("Hidden")) {

@@ -17,6 +17,7 @@ struct DesktopEntry {
     QString icon;
     QString startupWMClass;
     QString exec;  // with the general escapes (\s, \\, ...) undone, quoting and field codes kept
+    QStringList categories{};  // Categories, such as "System", "TerminalEmulator"
     bool noDisplay = false;
     QString type;              // "Application", "Link", "Directory"
     QString url;               // the address of a Link

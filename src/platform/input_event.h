@@ -39,6 +39,7 @@ enum KeyCode : std::uint16_t {
     kKeyL = 37,
     kKeyBackSpace = 51,
     kKeyEscape = 53,
+    kKeyInsert = 114,  // typed by Vorozo only (the paste of some terminals)
     kKeyOther = 0x100,
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// The clipboard (the X CLIPBOARD selection), read without ever blocking.
+// The clipboard (the X CLIPBOARD selection), read without ever blocking,
+// and the PRIMARY selection (the selected text) that some terminals paste.
 #include <QMimeData>
 #include <QString>
 
@@ -60,6 +61,13 @@ public:
     {
         readContents(timeoutMs, std::move(done));
     }
+
+    // Makes a plain text the PRIMARY selection; the clipboard stays as it is.
+    virtual bool writePrimaryText(const QString &text) = 0;
+    // Reads the PRIMARY selection's text, asynchronously; done gets none
+    // when nothing is selected, the owner offers no text or does not answer
+    // within timeoutMs.
+    virtual void readPrimaryText(int timeoutMs, std::function<void(std::optional<QString>)> done) = 0;
 
     // True while the clipboard still holds the text Vorozo wrote last: no
     // other application has copied anything since.

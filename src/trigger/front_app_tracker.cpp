@@ -13,6 +13,9 @@ void FrontAppTracker::startWithSelf(const QString &ownName, const QString &ownPa
     state.frontBundleId = m_ownBundleId;
     state.frontName = ownName;
     state.frontAppPath = ownPath.trimmed();
+    state.frontWindowClass.clear();
+    state.frontWindowInstance.clear();
+    state.frontCategories.clear();
 }
 
 void FrontAppTracker::startWithFront(const RunningApp &app)
@@ -37,6 +40,9 @@ void FrontAppTracker::applicationActivated(const RunningApp &app)
     state.frontBundleId = app.pid == m_ownPid ? m_ownBundleId : app.bundleId;
     state.frontAppPath = app.path.trimmed();
     state.frontName = app.name;
+    state.frontWindowClass = app.windowClass;
+    state.frontWindowInstance = app.windowInstance;
+    state.frontCategories = app.categories;
     if (state.frontBundleId != m_ownBundleId)
         state.targetPid = state.frontPid;
 }

@@ -11,7 +11,10 @@ struct FrontAppState {
     QString frontAppPath;
     qint64 frontPid = 0;
     qint64 previousPid = 0;
-    qint64 targetPid = 0;  // last application in front that was not Vorozo
+    qint64 targetPid = 0;        // last application in front that was not Vorozo
+    QString frontWindowClass{};  // WM_CLASS of its window, class and instance
+    QString frontWindowInstance{};
+    QStringList frontCategories{};  // its desktop entry's Categories
 };
 
 class FrontAppTracker {

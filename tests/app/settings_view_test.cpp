@@ -367,6 +367,39 @@ TEST_F(SettingsViewTest, ExcludedApplicationsAreAddedAndRemovedAndStoredAtOnce)
     view->findChild<QPushButton *>(QStringLiteral("settingExcludedDefaultsBtn"))->click();
     EXPECT_EQ(listed(*view), Settings::defaultDisable());
     EXPECT_EQ(QSettings().value(QStringLiteral("Disable")).toStringList(), Settings::defaultDisable());
+
+TEST_F(SettingsViewTest, PasteKeyRulesAreEditedInOneLineAndSavedAsAList)
+{
+    int changes = 0;
+    QObject::connect(view.get(), &SettingsView::pasteKeysChanged, [&] { ++changes; });
+    QLineEdit *field = view->pasteKeysField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(view->tabView()->widget(1)->isAncestorOf(field));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    // Kept as written, bad rules included: the paste layer reports those.
+    field->setText(QStringLiteral(" URxvt=shift+insert ;; My Term, beta=ctrl+shift+v; nonsense "));
+    Q_EMIT field->editingFinished();
+    const QStringList rules = {QStringLiteral("URxvt=shift+insert"), QStringLiteral("My Term, beta=ctrl+shift+v"),
+                               QStringLiteral("nonsense")};
+    EXPECT_EQ(settings.pasteKeys, rules);
+    EXPECT_EQ(QSettings().value("PasteKeys").toStringList(), rules);
+    EXPECT_EQ(changes, 1);
+    Q_EMIT field->editingFinished();  // nothing changed: nothing saved again
+    EXPECT_EQ(changes, 1);
+
+    // Loading shows the stored rules again.
+    field->clear();
+    view->settingLoad();
+    EXPECT_EQ(field->text(), QStringLiteral("URxvt=shift+insert; My Term, beta=ctrl+shift+v; nonsense"));
+
+    field->clear();
+    Q_EMIT field->editingFinished();
+    EXPECT_TRUE(settings.pasteKeys.isEmpty());
+    Settings reloaded;
+    reloaded.settingLoad();
+    EXPECT_TRUE(reloaded.pasteKeys.isEmpty());
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace

@@ -57,12 +57,13 @@ TEST(Settings, SaveWritesTheExactKeysAndLoadReadsThemBack)
     s.setTriggerCode("settingPopupRDblClick", kActionRecently);
     s.dataDir = QStringLiteral("/srv/共有");
     s.disable = {QStringLiteral("org.remmina.Remmina")};
+    s.pasteKeys = {QStringLiteral("URxvt=shift+insert"), QStringLiteral("My Term, beta=ctrl+shift+v")};
     ASSERT_TRUE(s.settingSave());
 
     const QSettings raw;
     const QStringList keys = raw.allKeys();
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()),
-              (QSet<QString>{"Version", "Settings", "ModPopUp", "OtherPopUp", "DataDir", "Disable"}));
+              (QSet<QString>{"Version", "Settings", "ModPopUp", "OtherPopUp", "DataDir", "Disable", "PasteKeys"}));
     EXPECT_EQ(raw.value("Version").toString(), Settings::currentVersion());
     EXPECT_EQ(raw.value("ModPopUp").toULongLong(), 0x1000000002010003ull);
 
@@ -73,6 +74,7 @@ TEST(Settings, SaveWritesTheExactKeysAndLoadReadsThemBack)
     EXPECT_EQ(loaded.otherPopUp, std::uint64_t(kActionRecently));
     EXPECT_EQ(loaded.dataDir, s.dataDir);
     EXPECT_EQ(loaded.disable, s.disable);
+    EXPECT_EQ(loaded.pasteKeys, s.pasteKeys);
 }
 
 TEST(Settings, TheStoredSettingsAreReadableByTheUserAlone)
@@ -97,11 +99,14 @@ TEST(Settings, DamagedValuesReadAsDefaults)
         QSettings raw;
         raw.setValue("Settings", "lots");
         raw.setValue("ModPopUp", "-");
+        raw.setValue("PasteKeys", QByteArray("\x01"));
     }
     Settings s;
+    s.pasteKeys = {QStringLiteral("left over")};
     s.settingLoad();
     EXPECT_EQ(s.settings, kDefaultSettingsWord);
     EXPECT_EQ(s.modPopUp, kDefaultModPopUp);
+    EXPECT_TRUE(s.pasteKeys.isEmpty());
 }
 
 TEST(Settings, TheDataFolderPlaceIsAbsoluteOrTheHomeFolder)

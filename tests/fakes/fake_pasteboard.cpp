@@ -77,4 +77,9 @@ void FakePasteboard::readContents(int timeoutMs, std::function<void(std::shared_
     QTimer::singleShot(0, m_context.get(), [done = std::move(done), copy = lastContents()] { done(copy); });
 }
 
+void FakePasteboard::readPrimaryText(int, std::function<void(std::optional<QString>)> done)
+{
+    QTimer::singleShot(0, m_context.get(), [this, done = std::move(done)] { done(primary); });
+}
+
 }  // namespace vorozo

@@ -20,6 +20,14 @@ public:
     // after timeoutMs, like an owner that never answers.
     void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;
 
+    bool writePrimaryText(const QString &text) override
+    {
+        primary = text;
+        return true;
+    }
+    // Answers from the event loop, as the real selection does.
+    void readPrimaryText(int timeoutMs, std::function<void(std::optional<QString>)> done) override;
+
     // Since the last writeText(), nobody else has set the contents.
     bool holdsOwnWrite() const override { return m_holdsOwnWrite; }
 
@@ -32,6 +40,7 @@ public:
     const QMimeData *contents() const { return m_contents.get(); }
 
     bool hung = false;
+    std::optional<QString> primary;  // the PRIMARY selection's text; none: nothing selected
 
 private:
     bool writeOwn(QMimeData *mime);

@@ -83,10 +83,10 @@ protected:
     ScriptRunner m_scripts;
     int m_copies = 0;
     qint64 m_changeCount = 100;  // falls: the copy was overtaken, so the fetch runs nothing
-    SelectionFetch m_fetch{SelectionFetch::Hooks{[this] { return --m_changeCount; },
-                                                 [] { return std::optional<QString>(); }, [this] { ++m_copies; },
-                                                 [this] { m_dispatcher.scriptFailed(); }},
-                           m_context.popupClipboardText, m_scripts};
+    SelectionFetch m_fetch{
+        SelectionFetch::Hooks{[this] { return --m_changeCount; }, [] { return std::optional<QString>(); },
+                              [this](const KeyChord &) { ++m_copies; }, [this] { m_dispatcher.scriptFailed(); }},
+        m_context.popupClipboardText, m_scripts};
     std::vector<QString> m_opened;
     bool m_openerWorks = true;
     QStringList m_told;

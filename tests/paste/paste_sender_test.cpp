@@ -39,6 +39,39 @@ TEST(PasteSender, CtrlVWaitsForTheKeysToBeUpButNotForever)
     EXPECT_EQ(keys.keystrokes.size(), 2u);
 }
 
+TEST(PasteSender, PostsTheTargetsPasteKeystrokeAndFillsPrimaryForShiftInsert)
+{
+    const struct {
+        PasteKeystroke keystroke;
+        FakeKeyInjector::Keystroke posted;
+        bool primary;  // the text is the PRIMARY selection too
+    } cases[] = {
+        {PasteKeystroke::CtrlV, {kShortcutFlag, kKeyV, 0}, false},
+        {PasteKeystroke::CtrlShiftV, {kShortcutFlag | kModShiftL, kKeyV, 0}, false},
+        {PasteKeystroke::ShiftInsert, {kModShiftL, kKeyInsert, 0}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(pasteKeystrokeName(c.keystroke).toStdString());
+        FakePasteboard pasteboard;
+        pasteboard.primary = QStringLiteral("selected before");
+        FakeKeyInjector keys;
+        PasteSender sender(pasteboard, keys, [] { return true; });
+        sender.keystroke = [&c] { return c.keystroke; };
+        // What the target would paste at the moment the keystroke arrives.
+        std::optional<QString> clipboardAtKey, primaryAtKey;
+        keys.onKeystroke = [&](const FakeKeyInjector::Keystroke &) {
+            clipboardAtKey = pasteboard.text();
+            primaryAtKey = pasteboard.primary;
+        };
+
+        sender.paste(QStringLiteral("貼る text"), nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return !keys.keystrokes.empty(); }));
+        EXPECT_EQ(keys.keystrokes, std::vector<FakeKeyInjector::Keystroke>{c.posted});
+        EXPECT_EQ(clipboardAtKey, QStringLiteral("貼る text"));
+        EXPECT_EQ(primaryAtKey, c.primary ? QStringLiteral("貼る text") : QStringLiteral("selected before"));
+    }
+}
+
 TEST(PasteSender, RestoreNeverBeforeTheTargetFetchedUnlessItNeverDoes)
 {
     FakePasteboard pasteboard;

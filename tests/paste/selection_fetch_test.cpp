@@ -1,7 +1,9 @@
 #include "paste/selection_fetch.h"
+#include "platform/key_injector.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,6 +32,10 @@ struct FakeClipboard {
     qint64 onCopy = 0;
     Text textAfterCopy;
     int nothingRun = 0;
+    PasteKeystroke paste = PasteKeystroke::CtrlV;  // how the target pastes
+    std::vector<KeyChord> copyKeys;
+    Text primary;  // the PRIMARY selection's text
+    int primaryReads = 0;
 
     SelectionFetch::Hooks hooks()
     {
@@ -39,13 +45,19 @@ struct FakeClipboard {
                 return count;
             },
             [this] { return text; },
-            [this] {
+            [this](const KeyChord &keys) {
                 ++copies;
+                copyKeys.push_back(keys);
                 count += onCopy;
                 if (onCopy > 0)
                     text = textAfterCopy;
             },
             [this] { ++nothingRun; },
+            [this] { return paste; },
+            [this](std::function<void(std::optional<QString>)> done) {
+                ++primaryReads;
+                QTimer::singleShot(0, [done = std::move(done), text = primary] { done(text); });
+            },
         };
     }
 };
@@ -110,6 +122,64 @@ TEST(SelectionFetch, OneLookAtTheChangeCount)
         EXPECT_TRUE(errors.isEmpty());
         EXPECT_EQ(popupText, c.popupAfter);
         EXPECT_EQ(clipboard.copies, 1);  // exactly one copy and one look
+        EXPECT_EQ(clipboard.copyKeys, std::vector<KeyChord>{copyChord(PasteKeystroke::CtrlV).value()});
+        EXPECT_EQ(clipboard.primaryReads, 0);
+    }
+}
+
+TEST(SelectionFetch, TerminalsCopyWithCtrlShiftC)
+{
+    FakeClipboard clipboard;
+    clipboard.paste = PasteKeystroke::CtrlShiftV;
+    clipboard.onCopy = 1;
+    clipboard.textAfterCopy = QStringLiteral("ls -l");
+    Text popupText;
+    ScriptRunner runner;
+    QStringList pasted;
+    QObject::connect(&runner, &ScriptRunner::pasteOutput, [&pasted](const QString &text) { pasted << text; });
+    SelectionFetch fetch(clipboard.hooks(), popupText, runner);
+
+    fetch.fetchSelectionAndRun(selectionScript());
+    ASSERT_TRUE(waitUntil([&] { return !pasted.isEmpty() || clipboard.nothingRun > 0; }));
+    EXPECT_EQ(pasted, QStringList{QStringLiteral("ls -l|ls -l")});
+    EXPECT_EQ(clipboard.copyKeys, (std::vector<KeyChord>{{kShortcutFlag | kModShiftL, kKeyC}}));
+}
+
+// Where Shift+Insert pastes, the selection is PRIMARY: it is read, no key is
+// typed (Ctrl+C would interrupt the terminal's program) and the clipboard
+// stays the script's second text.
+TEST(SelectionFetch, ShiftInsertTerminalsGiveTheirPrimarySelection)
+{
+    const struct {
+        const char *name;
+        Text primary;
+        Text popupText;
+        Text pasted;  // none: nothing runs
+    } cases[] = {
+        {"selected", QStringLiteral("選択"), QStringLiteral("clip"), QStringLiteral("選択|clip")},
+        {"selected, no clipboard text", QStringLiteral("選択"), std::nullopt, QStringLiteral("選択|")},
+        {"nothing selected", std::nullopt, QStringLiteral("clip"), QStringLiteral("clip|clip")},
+        {"nothing selected, no clipboard text", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClipboard clipboard;
+        clipboard.paste = PasteKeystroke::ShiftInsert;
+        clipboard.primary = c.primary;
+        Text popupText = c.popupText;
+        ScriptRunner runner;
+        runner.pasteTimeoutMs = 60000;
+        QStringList pasted;
+        QObject::connect(&runner, &ScriptRunner::pasteOutput, [&pasted](const QString &text) { pasted << text; });
+        SelectionFetch fetch(clipboard.hooks(), popupText, runner);
+
+        fetch.fetchSelectionAndRun(selectionScript());
+        ASSERT_TRUE(waitUntil([&] { return !pasted.isEmpty() || clipboard.nothingRun > 0; }));
+        EXPECT_EQ(pasted, c.pasted ? QStringList{*c.pasted} : QStringList());
+        EXPECT_EQ(clipboard.nothingRun, c.pasted ? 0 : 1);
+        EXPECT_EQ(clipboard.primaryReads, 1);
+        EXPECT_EQ(clipboard.copies, 0);
+        EXPECT_EQ(popupText, c.popupText);  // the clipboard text is not replaced
     }
 }
 

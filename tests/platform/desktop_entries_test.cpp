@@ -91,6 +91,7 @@ TEST_F(DesktopEntries, ReadsTheFieldsOfTheMainGroupOnly)
                                                                            "Exec=notes\\s--new %U\n"
                                                                            "StartupWMClass=notes-main\n"
                                                                            "NoDisplay=true\n"
+                                                                           "Categories=System;TerminalEmulator;\n"
                                                                            "\n"
                                                                            "[Desktop Action new]\n"
                                                                            "Name=New Note\n"
@@ -104,6 +105,7 @@ TEST_F(DesktopEntries, ReadsTheFieldsOfTheMainGroupOnly)
     EXPECT_EQ(e->exec, QStringLiteral("notes --new %U"));
     EXPECT_EQ(e->startupWMClass, QStringLiteral("notes-main"));
     EXPECT_TRUE(e->noDisplay);
+    EXPECT_EQ(e->categories, (QStringList{"System", "TerminalEmulator"}));
 }
 
 TEST_F(DesktopEntries, HiddenLinksAndBrokenFilesAreNoApplications)

@@ -51,6 +51,8 @@ KeySym keysymFor(std::uint16_t keyCode)
         return XK_BackSpace;
     case kKeyEscape:
         return XK_Escape;
+    case kKeyInsert:
+        return XK_Insert;
     default:
         return NoSymbol;
     }

@@ -98,7 +98,8 @@ struct X11Pasteboard::PendingRead {
     std::vector<std::unique_ptr<Waiter>> waiters;
 };
 
-X11Pasteboard::X11Pasteboard(const QString &displayName) : m_context(std::make_unique<QObject>())
+X11Pasteboard::X11Pasteboard(const QString &displayName)
+    : m_context(std::make_unique<QObject>()), m_displayName(displayName)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_reader = std::make_unique<x11::SelectionReader>(displayName);
@@ -120,6 +121,7 @@ X11Pasteboard::~X11Pasteboard()
 {
     m_closing = true;
     m_reader.reset();  // pending reads end now, their waiters hear "no answer"
+    m_primaryReader.reset();
     m_context.reset();
 }
 
@@ -321,6 +323,41 @@ void X11Pasteboard::readWholeContents(int timeoutMs, std::function<void(std::sha
         return;
     }
     m_reader->read(timeoutMs, std::move(done));
+}
+
+bool X11Pasteboard::writePrimaryText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return false;
+    clipboard->setText(text, QClipboard::Selection);
+    return clipboard->ownsSelection();
+}
+
+void X11Pasteboard::readPrimaryText(int timeoutMs, std::function<void(std::optional<QString>)> done)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const auto answer = [](const QString &text) {
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    };
+    if (!m_reader || clipboard->ownsSelection()) {
+        // Ours (or no X): Qt answers from memory without waiting.
+        const std::optional<QString> text =
+            clipboard->supportsSelection() ? answer(clipboard->text(QClipboard::Selection)) : std::nullopt;
+        QTimer::singleShot(0, m_context.get(), [done = std::move(done), text] { done(text); });
+        return;
+    }
+    if (!m_primaryReader) {
+        m_primaryReader = std::make_unique<x11::SelectionReader>(m_displayName, "PRIMARY");
+        if (!m_primaryReader->isOpen()) {
+            m_primaryReader.reset();
+            QTimer::singleShot(0, m_context.get(), [done = std::move(done)] { done(std::nullopt); });
+            return;
+        }
+    }
+    m_primaryReader->read(timeoutMs, [done = std::move(done), answer](std::shared_ptr<const QMimeData> mime) {
+        done(mime && mime->hasText() ? answer(mime->text()) : std::nullopt);
+    });
 }
 
 }  // namespace vorozo

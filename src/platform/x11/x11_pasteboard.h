@@ -38,6 +38,10 @@ public:
     std::shared_ptr<const QMimeData> lastContents() const override;
     void readContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;
     void readWholeContents(int timeoutMs, std::function<void(std::shared_ptr<const QMimeData>)> done) override;
+    // Through Qt, which owns PRIMARY from then on and serves the text.
+    bool writePrimaryText(const QString &text) override;
+    // Our own PRIMARY from memory, another owner's through a reader of its own.
+    void readPrimaryText(int timeoutMs, std::function<void(std::optional<QString>)> done) override;
     // Our last write is still on the clipboard (Qt owns it with our data).
     bool holdsOwnWrite() const override;
     // onOwnWriteFetched: once per write, from within Qt's answer to the
@@ -61,6 +65,8 @@ private:
 
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<x11::SelectionReader> m_reader;
+    std::unique_ptr<x11::SelectionReader> m_primaryReader;  // made on the first read of PRIMARY
+    QString m_displayName;
     qint64 m_count = 0;
     std::optional<QString> m_text;
     Contents m_contents;  // what the read of change m_contentsChange gave

@@ -330,6 +330,10 @@ std::optional<RunningApp> X11Workspace::State::identify(Window window)
     app.pid = pidOf(client);
     app.bundleId = id;
     app.name = entry && !entry->name.isEmpty() ? entry->name : (className.isEmpty() ? id : className);
+    app.windowClass = className;
+    app.windowInstance = instance;
+    if (entry)
+        app.categories = entry->categories;
     if (entry)
         app.path = entry->path;
     else if (app.pid > 0)

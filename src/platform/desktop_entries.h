@@ -16,7 +16,7 @@ struct DesktopEntry {
     QString name;  // Name, localized for LC_ALL / LC_MESSAGES / LANG
     QString icon;
     QString startupWMClass;
-    QString exec;  // with the general escapes (\s, \\, ...) undone, quoting and field codes kept
+    QString exec;              // with the general escapes (\s, \\, ...) undone, quoting and field codes kept
     QStringList categories{};  // Categories, such as "System", "TerminalEmulator"
     bool noDisplay = false;
     QString type;              // "Application", "Link", "Directory"

@@ -367,6 +367,7 @@ TEST_F(SettingsViewTest, ExcludedApplicationsAreAddedAndRemovedAndStoredAtOnce)
     view->findChild<QPushButton *>(QStringLiteral("settingExcludedDefaultsBtn"))->click();
     EXPECT_EQ(listed(*view), Settings::defaultDisable());
     EXPECT_EQ(QSettings().value(QStringLiteral("Disable")).toStringList(), Settings::defaultDisable());
+}
 
 TEST_F(SettingsViewTest, PasteKeyRulesAreEditedInOneLineAndSavedAsAList)
 {

@@ -148,41 +148,14 @@ QString PasteDispatcher::joinMarkedTexts(const QStringList &texts, bool autoLine
 
 std::optional<TagTarget> PasteDispatcher::resolveTag(qint64 tag) const
 {
-    const TagPath path = parseTag(tag);
-    TagTarget target;
-    for (int position : path.positions)
-        target.positions.push_back(position - 1);
-    switch (path.source) {
-    case kSourceCommon:
-        target.menuFile = kCommonName;
-        break;
-    case kSourceRecently:
-        target.menuFile = kRecentlyName;
-        break;
-    case kSourceHistory:
-        target.menuFile = kHistoryName;
-        break;
-    case kSourceApp:
-        // The application's menu file is the last one loaded that is not reserved.
-        for (const QString &name : m_host.context->loadedMenuFiles) {
-            if (!isReservedMenuName(name))
-                target.menuFile = name;
-        }
-        break;
-    default:
-        break;
-    }
-    if (path.source == 0 || target.menuFile.isEmpty())
-        return std::nullopt;
-    target.tagBytes = int(path.positions.size()) + 1;
-    return target;
+    return vorozo::resolveTag(tag, m_host.context->loadedMenuFiles);
 }
 
 void PasteDispatcher::openEditorAtTag(qint64 tag, bool orderFront)
 {
     if (m_host.activateApp)
         m_host.activateApp();
-    if (const std::optional<TagTarget> target = resolveTag(tag); target && m_host.showInEditor)
+    if (const std::optional<TagTarget> target = PasteDispatcher::resolveTag(tag); target && m_host.showInEditor)
         m_host.showInEditor(target->menuFile, target->positions, orderFront);
 }
 

@@ -6,6 +6,7 @@
 // goes to the front of `recently`.
 #include "library/record.h"
 #include "popup/popup_choice.h"
+#include "popup/popup_tags.h"
 
 #include <QMimeData>
 #include <QString>
@@ -44,13 +45,6 @@ struct PasteHost {
     // Shows a menu file in the editor, with the path (0-based positions) selected.
     std::function<void(const QString &bundleId, const std::vector<int> &path, bool orderFront)> showInEditor;
     std::function<bool()> popoverIsEditing;
-};
-
-// The menu file and the 0-based positions that an entry's tag stands for.
-struct TagTarget {
-    QString menuFile;
-    std::vector<int> positions;
-    int tagBytes = 0;  // bytes of the tag read: the levels and the source
 };
 
 class PasteDispatcher {

@@ -1,5 +1,7 @@
 #include "popup/popup_tags.h"
 
+#include "library/menu_file_store.h"
+
 namespace vorozo {
 
 int getMenuLevel(qint64 tag)
@@ -35,6 +37,38 @@ qint64 makeTag(qint64 source, const std::vector<int> &positions)
     for (int p : positions)
         tag = (tag << 8) | (p & 0xFF);
     return tag;
+}
+
+std::optional<TagTarget> resolveTag(qint64 tag, const QStringList &loadedMenuFiles)
+{
+    const TagPath path = parseTag(tag);
+    TagTarget target;
+    for (int position : path.positions)
+        target.positions.push_back(position - 1);
+    switch (path.source) {
+    case kSourceCommon:
+        target.menuFile = kCommonName;
+        break;
+    case kSourceRecently:
+        target.menuFile = kRecentlyName;
+        break;
+    case kSourceHistory:
+        target.menuFile = kHistoryName;
+        break;
+    case kSourceApp:
+        // The application's menu file is the last one loaded that is not reserved.
+        for (const QString &name : loadedMenuFiles) {
+            if (!isReservedMenuName(name))
+                target.menuFile = name;
+        }
+        break;
+    default:
+        break;
+    }
+    if (path.source == 0 || target.menuFile.isEmpty())
+        return std::nullopt;
+    target.tagBytes = int(path.positions.size()) + 1;
+    return target;
 }
 
 }  // namespace vorozo

@@ -3,9 +3,11 @@
 // top byte is the block's source code, each lower byte the 1-based position
 // on the next level. The third record inside the second record of `common`
 // is 0x010203.
-#include <QtGlobal>
+#include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vorozo {
@@ -46,5 +48,17 @@ struct TagPath {
 TagPath parseTag(qint64 tag);
 // The inverse: a source code followed by 1-based positions.
 qint64 makeTag(qint64 source, const std::vector<int> &positions);
+
+// The menu file and the 0-based positions that an entry's tag stands for.
+struct TagTarget {
+    QString menuFile;
+    std::vector<int> positions;
+    int tagBytes = 0;  // bytes of the tag read: the levels and the source
+};
+
+// Resolves a tag of the popup whose menu files were loaded in that order
+// (the application's is the last one that is not reserved); none when the
+// tag names no menu file.
+std::optional<TagTarget> resolveTag(qint64 tag, const QStringList &loadedMenuFiles);
 
 }  // namespace vorozo

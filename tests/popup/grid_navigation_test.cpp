@@ -38,8 +38,9 @@ TEST(GridNavigation, ArrowsMoveWithinTheGridAndLeaveItAtItsEdges)
         const QList<MenuCell> cells = grid(c.rows);
         const int to = gridCellAfterArrow(cells, c.from, c.arrow, remembered);
         EXPECT_EQ(to, c.expected) << "from " << c.from << " arrow " << int(c.arrow);
-        if (to >= 0)
+        if (to >= 0) {
             EXPECT_EQ(remembered, QPointF(cells[to].frame.left(), cells[to].frame.bottom()));
+        }
     }
 }
 

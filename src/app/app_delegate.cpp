@@ -305,6 +305,7 @@ void AppDelegate::buildPopupAndPaste()
     host.dataFolderExists = [this] { return m_dataFolder.exists(); };
     host.readPasteboardText = [this] { return m_pasteboard->readText(); };
     host.readPasteboardContents = [this] { return m_pasteboard->lastContents(); };
+    host.beep = [] { QApplication::beep(); };
     host.runTitleScript = [this](const Record &record) {
         const PopupContext &context = m_popup->context();
         return m_scripts->runPhpScript(record, context.popupSelectedText, context.popupClipboardText, false);

@@ -9,7 +9,7 @@ constexpr std::size_t kMaxLevels = 3;
 // Applies `change` to the item list that holds the record at the end of
 // the path, with that record's index, and stores the lists back up to the
 // root. False when the path leads nowhere or `change` refuses.
-template<typename Change>
+template <typename Change>
 bool changeListAt(Record &node, const std::vector<int> &path, std::size_t level, Change &&change)
 {
     QList<Record> items = node.items();

@@ -97,6 +97,12 @@ void OBMenuView::setCharFocusDic(const std::optional<MenuCell> &cell)
     update();
 }
 
+void OBMenuView::dropSubmenuMark()
+{
+    m_typeCode &= 0xFF;
+    relayout();
+}
+
 void OBMenuView::setSelected(bool selected)
 {
     if (selected && !m_selected)

@@ -76,6 +76,9 @@ public:
     bool isHighlighted() const;
     qint64 tag() const;
 
+    // The entry's submenu is gone: no arrow any more.
+    void dropSubmenuMark();
+
     // Rows wider than this are narrowed and their titles elided (0: none).
     void setMaximumRowWidth(int width);
 

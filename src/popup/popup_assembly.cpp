@@ -68,6 +68,21 @@ bool isDisabledBundle(const QString &bundleId, const QStringList &prefixes)
     return false;
 }
 
+std::optional<PopupEntry> recordEntry(const Record &record, qint64 number, int *nest, const PopupBuildEnv &env)
+{
+    const int type = getDicType(record);
+    if (type == kTypeSeparator)
+        return separatorEntry(record, number);
+    if (!takesEntry(type) && type != kTypeFile && type != kTypeRoot)
+        return std::nullopt;
+    // A file that is gone shows its path.
+    const bool isFile = type == kTypeFile || type == kTypeRoot;
+    const QString title = isFile && !fileExistsAt(env, record.data()) ? record.data() : record.title();
+    PopupEntry e = makePopupEntry(title, EntryIcon::Record, record, 0, number, nest, env);
+    e.tag = number;
+    return e;
+}
+
 PopupEntry makePopupEntry(const QString &title, EntryIcon icon, const Record &record, double height, qint64 flag,
                           int *nest, const PopupBuildEnv &env)
 {
@@ -142,21 +157,9 @@ std::optional<PopupLevel> appendMenuFileEntries(const Record &root, std::optiona
     for (qsizetype i = 0; i < items.size(); ++i) {
         const qsizetype p = i + 1;
         if (const std::optional<Record> record = Record::fromVariant(items[i])) {
-            const int type = getDicType(*record);
-            if (takesEntry(type)) {
+            if (std::optional<PopupEntry> e = recordEntry(*record, number + 1, nest, env)) {
                 ++number;
-                PopupEntry e = makePopupEntry(record->title(), EntryIcon::Record, *record, 0, number, nest, env);
-                e.tag = number;
-                level.push_back(std::move(e));
-            } else if (type == kTypeSeparator) {
-                ++number;
-                level.push_back(separatorEntry(*record, number));
-            } else if (type == kTypeFile || type == kTypeRoot) {
-                ++number;
-                const QString title = fileExistsAt(env, record->data()) ? record->title() : record->data();
-                PopupEntry e = makePopupEntry(title, EntryIcon::Record, *record, 0, number, nest, env);
-                e.tag = number;
-                level.push_back(std::move(e));
+                level.push_back(std::move(*e));
             }
         }
         if (recently) {

@@ -46,6 +46,11 @@ bool isDisabledBundle(const QString &bundleId, const QStringList &prefixes);
 PopupEntry makePopupEntry(const QString &title, EntryIcon icon, const Record &record, double height, qint64 flag,
                           int *nest, const PopupBuildEnv &env);
 
+// The entry of one record of a menu file, numbered `number`: an item, a
+// separator, or a file (its path for a title when it is gone); none for
+// records that show no entry.
+std::optional<PopupEntry> recordEntry(const Record &record, qint64 number, int *nest, const PopupBuildEnv &env);
+
 // Appends one menu file (or one folder's records) to `menu`, or to a new
 // level when none is given, and returns it; none when the root's
 // identifier is disabled and no menu was given.

@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/text_measurer.h"
 #include "library/menu_file_store.h"
+#include "popup/popup_menu_edits.h"
 #include "popup/popup_tags.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
@@ -76,6 +77,16 @@ PopupOutcome PopupController::buildMenu()
                 trigger->rightPressedOn(tag);
         };
         options.onHeaderDoubleClick = m_host.onHeaderDoubleClick;
+        // The popup's editing keys change the menu files through the store.
+        PopupEditHost editHost;
+        editHost.store = m_host.store;
+        editHost.clipboard = m_host.readPasteboardContents;
+        editHost.loadedMenuFiles = [this] { return m_context.loadedMenuFiles; };
+        editHost.beep = m_host.beep;
+        editHost.env = request.env;
+        auto edits = std::make_shared<PopupMenuEdits>(std::move(editHost));
+        options.onAddAfter = [edits](qint64 tag, bool separator) { return edits->addAfter(tag, separator); };
+        options.onRemove = [edits](qint64 tag) { return edits->remove(tag); };
         m_menu.setEntries(result.menu, options);
         break;
     }

@@ -37,6 +37,7 @@ struct PopupHost {
     TitleScriptRunner runTitleScript;
 
     std::function<void()> activateApp;
+    std::function<void()> beep;  // a refused edit in the popup
     std::function<void(const QString &message, const QString &informative)> onAlertMissingDataFolder;
     std::function<void(const EditorRequest &request)> onEditorAction;
     // The chosen entry, with the modifiers held as it was chosen.

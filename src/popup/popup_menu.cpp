@@ -8,6 +8,7 @@
 #include "popup/ob_menu_view.h"
 #include "popup/popup_icons.h"
 #include "popup/popup_position.h"
+#include "popup/popup_tags.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -61,9 +62,11 @@ void collectMarks(const QMenu *menu, QList<std::pair<std::uint64_t, QString>> &m
 // chain of the whole menu, which makes closing a large popup quadratic.
 class PopupQMenu : public QMenu {
 public:
-    PopupQMenu(const PopupMenuOptions &options, QWidget *parent)
+    PopupQMenu(const PopupMenuOptions &options, std::shared_ptr<const TextMeasurer> measurer,
+               std::function<void(QAction *)> onTriggered, QWidget *parent)
         : QMenu(parent), m_switches(options.switches), m_onRightPress(options.onRightPress),
-          m_onHeaderDoubleClick(options.onHeaderDoubleClick)
+          m_onHeaderDoubleClick(options.onHeaderDoubleClick), m_options(options), m_measurer(std::move(measurer)),
+          m_onTriggered(std::move(onTriggered))
     {
     }
     ~PopupQMenu() override
@@ -136,6 +139,22 @@ protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         QAction *before = activeAction();
+        if ((m_switches & settingDirectMenuEdit) && (event->modifiers() & Qt::ControlModifier) && before) {
+            switch (event->key()) {
+            case Qt::Key_V:
+                addAfter(before, false);
+                return;
+            case Qt::Key_S:
+                addAfter(before, true);
+                return;
+            case Qt::Key_Backspace:
+            case Qt::Key_Delete:
+                removeEntry(before);
+                return;
+            default:
+                break;
+            }
+        }
         if (event->key() == Qt::Key_Space) {
             // Space marks (with multiple paste on); it never chooses.
             if (OBMenuView *view = viewOf(before); view && (m_switches & settingMultiplePaste))
@@ -257,19 +276,28 @@ private:
     bool m_dragging = false;
     QPoint m_dragFrom;    // where the drag of the header row began, on the screen
     QPoint m_dragOrigin;  // where the popup was then
+    // The popup's own editing keys: the file changes first, then the menu.
+    void addAfter(QAction *entry, bool separator);
+    void removeEntry(QAction *entry);
+
     std::function<void(qint64)> m_onRightPress;
     std::function<void(const Record &)> m_onHeaderDoubleClick;
+    PopupMenuOptions m_options;
+    std::shared_ptr<const TextMeasurer> m_measurer;
+    std::function<void(QAction *)> m_onTriggered;
 };
 
 QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
                   const std::shared_ptr<const TextMeasurer> &measurer,
                   const std::function<void(QAction *)> &onTriggered, QWidget *parent);
 
+// Adds the entry's action before `before` (at the end when null).
 void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &options,
-              const std::shared_ptr<const TextMeasurer> &measurer, const std::function<void(QAction *)> &onTriggered)
+              const std::shared_ptr<const TextMeasurer> &measurer, const std::function<void(QAction *)> &onTriggered,
+              QAction *before = nullptr)
 {
     if (entry.kind == PopupEntryKind::Separator) {
-        QAction *separator = menu->addSeparator();
+        QAction *separator = menu->insertSeparator(before);
         separator->setProperty(kTagProperty, entry.tag);
         if (!entry.record.isEmpty())
             separator->setData(entry.record.toVariant());
@@ -301,19 +329,84 @@ void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &opti
     }
     if ((entry.hasAction || entry.tag == 0) && onTriggered)
         QObject::connect(action, &QAction::triggered, action, [action, onTriggered] { onTriggered(action); });
-    menu->addAction(action);
+    menu->insertAction(before, action);
 }
 
 QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
                   const std::shared_ptr<const TextMeasurer> &measurer,
                   const std::function<void(QAction *)> &onTriggered, QWidget *parent)
 {
-    auto *menu = new PopupQMenu(options, parent);
+    auto *menu = new PopupQMenu(options, measurer, onTriggered, parent);
     menu->setFont(options.font);
     menu->setSeparatorsCollapsible(false);
     for (const PopupEntry &entry : level)
         addEntry(menu, entry, options, measurer, onTriggered);
     return menu;
+}
+
+// Numbers the entries of one menu file's level again after a change, in
+// their order (the tag names a record's position), and their submenus: the
+// entries numbered under oldFlag are numbered under newFlag.
+void renumberLevel(QMenu *menu, qint64 oldFlag, qint64 newFlag)
+{
+    qint64 number = levelBase(newFlag);
+    for (QAction *action : menu->actions()) {
+        const qint64 tag = action->property(kTagProperty).toLongLong();
+        if (tag == 0 || (tag >> 8) != oldFlag)
+            continue;  // a header or footer row, or another file's block
+        ++number;
+        action->setProperty(kTagProperty, number);
+        if (QMenu *submenu = action->menu())
+            renumberLevel(submenu, tag, number);
+    }
+}
+
+void PopupQMenu::addAfter(QAction *entry, bool separator)
+{
+    const qint64 tag = entry->property(kTagProperty).toLongLong();
+    if (tag == 0 || !m_options.onAddAfter)
+        return;
+    const std::optional<PopupLevel> added = m_options.onAddAfter(tag, separator);
+    if (!added)
+        return;
+    const QList<QAction *> all = actions();
+    const qsizetype at = all.indexOf(entry);
+    QAction *before = at + 1 < all.size() ? all[at + 1] : nullptr;
+    for (const PopupEntry &e : *added)
+        addEntry(this, e, m_options, m_measurer, m_onTriggered, before);
+    renumberLevel(this, tag >> 8, tag >> 8);
+    adjustSize();
+}
+
+void PopupQMenu::removeEntry(QAction *entry)
+{
+    const qint64 tag = entry->property(kTagProperty).toLongLong();
+    if (tag == 0 || !m_options.onRemove || entry->menu())
+        return;
+    const std::optional<bool> emptied = m_options.onRemove(tag);
+    if (!emptied)
+        return;
+    removeAction(entry);
+    if (auto *widgetAction = qobject_cast<QWidgetAction *>(entry))
+        delete widgetAction->defaultWidget();
+    entry->deleteLater();
+    renumberLevel(this, tag >> 8, tag >> 8);
+    if (*emptied) {
+        // The folder keeps no submenu: it closes, and its row loses its arrow.
+        auto *parentMenu = qobject_cast<QMenu *>(parentWidget());
+        close();
+        for (QAction *folder : parentMenu ? parentMenu->actions() : QList<QAction *>()) {
+            if (folder->menu() != this)
+                continue;
+            folder->setMenu(nullptr);
+            if (OBMenuView *view = viewOf(folder))
+                view->dropSubmenuMark();
+            deleteLater();
+            return;
+        }
+        return;
+    }
+    adjustSize();
 }
 
 }  // namespace

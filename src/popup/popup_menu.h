@@ -30,6 +30,13 @@ struct PopupMenuOptions {
     // A header row double-clicked (with settingRDblClickEdit on): the popup
     // has closed, and the editor is to show the header's menu file.
     std::function<void(const Record &header)> onHeaderDoubleClick;
+    // The popup's editing keys (with settingDirectMenuEdit): adding the
+    // clipboard's records or a separator after the entry with that tag, and
+    // removing it. The owner changes the menu file and answers with the
+    // entries to show, or whether the entry's folder is empty now; none
+    // when it refused.
+    std::function<std::optional<PopupLevel>(qint64 tag, bool separator)> onAddAfter;
+    std::function<std::optional<bool>(qint64 tag)> onRemove;
 
     // Options without callbacks: what a menu needs to lay itself out.
     static PopupMenuOptions plain(std::uint64_t switches, const QFont &font, int maxRowWidth = 0)

@@ -87,6 +87,7 @@ PopupOutcome PopupController::buildMenu()
         auto edits = std::make_shared<PopupMenuEdits>(std::move(editHost));
         options.onAddAfter = [edits](qint64 tag, bool separator) { return edits->addAfter(tag, separator); };
         options.onRemove = [edits](qint64 tag) { return edits->remove(tag); };
+        options.runDeferredTitle = m_host.runTitleScript;
         m_menu.setEntries(result.menu, options);
         break;
     }

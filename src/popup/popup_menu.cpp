@@ -6,6 +6,7 @@
 #include "popup/grid_navigation.h"
 #include "popup/menu_item_layout.h"
 #include "popup/ob_menu_view.h"
+#include "popup/popup_assembly.h"
 #include "popup/popup_icons.h"
 #include "popup/popup_position.h"
 #include "popup/popup_tags.h"
@@ -15,7 +16,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -24,6 +27,8 @@
 namespace vorozo {
 
 namespace {
+
+constexpr int kDeferredTitleDelayMs = 333;
 
 OBMenuView *viewOf(const QAction *action)
 {
@@ -276,6 +281,33 @@ private:
     bool m_dragging = false;
     QPoint m_dragFrom;    // where the drag of the header row began, on the screen
     QPoint m_dragOrigin;  // where the popup was then
+    // Titles left for later are computed a moment after the menu shows, so
+    // that the menu itself is never held up by them; a view that is gone by
+    // then is skipped.
+    void showEvent(QShowEvent *event) override
+    {
+        QMenu::showEvent(event);
+        if (!m_options.runDeferredTitle)
+            return;
+        for (QAction *action : actions()) {
+            OBMenuView *view = viewOf(action);
+            if (!view || view->titleText() != kPendingTitleScript)
+                continue;
+            view->setText(QString());
+            QTimer::singleShot(kDeferredTitleDelayMs, view,
+                               [this, action = QPointer<QAction>(action), view] { runDeferredTitle(action, view); });
+        }
+    }
+    void runDeferredTitle(QAction *action, OBMenuView *view)
+    {
+        if (!action)
+            return;
+        const QString title = m_options.runDeferredTitle(Record(action->data().toMap()));
+        view->setText(title);
+        action->setText(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+        adjustSize();
+    }
+
     // The popup's own editing keys: the file changes first, then the menu.
     void addAfter(QAction *entry, bool separator);
     void removeEntry(QAction *entry);

@@ -37,6 +37,9 @@ struct PopupMenuOptions {
     // when it refused.
     std::function<std::optional<PopupLevel>(qint64 tag, bool separator)> onAddAfter;
     std::function<std::optional<bool>(qint64 tag)> onRemove;
+    // Runs the title script of an entry whose title was left for later
+    // (settingPopPopstPHPExec): a third of a second after its menu shows.
+    std::function<QString(const Record &flaggedCopy)> runDeferredTitle;
 
     // Options without callbacks: what a menu needs to lay itself out.
     static PopupMenuOptions plain(std::uint64_t switches, const QFont &font, int maxRowWidth = 0)

@@ -52,8 +52,8 @@ protected:
         int depth = 0;
         PopupBuildEnv env;
         env.switches = kDefaultSettingsWord;
-        const PopupLevel level = *appendMenuFileEntries(*m_store.loadMenuFile(kCommonName), std::nullopt,
-                                                        kSourceCommon, &depth, env);
+        const PopupLevel level =
+            *appendMenuFileEntries(*m_store.loadMenuFile(kCommonName), std::nullopt, kSourceCommon, &depth, env);
         m_menu.reset(buildPopupQMenu(level, options, {}));
         m_menu->popup(QPoint(10, 10));
     }

@@ -213,6 +213,33 @@ TEST_F(PopupMenuTest, SpaceAndTheRightButtonMarkEntriesAndCellsInOrder)
     EXPECT_EQ(choiceOf(action(5)).ownMarkedText, QStringLiteral("c"));
 }
 
+TEST_F(PopupMenuTest, ATitleLeftForLaterIsComputedOnceItsMenuShows)
+{
+    env.switches = kDefaultSettingsWord | settingPopPopstPHPExec;
+    int depth = 0;
+    const PopupLevel deferred = *appendMenuFileEntries(smallMenuFile(), std::nullopt, 1, &depth, env);
+    int runs = 0;
+    options.runDeferredTitle = [&runs](const Record &) {
+        ++runs;
+        return QStringLiteral("computed later");
+    };
+    std::unique_ptr<QMenu> later(buildPopupQMenu(deferred, options, {}));
+    QAction *script = later->actions().at(6);
+    EXPECT_EQ(viewOf(script)->titleText(), kPendingTitleScript);
+    later->popup(QPoint(10, 10));
+    waitFor([&] { return viewOf(script)->titleText() == QStringLiteral("computed later"); }, 3000);
+    EXPECT_EQ(viewOf(script)->titleText(), QStringLiteral("computed later"));
+    EXPECT_EQ(script->text(), QStringLiteral("computed later"));
+    EXPECT_EQ(runs, 1);
+
+    // A menu that is gone before the moment comes runs nothing.
+    std::unique_ptr<QMenu> gone(buildPopupQMenu(deferred, options, {}));
+    gone->popup(QPoint(10, 10));
+    gone.reset();
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(PopupMenuTest, DraggingTheHeaderRowMovesThePopup)
 {
     menu->popup(QPoint(40, 40));

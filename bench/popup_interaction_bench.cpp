@@ -1,0 +1,151 @@
+// What the hand does in an open popup, each to the repaint it causes (on
+// the platform the benchmark runs on; offscreen by default): an arrow key
+// in a grid of 200 cells, the pointer onto an entry, and Ctrl+V adding the
+// clipboard's text to the menu file and the popup.
+#include "core/setting_tables.h"
+#include "library/menu_file_store.h"
+#include "popup/ob_menu_view.h"
+#include "popup/popup_assembly.h"
+#include "popup/popup_menu.h"
+#include "popup/popup_menu_edits.h"
+#include "popup/popup_tags.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWidgetAction>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace vorozo;
+
+namespace {
+
+OBMenuView *viewOf(QAction *action)
+{
+    auto *widgetAction = qobject_cast<QWidgetAction *>(action);
+    return widgetAction ? qobject_cast<OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
+}
+
+PopupLevel levelOf(const Record &root)
+{
+    PopupBuildEnv env;
+    env.switches = kDefaultSettingsWord;
+    int depth = 0;
+    return *appendMenuFileEntries(root, std::nullopt, kSourceCommon, &depth, env);
+}
+
+void press(QWidget *to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(to, &event);
+}
+
+void BM_PopupGridArrowToRepaint(benchmark::State &state)
+{
+    // 20 rows of 10 cells.
+    QStringList rows;
+    for (int row = 0; row < 20; ++row) {
+        QStringList cells;
+        for (int cell = 0; cell < 10; ++cell)
+            cells << QStringLiteral("%1%2").arg(QChar(u'あ' + row)).arg(cell);
+        rows << cells.join(QLatin1Char('\t'));
+    }
+    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    root.setItems({*makeRecord(kTypeText, QStringLiteral("before")),
+                   *makeRecord(kTypeText, rows.join(QLatin1Char('\n')), QString())});
+    std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(root), defaultPopupMenuOptions(kDefaultSettingsWord), {}));
+    menu->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    QAction *gridAction = menu->actions().at(2);
+    OBMenuView *grid = viewOf(gridAction);
+    menu->setActiveAction(gridAction);
+    grid->setCharFocusDic(grid->getCharDicArray().at(0));
+    int step = 0;
+    for (auto _ : state) {
+        // Right along the first row and back, then down and up.
+        const int key = step % 4 == 0   ? Qt::Key_Right
+                        : step % 4 == 1 ? Qt::Key_Left
+                        : step % 4 == 2 ? Qt::Key_Down
+                                        : Qt::Key_Up;
+        press(menu.get(), key);
+        grid->repaint();
+        ++step;
+    }
+    menu->hide();
+}
+BENCHMARK(BM_PopupGridArrowToRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_PopupHoverToHighlight(benchmark::State &state)
+{
+    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    QList<Record> items;
+    for (int i = 0; i < 100; ++i)
+        items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 のタイトル 😀").arg(i), QStringLiteral("本文"));
+    root.setItems(items);
+    std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(root), defaultPopupMenuOptions(kDefaultSettingsWord), {}));
+    menu->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    int i = 1;
+    for (auto _ : state) {
+        QAction *action = menu->actions().at(1 + i % 20);
+        OBMenuView *view = viewOf(action);
+        const QPointF local(view->width() / 2.0, view->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, local, view->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        if (menu->activeAction() != action)
+            state.SkipWithError("the hovered entry was not highlighted");
+        view->repaint();
+        ++i;
+    }
+    menu->hide();
+}
+BENCHMARK(BM_PopupHoverToHighlight)->Unit(benchmark::kMillisecond);
+
+void BM_PopupCtrlVToFileAndEntry(benchmark::State &state)
+{
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(kDataFolderName);
+    MenuFileStore store([&home] { return home.path(); });
+    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    QList<Record> items;
+    for (int i = 0; i < 100; ++i)
+        items << *makeRecord(kTypeText, QStringLiteral("定型文 %1").arg(i), QStringLiteral("本文"));
+    root.setItems(items);
+    store.plistSaveRootDic(root);
+    auto copied = std::make_shared<QMimeData>();
+    copied->setText(QStringLiteral("貼り付けた定型文"));
+    PopupEditHost host;
+    host.store = &store;
+    host.clipboard = [copied] { return copied; };
+    host.loadedMenuFiles = [] { return QStringList{kCommonName}; };
+    host.env.switches = kDefaultSettingsWord;
+    auto edits = std::make_shared<PopupMenuEdits>(host);
+    PopupMenuOptions options = defaultPopupMenuOptions(kDefaultSettingsWord);
+    options.onAddAfter = [edits](qint64 tag, bool separator) { return edits->addAfter(tag, separator); };
+    options.onRemove = [edits](qint64 tag) { return edits->remove(tag); };
+    std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(root), options, {}));
+    menu->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    QAction *first = menu->actions().at(1);
+    for (auto _ : state) {
+        menu->setActiveAction(first);
+        press(menu.get(), Qt::Key_V, Qt::ControlModifier);
+        QAction *added = menu->actions().at(2);
+        viewOf(added)->repaint();
+        state.PauseTiming();
+        menu->setActiveAction(added);
+        press(menu.get(), Qt::Key_Backspace, Qt::ControlModifier);  // back to 100 records
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    menu->hide();
+}
+BENCHMARK(BM_PopupCtrlVToFileAndEntry)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -107,6 +107,42 @@ void BM_PopupHoverToHighlight(benchmark::State &state)
 }
 BENCHMARK(BM_PopupHoverToHighlight)->Unit(benchmark::kMillisecond);
 
+// Onto a folder until its submenu is shown and painted, then away again.
+void BM_PopupHoverFolderToSubmenu(benchmark::State &state)
+{
+    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    QList<Record> inner;
+    for (int i = 0; i < 20; ++i)
+        inner << *makeRecord(kTypeText, QStringLiteral("中身 %1").arg(i), QStringLiteral("本文"));
+    root.setItems({*makeRecord(kTypeText, QStringLiteral("plain"), QStringLiteral("本文")),
+                   makeFolderRecord(QStringLiteral("📁 フォルダ"), inner)});
+    std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(root), defaultPopupMenuOptions(kDefaultSettingsWord), {}));
+    menu->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    const auto hover = [](OBMenuView *view) {
+        const QPointF local(view->width() / 2.0, view->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, local, view->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    };
+    QAction *plain = menu->actions().at(1);
+    QAction *folder = menu->actions().at(2);
+    QMenu *submenu = folder->menu();
+    for (auto _ : state) {
+        hover(viewOf(folder));
+        while (!submenu->isVisible())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        submenu->repaint();
+        state.PauseTiming();
+        hover(viewOf(plain));
+        while (submenu->isVisible())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.ResumeTiming();
+    }
+    menu->hide();
+}
+BENCHMARK(BM_PopupHoverFolderToSubmenu)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_PopupCtrlVToFileAndEntry(benchmark::State &state)
 {
     QTemporaryDir home;

@@ -29,6 +29,10 @@ namespace vorozo {
 namespace {
 
 constexpr int kDeferredTitleDelayMs = 333;
+// How long the pointer rests on a folder before its submenu opens: just
+// enough that passing over folders on the way elsewhere opens none (the
+// style's own delay is a quarter of a second).
+constexpr int kSubmenuDelayMs = 12;
 
 OBMenuView *viewOf(const QAction *action)
 {
@@ -73,6 +77,13 @@ public:
           m_onHeaderDoubleClick(options.onHeaderDoubleClick), m_options(options), m_measurer(std::move(measurer)),
           m_onTriggered(std::move(onTriggered))
     {
+        m_submenuTimer.setSingleShot(true);
+        m_submenuTimer.setInterval(kSubmenuDelayMs);
+        connect(&m_submenuTimer, &QTimer::timeout, this, [this] {
+            QAction *folder = activeAction();
+            if (isVisible() && folder && folder->menu() && !folder->menu()->isVisible())
+                setActiveAction(folder);  // opens its submenu now
+        });
     }
     ~PopupQMenu() override
     {
@@ -119,7 +130,11 @@ protected:
             event->accept();
             return;
         }
+        QAction *before = activeAction();
         QMenu::mouseMoveEvent(event);
+        QAction *hovered = activeAction();
+        if (hovered != before && hovered && hovered->menu() && !hovered->menu()->isVisible())
+            m_submenuTimer.start();
     }
     // Only the left button chooses: a right click marks or, doubled, edits.
     // A click on a header row keeps the popup open: the header is chosen
@@ -317,6 +332,7 @@ private:
     PopupMenuOptions m_options;
     std::shared_ptr<const TextMeasurer> m_measurer;
     std::function<void(QAction *)> m_onTriggered;
+    QTimer m_submenuTimer;  // the pointer resting on a folder
 };
 
 QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,

@@ -57,6 +57,15 @@ TEST(PopupKeyboardE2E, AGridCellAloneAndMarkedEntriesInMarkingOrderArePasted)
         [&] { return target.text() == QStringLiteral("βthe third text\n\n\nthe first text\n\n\nthe second text"); },
         8000))
         << target.text().toStdString() << vorozo.log().toStdString();
+    XSession::waitFor([] { return false; }, 1000);
+
+    // Escape closes the popup and the keyboard is the target's again.
+    const QString pasted = target.text();
+    popUpAndType({"Down", "Escape"});
+    XSession::waitFor([] { return false; }, 300);
+    x.xdotool({"type", "ok"});
+    EXPECT_TRUE(XSession::waitFor([&] { return target.text() == pasted + QStringLiteral("ok"); }, 5000))
+        << target.text().toStdString();
     x.stopProgram(target.process);
 }
 

@@ -196,7 +196,7 @@ protected:
         // the keyboard came down (or up) in.
         QAction *after = activeAction();
         OBMenuView *grid = viewOf(after);
-        if (after == before || !grid || !hasCells(*grid) || after->menu())
+        if (after == before || !grid || !hasCells(grid) || after->menu())
             return;
         const qint64 beforeTag = before ? before->property(kTagProperty).toLongLong() : 0;
         const bool fromAbove = grid->tag() > beforeTag;
@@ -242,7 +242,6 @@ private:
         return !marks.isEmpty();
     }
     static bool hasCells(const OBMenuView *view) { return view && !view->getCharDicArray().isEmpty(); }
-    static bool hasCells(const OBMenuView &view) { return hasCells(&view); }
     static bool isMenuFileRow(const QAction *action)
     {
         const OBMenuView *view = viewOf(action);

@@ -13,8 +13,6 @@ namespace vorozo {
 namespace {
 Q_LOGGING_CATEGORY(lcPopupEdit, "vorozo.popup.edit")
 
-const QString kEditorRowFormat = QStringLiteral("vorozo.editor.row");
-
 Record separatorRecord()
 {
     Record separator;
@@ -52,7 +50,7 @@ std::optional<PopupLevel> PopupMenuEdits::addAfter(qint64 tag, bool separator)
     } else {
         const std::shared_ptr<const QMimeData> contents = m_host.clipboard ? m_host.clipboard() : nullptr;
         // Only short texts: the popup is no place to paste pages into.
-        if (!contents || contents->hasFormat(kEditorRowFormat)
+        if (!contents || contents->hasFormat(kMimeEditorRow)
             || (contents->hasText() && (isPartial(*contents) || contents->text().size() > kPopupAddTextLimit))) {
             refuse();
             return std::nullopt;

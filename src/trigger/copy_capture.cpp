@@ -8,7 +8,6 @@ namespace vorozo {
 Q_LOGGING_CATEGORY(lcCapture, "vorozo.capture")
 
 namespace {
-const QString kEditorRowFormat = QStringLiteral("vorozo.editor.row");
 const QString kPasswordHintFormat = QStringLiteral("x-kde-passwordManagerHint");
 
 bool holdsFiles(const QMimeData &contents)
@@ -20,7 +19,7 @@ bool holdsFiles(const QMimeData &contents)
 
 QList<Record> recordsToCapture(const QMimeData &contents, const ImportOptions &options)
 {
-    if (contents.hasFormat(kEditorRowFormat))
+    if (contents.hasFormat(kMimeEditorRow))
         return {};
     // Read only in part: a text far over the limit, or a list of files cut
     // short, of which nothing true can be kept.

@@ -51,6 +51,18 @@ OBMenuView *viewOf(QAction *action)
     return widgetAction ? qobject_cast<OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
 }
 
+// Moves onto the point of the view, then presses and releases the left button there.
+void clickAt(QWidget *view, QPointF local)
+{
+    const QPointF global = view->mapToGlobal(local);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+}
+
 void sendKey(QWidget *to, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -363,14 +375,7 @@ TEST_F(PopupMenuTest, KeyboardAndMouseChooseEntries)
     menu->popup(QPoint(10, 10));
     waitFor([&] { return menu->isVisible(); });
     OBMenuView *hello = viewOf(action(1));
-    const QPointF local = QPointF(hello->width() / 2.0, hello->height() / 2.0);
-    const QPointF global = hello->mapToGlobal(local);
-    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(hello, &move);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(hello, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(hello, &release);
+    clickAt(hello, QPointF(hello->width() / 2.0, hello->height() / 2.0));
     EXPECT_EQ(chosen, QList<QAction *>{action(1)});
 
     // The header reports its tag 0; the footer and entries without an action report nothing.
@@ -417,19 +422,10 @@ TEST_F(PopupMenuTest, GridsAreChosenCellByCell)
     // The pointer over a cell focuses it, and a click chooses it; a click
     // between cells chooses nothing.
     chosen.clear();
-    const auto click = [&](QPointF local) {
-        const QPointF global = grid->mapToGlobal(local);
-        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(grid, &move);
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(grid, &release);
-    };
-    click(QPointF(2, grid->height() / 2.0));
+    clickAt(grid, QPointF(2, grid->height() / 2.0));
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_FALSE(grid->getCharFocusDic());
-    click(cells[2].frame.center());
+    clickAt(grid, cells[2].frame.center());
     EXPECT_EQ(chosen, QList<QAction *>{action(5)});
     EXPECT_EQ(grid->getCharFocusDic(), cells[2]);
 }

@@ -2,6 +2,8 @@
 // the platform the benchmark runs on; offscreen by default): an arrow key
 // in a grid of 200 cells, the pointer onto an entry, and Ctrl+V adding the
 // clipboard's text to the menu file and the popup.
+#include "popup_hand_menus.h"
+
 #include "core/setting_tables.h"
 #include "library/menu_file_store.h"
 #include "popup/ob_menu_view.h"
@@ -22,6 +24,7 @@
 #include <memory>
 
 using namespace vorozo;
+using namespace vorozo::bench;
 
 namespace {
 
@@ -29,14 +32,6 @@ OBMenuView *viewOf(QAction *action)
 {
     auto *widgetAction = qobject_cast<QWidgetAction *>(action);
     return widgetAction ? qobject_cast<OBMenuView *>(widgetAction->defaultWidget()) : nullptr;
-}
-
-PopupLevel levelOf(const Record &root)
-{
-    PopupBuildEnv env;
-    env.switches = kDefaultSettingsWord;
-    int depth = 0;
-    return *appendMenuFileEntries(root, std::nullopt, kSourceCommon, &depth, env);
 }
 
 void press(QWidget *to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -47,17 +42,7 @@ void press(QWidget *to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifie
 
 void BM_PopupGridArrowToRepaint(benchmark::State &state)
 {
-    // 20 rows of 10 cells.
-    QStringList rows;
-    for (int row = 0; row < 20; ++row) {
-        QStringList cells;
-        for (int cell = 0; cell < 10; ++cell)
-            cells << QStringLiteral("%1%2").arg(QChar(u'あ' + row)).arg(cell);
-        rows << cells.join(QLatin1Char('\t'));
-    }
-    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
-    root.setItems({*makeRecord(kTypeText, QStringLiteral("before")),
-                   *makeRecord(kTypeText, rows.join(QLatin1Char('\n')), QString())});
+    const Record root = gridMenuFile();
     std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(root), defaultPopupMenuOptions(kDefaultSettingsWord), {}));
     menu->popup(QPoint(10, 10));
     QApplication::processEvents();
@@ -82,11 +67,7 @@ BENCHMARK(BM_PopupGridArrowToRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_PopupHoverToHighlight(benchmark::State &state)
 {
-    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
-    QList<Record> items;
-    for (int i = 0; i < 100; ++i)
-        items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 のタイトル 😀").arg(i), QStringLiteral("本文"));
-    root.setItems(items);
+    const Record root = listMenuFile(100, true);
     std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(root), defaultPopupMenuOptions(kDefaultSettingsWord), {}));
     menu->popup(QPoint(10, 10));
     QApplication::processEvents();
@@ -110,12 +91,7 @@ BENCHMARK(BM_PopupHoverToHighlight)->Unit(benchmark::kMillisecond);
 // Onto a folder until its submenu is shown and painted, then away again.
 void BM_PopupHoverFolderToSubmenu(benchmark::State &state)
 {
-    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
-    QList<Record> inner;
-    for (int i = 0; i < 20; ++i)
-        inner << *makeRecord(kTypeText, QStringLiteral("中身 %1").arg(i), QStringLiteral("本文"));
-    root.setItems({*makeRecord(kTypeText, QStringLiteral("plain"), QStringLiteral("本文")),
-                   makeFolderRecord(QStringLiteral("📁 フォルダ"), inner)});
+    const Record root = folderMenuFile();
     std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(root), defaultPopupMenuOptions(kDefaultSettingsWord), {}));
     menu->popup(QPoint(10, 10));
     QApplication::processEvents();
@@ -145,27 +121,8 @@ BENCHMARK(BM_PopupHoverFolderToSubmenu)->Unit(benchmark::kMillisecond)->Iteratio
 
 void BM_PopupCtrlVToFileAndEntry(benchmark::State &state)
 {
-    QTemporaryDir home;
-    QDir(home.path()).mkpath(kDataFolderName);
-    MenuFileStore store([&home] { return home.path(); });
-    Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
-    QList<Record> items;
-    for (int i = 0; i < 100; ++i)
-        items << *makeRecord(kTypeText, QStringLiteral("定型文 %1").arg(i), QStringLiteral("本文"));
-    root.setItems(items);
-    store.plistSaveRootDic(root);
-    auto copied = std::make_shared<QMimeData>();
-    copied->setText(QStringLiteral("貼り付けた定型文"));
-    PopupEditHost host;
-    host.store = &store;
-    host.clipboard = [copied] { return copied; };
-    host.loadedMenuFiles = [] { return QStringList{kCommonName}; };
-    host.env.switches = kDefaultSettingsWord;
-    auto edits = std::make_shared<PopupMenuEdits>(host);
-    PopupMenuOptions options = defaultPopupMenuOptions(kDefaultSettingsWord);
-    options.onAddAfter = [edits](qint64 tag, bool separator) { return edits->addAfter(tag, separator); };
-    options.onRemove = [edits](qint64 tag) { return edits->remove(tag); };
-    std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(root), options, {}));
+    EditablePopup popup;
+    std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(popup.root), popup.options, {}));
     menu->popup(QPoint(10, 10));
     QApplication::processEvents();
     QAction *first = menu->actions().at(1);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libqt6dbus6
-       libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxcb-res0-dev libgtest-dev libbenchmark-dev)
+       libx11-dev libx11-xcb-dev libxtst-dev libxi-dev libxdamage-dev libxcb-res0-dev libgtest-dev libbenchmark-dev)
 # php runs the PHP snippets; the fonts draw Japanese text and emoji.
 run=(php-cli fonts-noto-cjk fonts-noto-color-emoji xvfb)
 # A virtual display, a window manager, tools that type, click, copy and

@@ -7,10 +7,14 @@
 //  - the popup of 100, 1,000 and 10,000 entries painted after the tap, and
 //    of 100 entries with a 50 MB text on the clipboard (offered by xclip and
 //    read as the program reads it), with this process's memory;
+//  - the hand in an open popup (an arrow key in a grid, the pointer onto an
+//    entry and onto a folder, Ctrl+V) to the X server's first damage
+//    report (popup_hand_latency.cpp);
 //  - Return on an entry to the text in another program, and the program's
 //    memory (paste_latency.cpp).
 // Prints each sample set's median, minimum and maximum in milliseconds.
 #include "bench/x11/paste_latency.h"
+#include "bench/x11/popup_hand_latency.h"
 #include "core/setting_tables.h"
 #include "core/settings.h"
 #include "library/menu_file_store.h"
@@ -352,6 +356,15 @@ void reportInProcess(Display *display, int rounds)
                 rssWith);
 }
 
+void reportPopupHand(Display *display, int rounds)
+{
+    const bench::PopupHandLatency hand = bench::measurePopupHand(display, rounds, nowMs);
+    report("arrow key in a 200-cell grid -> damage", hand.gridArrowMs);
+    report("pointer onto an entry -> highlight damage", hand.hoverMs);
+    report("pointer onto a folder -> submenu damage", hand.folderToSubmenuMs);
+    report("Ctrl+V in the popup -> file written, entry damage", hand.ctrlVMs);
+}
+
 void printMemory(const char *what, const bench::MemoryFigures &m)
 {
     std::printf("memory %-32s Rss %.1f MB  Pss %.1f MB  Private_Clean %.1f MB  Private_Dirty %.1f MB\n", what, m.rssMb,
@@ -390,10 +403,15 @@ int main(int argc, char **argv)
         return 1;
     }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
-    // "paste" as the second argument measures the running program alone.
-    if (argc <= 2 || qstrcmp(argv[2], "paste") != 0)
+    // A second argument measures one group alone: "paste" the running
+    // program, "hand" the open popup.
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    if (only.isEmpty())
         reportInProcess(display, rounds);
-    reportRunningProgram(display, rounds);
+    if (only.isEmpty() || only == "hand")
+        reportPopupHand(display, rounds);
+    if (only.isEmpty() || only == "paste")
+        reportRunningProgram(display, rounds);
     XCloseDisplay(display);
     return 0;
 }

@@ -30,10 +30,11 @@ Record smallMenuFile()
     Record root = makeRootRecord(QStringLiteral("小さいメニュー"), QStringLiteral("common"));
     Record separator;
     separator.set(kKeyType, qlonglong(kTypeSeparator));
-    root.setItems({text(QStringLiteral("Hello"), QStringLiteral("hello data")), separator,
-                   makeFolderRecord(QStringLiteral("📁 Sub"), {text(QStringLiteral("Inner"))}),
-                   text(QStringLiteral("line1\nline2")), text(QStringLiteral("a\tb\tc")),
-                   *makeRecord(kTypeScript, QStringLiteral("echo 'x';"), QStringLiteral("echo 1;"))});
+    root.setItems(
+        {text(QStringLiteral("Hello"), QStringLiteral("hello data")), separator,
+         makeFolderRecord(QStringLiteral("📁 Sub"), {text(QStringLiteral("Inner")), text(QStringLiteral("Inner 2"))}),
+         text(QStringLiteral("line1\nline2")), text(QStringLiteral("a\tb\tc")),
+         *makeRecord(kTypeScript, QStringLiteral("echo 'x';"), QStringLiteral("echo 1;"))});
     return root;
 }
 
@@ -130,7 +131,7 @@ TEST_F(PopupMenuTest, ActionsCarryTagsRecordsAndViews)
     // The folder: a submenu numbered below it, an arrow, no action of its own.
     QMenu *submenu = actions[3]->menu<QMenu *>();
     ASSERT_TRUE(submenu);
-    ASSERT_EQ(submenu->actions().size(), 1);
+    ASSERT_EQ(submenu->actions().size(), 2);
     EXPECT_EQ(submenu->actions()[0]->property(kTagProperty).toLongLong(), 0x010301);
     EXPECT_TRUE(viewOf(actions[3])->hasSubMenu());
     EXPECT_TRUE(viewOf(actions[3])->currentLayout().arrowVisible);
@@ -486,6 +487,17 @@ TEST_F(PopupMenuTest, FolderOpensItsSubmenuAndDisabledRowsStayDark)
     waitFor([&] { return submenu->isVisible(); });
     EXPECT_TRUE(submenu->isVisible());
     EXPECT_GE(submenu->x(), menu->x() + menu->width() - 10);
+
+    // A submenu that closes with an entry highlighted opens again with none.
+    submenu->setActiveAction(submenu->actions().at(1));
+    EXPECT_TRUE(viewOf(submenu->actions().at(1))->isHighlighted());
+    menu->setActiveAction(action(0));
+    waitFor([&] { return !submenu->isVisible(); });
+    ASSERT_FALSE(submenu->isVisible());
+    menu->setActiveAction(action(3));
+    waitFor([&] { return submenu->isVisible(); });
+    ASSERT_TRUE(submenu->isVisible());
+    EXPECT_FALSE(viewOf(submenu->actions().at(1))->isHighlighted());
 
     // The placeholder and a fourth-level folder cannot be highlighted.
     PopupLevel placeholder{};

@@ -156,8 +156,18 @@ TEST_F(PopupScreenshot, CommonMenuWithComputedDates)
     ASSERT_TRUE(texts->isVisible());
     OBMenuView *first = viewOf(texts->actions().at(0));
     EXPECT_EQ(first->currentLayout().iconKind, MenuIconKind::Bullet);
+    // Two marked entries wear a frame; the highlighted one between them a fill.
+    viewOf(texts->actions().at(1))->setSelected(true);
+    viewOf(texts->actions().at(3))->setSelected(true);
     texts->setActiveAction(texts->actions().at(2));
     settle(50);
+    const QColor highlight = texts->palette().color(QPalette::Active, QPalette::Highlight);
+    for (int row : {1, 2, 3}) {
+        const QImage shown = viewOf(texts->actions().at(row))->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, 1), highlight) << row;
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2) == highlight, row == 2) << row;
+    }
+    EXPECT_NE(viewOf(texts->actions().at(0))->grab().toImage().pixelColor(40, 1), highlight);
     save(compose({top, texts}), "popup-greetings.png");
 }
 
@@ -190,6 +200,19 @@ TEST_F(PopupScreenshot, SymbolAndColourGrids)
     }
     grid->setCharFocusDic(grid->getCharDicArray().at(9));
     settle(50);
+    // The focus cell is filled with the highlight, a marked cell framed in
+    // the text colour, and any other cell left on the menu's background.
+    const QImage cells = grid->grab().toImage();
+    const auto corner = [&](int cell) {
+        const QRect frame = grid->getCharDicArray().at(cell).frame.toRect();
+        return cells.pixelColor(frame.left() + 1, frame.top());
+    };
+    const QPalette &palette = grid->palette();
+    EXPECT_EQ(corner(9), palette.color(QPalette::Active, QPalette::Highlight));
+    for (int marked : {2, 20}) {
+        EXPECT_EQ(corner(marked), palette.color(QPalette::Active, QPalette::Text)) << marked;
+    }
+    EXPECT_EQ(corner(4), cells.pixelColor(1, 1));
     save(compose({top, sub}), "popup-symbols.png");
 
     QAction *colours = actionTitled(top, QStringLiteral("🎨 カラー"));

@@ -1,0 +1,25 @@
+#pragma once
+// The popup's QMenu tree, made from the assembled entries. Each entry is a
+// QWidgetAction whose widget is an OBMenuView; the action carries the
+// entry's tag (dynamic property "tag", qint64), its record (data(): the
+// record's QVariantMap) and its title (text(), '&' doubled). Separators
+// carry a tag and record too. The menus handle the hand: hover and
+// submenus, grids cell by cell, marking, moving by the header, and the
+// editing keys.
+#include "popup/popup_entry.h"
+#include "popup/popup_menu_options.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <functional>
+
+namespace vorozo {
+
+// Builds the QMenu of one level and its submenus. `onTriggered` is called
+// with the action of every chosen entry that has an action, and of entries
+// numbered 0 (the header row).
+QMenu *buildPopupQMenu(const PopupLevel &level, const PopupMenuOptions &options,
+                       const std::function<void(QAction *)> &onTriggered, QWidget *parent = nullptr);
+
+}  // namespace vorozo

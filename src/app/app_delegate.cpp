@@ -310,6 +310,12 @@ void AppDelegate::buildPopupAndPaste()
         const PopupContext &context = m_popup->context();
         return m_scripts->runPhpScript(record, context.popupSelectedText, context.popupClipboardText, false);
     };
+    host.startTitleScript = [this](const Record &record, QObject *owner,
+                                   std::function<void(const QString &title)> done) {
+        const PopupContext &context = m_popup->context();
+        m_scripts->startTitleScript(record, context.popupSelectedText, context.popupClipboardText, owner,
+                                    std::move(done));
+    };
     host.activateApp = [this] { m_frontApp->reactivateVorozoIfLastActive(); };
     host.onAlertMissingDataFolder = [this](const QString &message, const QString &informative) {
         showAlert(message, informative, 2);

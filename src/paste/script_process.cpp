@@ -195,18 +195,17 @@ ScriptOutcome runScriptAndWait(const QString &program, const QStringList &argume
 }
 
 void runScriptAsync(const QString &program, const QStringList &arguments, int timeoutMs, QObject *owner,
-                    std::function<void(const ScriptOutcome &)> done)
+                    std::function<void(const ScriptOutcome &)> done, qsizetype outputLimit, bool keepCutOutput)
 {
-    auto *child = new ScriptChild(kScriptOutputLimit, false, owner);
+    auto *child = new ScriptChild(outputLimit, false, owner);
     auto *bound = new QTimer(child);
     bound->setSingleShot(true);
 
     QObject::connect(bound, &QTimer::timeout, child, [child] { child->stop(ScriptOutcome::End::TimedOut); });
-    QObject::connect(child, &QProcess::finished, child, [child, bound, done] {
+    QObject::connect(child, &QProcess::finished, child, [child, bound, done, keepCutOutput] {
         bound->stop();
         child->deleteLater();
-        // A partial output is never pasted: no need to decode it.
-        done(child->outcome(false));
+        done(child->outcome(keepCutOutput));
     });
     QObject::connect(child, &QProcess::errorOccurred, child, [child, bound, done](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)

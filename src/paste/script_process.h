@@ -60,10 +60,13 @@ ScriptOutcome runScriptAndWait(const QString &program, const QStringList &argume
                                qsizetype outputLimit);
 
 // Starts the program and returns at once; `done` is called once, from the
-// event loop, when the run ends, is killed at timeoutMs or past
-// kScriptOutputLimit bytes of output, or fails to start. The run belongs to
-// `owner`: destroying the owner kills the run, and `done` is then not called.
+// event loop, when the run ends, is killed at timeoutMs or past outputLimit
+// bytes of output, or fails to start. With keepCutOutput, a run ended at the
+// limit gives what it wrote up to it, as runScriptAndWait does. The run
+// belongs to `owner`: destroying the owner kills the run, and `done` is then
+// not called.
 void runScriptAsync(const QString &program, const QStringList &arguments, int timeoutMs, QObject *owner,
-                    std::function<void(const ScriptOutcome &)> done);
+                    std::function<void(const ScriptOutcome &)> done, qsizetype outputLimit = kScriptOutputLimit,
+                    bool keepCutOutput = false);
 
 }  // namespace vorozo

@@ -56,6 +56,17 @@ QString problemText(const ScriptOutcome &outcome, int boundMs, qsizetype outputL
     return {};
 }
 
+// The title a title script's run gives. A crashed title script still shows
+// what it wrote before the crash, and one that wrote too much what it wrote
+// up to the title cap.
+QString titleOf(const ScriptOutcome &outcome, int boundMs)
+{
+    const QString output = visibleOutput(outcome);
+    if (outcome.end == ScriptOutcome::End::Exited || !output.isEmpty())
+        return output;
+    return problemText(outcome, boundMs, kTitleScriptOutputLimit);
+}
+
 bool fitsInArgument(const QString &text)
 {
     // Each UTF-16 unit takes a byte at least and three at most: only a text
@@ -191,23 +202,81 @@ ScriptRunner::FittedTexts ScriptRunner::fitTexts(const std::optional<QString> &s
     return fitted;
 }
 
+ScriptRunner::PreparedRun ScriptRunner::preparePhpRun(const std::optional<Record> &record,
+                                                      const std::optional<QString> &selection,
+                                                      const std::optional<QString> &clipboard, bool paste) const
+{
+    PreparedRun prepared;
+    if (!record) {
+        prepared.kind = PreparedRun::Kind::Answer;
+        return prepared;
+    }
+    const std::optional<QString> script = phpScriptText(*record, paste);
+    if (!script) {
+        prepared.kind = PreparedRun::Kind::Answer;
+        prepared.text = kNoScript;
+        return prepared;
+    }
+    if (const QString why = oversizedScript(*script); !why.isEmpty()) {
+        prepared.kind = PreparedRun::Kind::Refuse;
+        prepared.text = why;
+        return prepared;
+    }
+    prepared.script = *script;
+    // A shell entry gets no selection or clipboard arguments from this runner.
+    if (runsUnderShell(record->flag())) {
+        prepared.program = m_shPath;
+        prepared.arguments = shArguments(*script, std::nullopt, std::nullopt);
+    } else if (!clipboard) {  // neither text is handed over
+        prepared.program = m_phpPath;
+        prepared.arguments = phpArguments(*script, std::nullopt, std::nullopt);
+    } else {
+        const FittedTexts texts = fitTexts(selection, clipboard, argumentUse(*record, paste));
+        prepared.program = m_phpPath;
+        prepared.arguments = phpArguments(*script, texts.selection, texts.clipboard);
+        prepared.note = texts.note;
+    }
+    return prepared;
+}
+
 QString ScriptRunner::runPhpScript(const std::optional<Record> &record, const std::optional<QString> &selection,
                                    const std::optional<QString> &clipboard, bool paste)
 {
-    if (!record)
-        return {};
-    const std::optional<QString> script = phpScriptText(*record, paste);
-    if (!script)
-        return kNoScript;
-    // A shell entry gets no selection or clipboard arguments from this runner.
-    if (const QString why = oversizedScript(*script); !why.isEmpty())
-        return refuse(why, paste);
-    if (runsUnderShell(record->flag()))
-        return run(m_shPath, shArguments(*script, std::nullopt, std::nullopt), *script, paste);
-    if (!clipboard)  // neither text is handed over
-        return run(m_phpPath, phpArguments(*script, std::nullopt, std::nullopt), *script, paste);
-    const FittedTexts texts = fitTexts(selection, clipboard, argumentUse(*record, paste));
-    return run(m_phpPath, phpArguments(*script, texts.selection, texts.clipboard), *script, paste, texts.note);
+    const PreparedRun prepared = preparePhpRun(record, selection, clipboard, paste);
+    switch (prepared.kind) {
+    case PreparedRun::Kind::Answer:
+        return prepared.text;
+    case PreparedRun::Kind::Refuse:
+        return refuse(prepared.text, paste);
+    case PreparedRun::Kind::Run:
+        break;
+    }
+    return run(prepared.program, prepared.arguments, prepared.script, paste, prepared.note);
+}
+
+void ScriptRunner::startTitleScript(const Record &record, const std::optional<QString> &selection,
+                                    const std::optional<QString> &clipboard, QObject *owner,
+                                    std::function<void(const QString &title)> done)
+{
+    PreparedRun prepared = preparePhpRun(record, selection, clipboard, false);
+    if (prepared.kind == PreparedRun::Kind::Run) {
+        if (QString why = refusal(prepared.program); !why.isEmpty()) {
+            prepared.kind = PreparedRun::Kind::Refuse;
+            prepared.text = std::move(why);
+        }
+    }
+    if (prepared.kind != PreparedRun::Kind::Run) {
+        // Answered from the event loop all the same, as a run would be.
+        QMetaObject::invokeMethod(
+            owner, [done, text = prepared.text] { done(text); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!prepared.note.isEmpty())
+        Q_EMIT notice(prepared.note);
+    runScriptAsync(
+        prepared.program, prepared.arguments, titleTimeoutMs, owner,
+        [done, bound = titleTimeoutMs](const ScriptOutcome &outcome) { done(titleOf(outcome, bound)); },
+        kTitleScriptOutputLimit, true);
 }
 
 QString ScriptRunner::runShellScript(const std::optional<Record> &record, const std::optional<QString> &selection,
@@ -255,13 +324,7 @@ QString ScriptRunner::run(const QString &program, const QStringList &arguments, 
         return {};
     }
 
-    const ScriptOutcome outcome = runScriptAndWait(program, arguments, titleTimeoutMs, kTitleScriptOutputLimit);
-    const QString output = visibleOutput(outcome);
-    // A crashed title script still shows what it wrote before the crash, and
-    // one that wrote too much what it wrote up to the title cap.
-    if (outcome.end == ScriptOutcome::End::Exited || !output.isEmpty())
-        return output;
-    return problemText(outcome, titleTimeoutMs, kTitleScriptOutputLimit);
+    return titleOf(runScriptAndWait(program, arguments, titleTimeoutMs, kTitleScriptOutputLimit), titleTimeoutMs);
 }
 
 QString ScriptRunner::refuse(const QString &why, bool paste)

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vorozo {
@@ -81,6 +82,13 @@ public:
     // "" without a record.
     QString runPhpScript(const std::optional<Record> &record, const std::optional<QString> &selection,
                          const std::optional<QString> &clipboard, bool paste);
+    // A title script's run that does not block: `done` gets the title, as
+    // runPhpScript with paste = false gives it, from the event loop. The run
+    // belongs to `owner`: destroying the owner kills it, and `done` is then
+    // not called.
+    void startTitleScript(const Record &record, const std::optional<QString> &selection,
+                          const std::optional<QString> &clipboard, QObject *owner,
+                          std::function<void(const QString &title)> done);
     // The same with /bin/sh and the selection and clipboard as $1 and $2.
     // No flag tells whether a shell script reads $1 or $2: both count as read.
     QString runShellScript(const std::optional<Record> &record, const std::optional<QString> &selection,
@@ -105,6 +113,18 @@ Q_SIGNALS:
     void notice(const QString &text);
 
 private:
+    // A PHP run made ready: the answer to give at once, the reason it is
+    // refused, or what to start.
+    struct PreparedRun {
+        enum class Kind { Answer, Refuse, Run } kind = Kind::Run;
+        QString text;  // the answer, or why the run is refused
+        QString program;
+        QStringList arguments;
+        QString script;
+        QString note;  // a text the script reads was cut
+    };
+    PreparedRun preparePhpRun(const std::optional<Record> &record, const std::optional<QString> &selection,
+                              const std::optional<QString> &clipboard, bool paste) const;
     // note: told through `notice` when the run goes ahead.
     QString run(const QString &program, const QStringList &arguments, const QString &script, bool paste,
                 const QString &note = QString());

@@ -96,9 +96,12 @@ PopupEntry makePopupEntry(const QString &title, EntryIcon icon, const Record &re
     entry.title = title;
     if (type == kTypeScript && record.has(kKeyTitle) && flags && (*flags & kFlagPrints)
         && (*flags & kFlagTitleScript)) {
-        if (env.switches & settingPopPopstPHPExec)
+        if (env.switches & settingPopPopstPHPExec) {
             entry.title = kPendingTitleScript;
-        else if (env.runTitleScript)
+        } else if (env.titlesLater) {
+            entry.title.clear();
+            entry.titleLater = true;
+        } else if (env.runTitleScript)
             entry.title = env.runTitleScript(copy);
     }
     entry.record = copy;

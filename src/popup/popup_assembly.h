@@ -30,6 +30,9 @@ struct PopupBuildEnv {
     QStringList disable;         // front-application prefixes with no popup
     std::uint64_t switches = 0;  // the settings word
     TitleScriptRunner runTitleScript;
+    // Title scripts are left to the menu to compute (PopupEntry::titleLater)
+    // instead of running while the entries are assembled.
+    bool titlesLater = false;
     // Whether a file exists at a record's `Data` (types 4 and 100); the disk
     // when unset.
     std::function<bool(const QString &path)> fileExists;

@@ -10,6 +10,7 @@
 
 #include <QFontInfo>
 #include <QMenu>
+#include <QThread>
 
 #include <memory>
 
@@ -48,6 +49,7 @@ PopupOutcome PopupController::buildMenu()
     request.env.disable = m_host.settings ? m_host.settings->disable : QStringList();
     request.env.switches = switches;
     request.env.runTitleScript = m_host.runTitleScript;
+    request.env.titlesLater = bool(m_host.startTitleScript);
     const QFontInfo font(menuFont());
     request.env.systemFontSize = font.pixelSize();
     request.env.labelFontSize = font.pixelSize();
@@ -88,6 +90,8 @@ PopupOutcome PopupController::buildMenu()
         options.onAddAfter = [edits](qint64 tag, bool separator) { return edits->addAfter(tag, separator); };
         options.onRemove = [edits](qint64 tag) { return edits->remove(tag); };
         options.runDeferredTitle = m_host.runTitleScript;
+        if (m_host.startTitleScript)
+            options.titles = std::make_shared<TitleWork>(m_host.startTitleScript, QThread::idealThreadCount());
         m_menu.setEntries(result.menu, options);
         break;
     }

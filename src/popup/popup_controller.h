@@ -35,6 +35,10 @@ struct PopupHost {
     // The menu file the editor shows; none when there is no editor.
     std::function<std::optional<QString>()> editorBundleId;
     TitleScriptRunner runTitleScript;
+    // Runs title scripts without blocking. With it, a popup's title scripts
+    // run as their menus open (or before, in the background) instead of
+    // while the popup is built; without it, runTitleScript runs them then.
+    TitleScriptStarter startTitleScript;
 
     std::function<void()> activateApp;
     std::function<void()> beep;  // a refused edit in the popup

@@ -40,6 +40,9 @@ struct PopupEntry {
     bool enabled = true;     // can be highlighted and chosen
     EntryIcon icon = EntryIcon::None;
     bool hasSubmenu = false;  // children form a submenu (possibly with a placeholder only)
+    // The title is a title script's output, still to be computed: the entry
+    // shows it once it is (see TitleWork).
+    bool titleLater = false;
     std::vector<PopupEntry> children;
 
     int itemType() const { return typeCode & 0xFF; }

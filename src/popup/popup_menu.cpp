@@ -31,11 +31,15 @@ PopupMenu::~PopupMenu()
 void PopupMenu::setEntries(const PopupLevel &level, const PopupMenuOptions &options)
 {
     clear();
+    m_titles = options.titles;
     m_menu = buildPopupQMenu(level, options, [this](QAction *action) { Q_EMIT chosen(choiceOf(action)); });
 }
 
 void PopupMenu::clear()
 {
+    // No title of the old popup is computed, nor reaches its entries, any more.
+    if (const std::shared_ptr<TitleWork> titles = std::exchange(m_titles, nullptr))
+        titles->cancel();
     if (m_menu) {
         m_menu->hide();
         m_menu->deleteLater();
@@ -56,6 +60,7 @@ bool PopupMenu::showAtPointer(QPoint anchor, bool shiftLeft, const std::function
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->geometry());
+    finishMenuTitles(m_menu);
     m_menu->ensurePolished();
     const QPoint at = popupPoint(QCursor::pos(), m_menu->sizeHint(), shiftLeft, anchor, screens);
     if (opening)

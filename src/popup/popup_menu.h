@@ -45,6 +45,7 @@ Q_SIGNALS:
 
 private:
     QPointer<QMenu> m_menu;
+    std::shared_ptr<TitleWork> m_titles;  // the titles of this popup still to come
 };
 
 }  // namespace vorozo

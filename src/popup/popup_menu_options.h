@@ -4,12 +4,14 @@
 // the open menu.
 #include "library/record.h"
 #include "popup/popup_entry.h"
+#include "popup/title_work.h"
 
 #include <QFont>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorozo {
@@ -34,6 +36,9 @@ struct PopupMenuOptions {
     // Runs the title script of an entry whose title was left for later
     // (settingPopPopstPHPExec): a third of a second after its menu shows.
     std::function<QString(const Record &flaggedCopy)> runDeferredTitle;
+    // Computes the titles of entries whose title is a script's output still
+    // to come (PopupEntry::titleLater); such entries show no title without it.
+    std::shared_ptr<TitleWork> titles;
 
     // Options without callbacks: what a menu needs to lay itself out.
     static PopupMenuOptions plain(std::uint64_t switches, const QFont &font, int maxRowWidth = 0)

@@ -24,6 +24,8 @@ namespace vorozo {
 namespace {
 
 constexpr int kDeferredTitleDelayMs = 333;
+// The number of an entry's title in the popup's TitleWork, while it is to come.
+constexpr const char *kTitleWorkProperty = "titleWork";
 // How long the pointer rests on a folder before its submenu opens: just
 // enough that passing over folders on the way elsewhere opens none (the
 // style's own delay is a quarter of a second).
@@ -47,6 +49,8 @@ public:
             if (isVisible() && folder && folder->menu() && !folder->menu()->isVisible())
                 setActiveAction(folder);  // opens its submenu now
         });
+        // No title is shown before its script has run.
+        connect(this, &QMenu::aboutToShow, this, &PopupQMenu::finishOwnTitles);
     }
     ~PopupQMenu() override
     {
@@ -55,6 +59,21 @@ public:
             if (auto *widgetAction = qobject_cast<QWidgetAction *>(action))
                 delete widgetAction->defaultWidget();
         }
+    }
+
+    // Computes the titles of this menu's entries that are still to come, and
+    // waits for them.
+    void finishOwnTitles()
+    {
+        if (!m_options.titles)
+            return;
+        QList<int> numbers;
+        for (const QAction *action : actions()) {
+            if (const QVariant number = action->property(kTitleWorkProperty); number.isValid())
+                numbers.append(number.toInt());
+        }
+        if (!numbers.isEmpty())
+            m_options.titles->finish(numbers);
     }
 
 protected:
@@ -265,6 +284,14 @@ private:
     void showEvent(QShowEvent *event) override
     {
         QMenu::showEvent(event);
+        // Once the popup shows, the titles of its submenus are computed in
+        // the background, so that a submenu is usually ready when it opens.
+        if (m_options.titles && !qobject_cast<QMenu *>(parentWidget())) {
+            QTimer::singleShot(0, this, [titles = std::weak_ptr<TitleWork>(m_options.titles)] {
+                if (const std::shared_ptr<TitleWork> work = titles.lock())
+                    work->startAll();
+            });
+        }
         if (!m_options.runDeferredTitle)
             return;
         for (QAction *action : actions()) {
@@ -325,6 +352,21 @@ void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &opti
     view->setText(entry.title);
     action->setDefaultWidget(view);
     view->setMenuItem(action);
+    if (entry.titleLater && options.titles) {
+        const int number =
+            options.titles->add(entry.record, [action = QPointer<QWidgetAction>(action)](const QString &title) {
+                if (!action)
+                    return;
+                action->setProperty(kTitleWorkProperty, QVariant());
+                if (auto *shown = qobject_cast<OBMenuView *>(action->defaultWidget()))
+                    shown->setText(title);
+                // A changed action makes its menu lay itself out again.
+                action->setText(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+                if (auto *owner = qobject_cast<QMenu *>(action->parent()); owner && owner->isVisible())
+                    owner->adjustSize();
+            });
+        action->setProperty(kTitleWorkProperty, number);
+    }
 
     // The title for accessibility and look-ups; '&' doubled so that it makes no mnemonic.
     action->setText(QString(entry.title).replace(QLatin1Char('&'), QLatin1String("&&")));
@@ -421,6 +463,12 @@ void PopupQMenu::removeEntry(QAction *entry)
 }
 
 }  // namespace
+
+void finishMenuTitles(QMenu *menu)
+{
+    if (auto *popupMenu = dynamic_cast<PopupQMenu *>(menu))
+        popupMenu->finishOwnTitles();
+}
 
 QMenu *buildPopupQMenu(const PopupLevel &level, const PopupMenuOptions &options,
                        const std::function<void(QAction *)> &onTriggered, QWidget *parent)

@@ -22,4 +22,8 @@ namespace vorozo {
 QMenu *buildPopupQMenu(const PopupLevel &level, const PopupMenuOptions &options,
                        const std::function<void(QAction *)> &onTriggered, QWidget *parent = nullptr);
 
+// Computes the titles of the menu's own entries that are still to come
+// (its submenus compute theirs as they open), before its size is needed.
+void finishMenuTitles(QMenu *menu);
+
 }  // namespace vorozo

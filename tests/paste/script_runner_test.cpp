@@ -324,6 +324,37 @@ TEST_F(ScriptRunnerTest, EndlessTitleIsCutAtTheTitleCap)
               QStringLiteral("⚠ スクリプトの出力が大きすぎます（64 KB 超）"));
 }
 
+// A title started without blocking gives what a run now gives, for each
+// way a run can end; the caller's event loop runs meanwhile.
+TEST_F(ScriptRunnerTest, ATitleStartedWithoutBlockingGivesWhatARunNowGives)
+{
+    runner.titleTimeoutMs = 1000;
+    ScriptRunner noPhp(QStringLiteral("/nonexistent/php"));
+    const struct {
+        const char *name;
+        ScriptRunner *runner;
+        QString script;
+    } cases[] = {
+        {"output", &runner, QStringLiteral("echo '日付 ' . (1 + 1);")},
+        {"a PHP error names its line", &runner, QStringLiteral("echo 'x';\nundefined_function();")},
+        {"too slow", &runner, QStringLiteral("while (true) {}")},
+        {"too much", &runner, QStringLiteral("while (true) echo str_repeat('y', 65536);")},
+        {"crash", &runner, QStringLiteral("echo 'before'; posix_kill(getmypid(), 9);")},
+        {"no php", &noPhp, QStringLiteral("echo 'x';")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Record r = record({{kKeyFlag, kFlagPrints | kFlagTitleScript}, {kKeyTitle, c.script}});
+        const QString now = c.runner->runPhpScript(r, std::nullopt, std::nullopt, false);
+        QObject owner;
+        std::optional<QString> later;
+        c.runner->startTitleScript(r, std::nullopt, std::nullopt, &owner, [&later](const QString &t) { later = t; });
+        EXPECT_FALSE(later);  // never answered inside the call
+        ASSERT_TRUE(test::waitUntil([&later] { return later.has_value(); }, 10000));
+        EXPECT_EQ(*later, now);
+    }
+}
+
 TEST_F(ScriptRunnerTest, WhatAScriptStartsEndsWithTheRun)
 {
     runner.titleTimeoutMs = 1000;

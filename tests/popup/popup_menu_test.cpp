@@ -3,13 +3,16 @@
 // own keyboard and mouse handling choose entries, and the popup opens and
 // closes as the trigger detector expects.
 #include "core/setting_tables.h"
+#include "paste/script_runner.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_menu.h"
+#include "popup/title_work.h"
 #include "support/records.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -251,6 +254,115 @@ TEST_F(PopupMenuTest, ATitleLeftForLaterIsComputedOnceItsMenuShows)
     gone.reset();
     waitFor([] { return false; }, 500);
     EXPECT_EQ(runs, 1);
+}
+
+// Title scripts run by PHP itself, off the popup's path: none while the
+// popup is built, the top level's just before it shows, a submenu's in the
+// background after that, at most two at once here, and every one of a
+// submenu before the submenu shows, however soon it is opened.
+TEST_F(PopupMenuTest, TitleScriptsRunOffThePopupsPathAndBeforeTheirMenuShows)
+{
+    if (!QFileInfo(kPhpPath).isExecutable())
+        GTEST_SKIP() << "no " << kPhpPath.toStdString();
+    const auto titleScript = [](const char *output) {
+        return *makeRecord(kTypeScript, QStringLiteral("usleep(150000); echo '%1';").arg(QLatin1String(output)),
+                           QStringLiteral("echo 1;"));
+    };
+    Record root = makeRootRecord(QStringLiteral("小さいメニュー"), QStringLiteral("common"));
+    root.setItems({titleScript("top"),
+                   makeFolderRecord(QStringLiteral("📅 日付"), {titleScript("a"), titleScript("b"), titleScript("c")})});
+    env.titlesLater = true;
+    int depth = 0;
+    const PopupLevel level = *appendMenuFileEntries(root, std::nullopt, 1, &depth, env);
+
+    ScriptRunner runner;
+    int started = 0, running = 0, mostAtOnce = 0;
+    const TitleScriptStarter starter = [&](const Record &copy, QObject *owner,
+                                           std::function<void(const QString &)> done) {
+        ++started;
+        mostAtOnce = std::max(mostAtOnce, ++running);
+        runner.startTitleScript(copy, std::nullopt, std::nullopt, owner, [&running, done](const QString &title) {
+            --running;
+            done(title);
+        });
+    };
+
+    for (const bool openAtOnce : {true, false}) {
+        SCOPED_TRACE(openAtOnce ? "submenu opened at once" : "submenu opened later");
+        started = mostAtOnce = 0;
+        options.titles = std::make_shared<TitleWork>(starter, 2);
+        std::unique_ptr<QMenu> popup(buildPopupQMenu(level, options, {}));
+        QAction *top = popup->actions().at(1);
+        QAction *folder = popup->actions().at(2);
+        QMenu *submenu = folder->menu();
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(viewOf(top)->titleText(), QString());
+
+        finishMenuTitles(popup.get());
+        EXPECT_EQ(viewOf(top)->titleText(), QStringLiteral("top"));
+        EXPECT_EQ(started, 1);
+
+        QStringList titlesAtShow;
+        class ShowWatch : public QObject {
+        public:
+            explicit ShowWatch(std::function<void()> onShow) : m_onShow(std::move(onShow)) {}
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show)
+                    m_onShow();
+                return false;
+            }
+            std::function<void()> m_onShow;
+        } showWatch([&] {
+            for (QAction *a : submenu->actions())
+                titlesAtShow << viewOf(a)->titleText();
+        });
+        submenu->installEventFilter(&showWatch);
+        popup->popup(QPoint(10, 10));
+        if (openAtOnce) {
+            popup->setActiveAction(folder);
+            waitFor([&] { return submenu->isVisible(); });
+        } else {
+            waitFor([&] { return started == 4 && running == 0; });
+            popup->setActiveAction(folder);
+            waitFor([&] { return submenu->isVisible(); });
+        }
+        ASSERT_TRUE(submenu->isVisible());
+        EXPECT_EQ(titlesAtShow, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        EXPECT_EQ(submenu->actions().at(1)->text(), QStringLiteral("b"));
+        EXPECT_EQ(started, 4);
+        EXPECT_LE(mostAtOnce, 2);
+        popup->hide();
+    }
+}
+
+// A popup that goes away takes its titles with it: what still runs ends,
+// and nothing reaches the entries.
+TEST(TitleWork, CancelEndsTheRunsAndAppliesNothing)
+{
+    if (!QFileInfo(kPhpPath).isExecutable())
+        GTEST_SKIP() << "no " << kPhpPath.toStdString();
+    ScriptRunner runner;
+    int done = 0, applied = 0;
+    TitleWork work(
+        [&](const Record &copy, QObject *owner, std::function<void(const QString &)> finished) {
+            runner.startTitleScript(copy, std::nullopt, std::nullopt, owner, [&done, finished](const QString &t) {
+                ++done;
+                finished(t);
+            });
+        },
+        4);
+    const Record slow = *makeRecord(kTypeScript, QStringLiteral("sleep(2); echo 'late';"), QStringLiteral("echo 1;"));
+    Record flagged = slow;
+    flagged.set(kKeyFlag, qlonglong(*recordScriptFlag(slow)));
+    for (int i = 0; i < 3; ++i)
+        work.add(flagged, [&applied](const QString &) { ++applied; });
+    work.startAll();
+    EXPECT_EQ(work.runningCount(), 3);
+    work.cancel();
+    waitFor([] { return false; }, 2500);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(applied, 0);
 }
 
 TEST_F(PopupMenuTest, DraggingTheHeaderRowMovesThePopup)

@@ -37,6 +37,11 @@ void DamageWatch::drain()
     }
 }
 
+int DamageWatch::socket() const
+{
+    return ConnectionNumber(m_display);
+}
+
 bool DamageWatch::takeMatching(const QRect &area, int minWidth, const QRect &avoid)
 {
     bool found = false;

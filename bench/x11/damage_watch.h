@@ -28,9 +28,12 @@ public:
     double waitFor(const QRect &area, int minWidth, int timeoutMs, const std::function<double()> &now,
                    const QRect &avoid = QRect());
 
-private:
-    bool takeMatching(const QRect &area, int minWidth, const QRect &avoid);
+    // The connection's socket, to be told when reports arrive.
+    int socket() const;
+    // Reads the reports that arrived; true when one of them matches.
+    bool takeMatching(const QRect &area, int minWidth, const QRect &avoid = QRect());
 
+private:
     _XDisplay *m_display = nullptr;
     int m_eventBase = 0;
     unsigned long m_damage = 0;

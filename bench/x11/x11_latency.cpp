@@ -13,10 +13,12 @@
 //  - Return on an entry to the text in another program, and the program's
 //    memory (paste_latency.cpp).
 // Prints each sample set's median, minimum and maximum in milliseconds.
+#include "bench/x11/damage_watch.h"
 #include "bench/x11/paste_latency.h"
 #include "bench/x11/popup_hand_latency.h"
 #include "core/setting_tables.h"
 #include "core/settings.h"
+#include "library/bundled_resources.h"
 #include "library/menu_file_store.h"
 #include "paste/script_runner.h"
 #include "platform/x11/x11_input_monitor.h"
@@ -32,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -42,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace vorozo;
@@ -214,14 +218,20 @@ bool offerClipboardText(X11Pasteboard &pasteboard, qsizetype bytes)
     return true;
 }
 
-// A double tap's second release to the popup of a `common` of `entries`
-// text records painted on the screen, with `recently` and `history` full.
-// With clipboardBytes, a text that long is on the clipboard and the popup
-// reads it as the program does; titleScripts entries more have a PHP title
-// script that is handed the clipboard, as the program runs them.
-// rssMb: the resident memory after the last popup, the clipboard still read.
-std::vector<double> tapToPainted(Display *display, int entries, int rounds, qsizetype clipboardBytes = 0,
-                                 int titleScripts = 0, double *rssMb = nullptr)
+// What a popup measurement opens and how its end is seen.
+struct PopupCase {
+    int entries = 100;             // text records in `common`
+    bool emoji = false;            // each title holds an emoji
+    int titleScripts = 0;          // records more whose title is a PHP script handed the clipboard
+    bool defaultCommon = false;    // the `common` Vorozo installs instead
+    qsizetype clipboardBytes = 0;  // a text that long on the clipboard, read as the program reads it
+    bool toDamage = false;         // to the X server's first damage report instead of Qt's first paint
+};
+
+// A double tap's second release to the popup of `common` shown, with
+// `recently` and `history` full. rssMb: the resident memory after the last
+// popup, the clipboard still read.
+std::vector<double> tapToPainted(Display *display, const PopupCase &c, int rounds, double *rssMb = nullptr)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(kDataFolderName);
@@ -230,16 +240,23 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds, qsiz
     MenuFileStore store([&] { return settings.dataDir; });
     Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
     QList<Record> items;
-    for (int i = 0; i < entries; ++i)
-        items << *makeRecord(kTypeText, QStringLiteral("定型文 %1 snippet").arg(i), QStringLiteral("本文 %1").arg(i));
-    for (int i = 0; i < titleScripts; ++i)
+    for (int i = 0; i < c.entries; ++i) {
+        const QString title =
+            c.emoji ? QStringLiteral("定型文 %1 snippet 😀").arg(i) : QStringLiteral("定型文 %1 snippet").arg(i);
+        items << *makeRecord(kTypeText, title, QStringLiteral("本文 %1").arg(i));
+    }
+    for (int i = 0; i < c.titleScripts; ++i)
         items << *makeRecord(kTypeScript, QStringLiteral("echo 'clipboard ' . strlen($argv[2] ?? '');"),
                              QStringLiteral("echo 1;"));
     common.setItems(items);
+    if (c.defaultCommon)
+        common = *defaultMenuResource(kCommonName);
     store.plistSaveRootDic(common);
     for (int i = 0; i < kListLimit; ++i) {
-        store.addToListFile(kRecentlyName, items[i % items.size()]);
-        store.addToListFile(kHistoryName, items[(i + 1) % items.size()]);
+        store.addToListFile(kRecentlyName,
+                            *makeRecord(kTypeText, QStringLiteral("最近 %1").arg(i), QStringLiteral("本文")));
+        store.addToListFile(kHistoryName,
+                            *makeRecord(kTypeText, QStringLiteral("履歴 %1").arg(i), QStringLiteral("本文")));
     }
 
     std::uint64_t modPopUp = kActionCommon | kActionRecently | kActionHistory;  // left Control
@@ -254,25 +271,48 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds, qsiz
     host.ownBundleId = QStringLiteral("org.vorozo.Vorozo");
     X11Pasteboard pasteboard;
     PasteboardAccess access(pasteboard);
-    if (clipboardBytes > 0) {
-        if (!offerClipboardText(pasteboard, clipboardBytes))
+    if (c.clipboardBytes > 0) {
+        if (!offerClipboardText(pasteboard, c.clipboardBytes))
             std::fprintf(stderr, "the clipboard text was not read\n");
         host.readPasteboardText = [&access] { return access.readText(); };
     }
     ScriptRunner scripts;
     PopupController *shown = nullptr;
+    // Title scripts as the program runs them.
     host.runTitleScript = [&](const Record &record) {
         const PopupContext &context = shown->context();
         return scripts.runPhpScript(record, context.popupSelectedText, context.popupClipboardText, false);
+    };
+    host.startTitleScript = [&](const Record &record, QObject *owner, std::function<void(const QString &)> done) {
+        const PopupContext &context = shown->context();
+        scripts.startTitleScript(record, context.popupSelectedText, context.popupClipboardText, owner, std::move(done));
     };
     PopupController popup(host);
     shown = &popup;
     popup.warmUp();  // as the program does after start
 
+    // The popup closes as soon as it is seen, by Qt's paint or the server's damage.
+    double seenAtMs = -1;
     FirstPaintWatch watch;
-    qApp->installEventFilter(&watch);
+    bench::DamageWatch damage;
+    std::unique_ptr<QSocketNotifier> damageReports;
+    if (c.toDamage) {
+        damageReports = std::make_unique<QSocketNotifier>(damage.socket(), QSocketNotifier::Read);
+        QObject::connect(damageReports.get(), &QSocketNotifier::activated, [&] {
+            if (seenAtMs < 0 && popup.menu() && popup.menu()->isVisible() && damage.takeMatching(QRect(), 40)) {
+                seenAtMs = nowMs();
+                QTimer::singleShot(0, popup.menu(), &QMenu::close);
+            }
+        });
+    } else {
+        qApp->installEventFilter(&watch);
+    }
     // As in the program: the popup is built and shown from the timer.
-    requests.onFired = [&popup] { popup.showPopup(); };
+    requests.onFired = [&popup, &damage, &c] {
+        if (c.toDamage)
+            damage.drain();
+        popup.showPopup();
+    };
     double lastReleaseServerMs = 0;
     X11InputMonitor monitor;
     monitor.onEvent = [&](const InputEvent &e) {
@@ -285,18 +325,19 @@ std::vector<double> tapToPainted(Display *display, int entries, int rounds, qsiz
     const ::KeyCode control = XKeysymToKeycode(display, XK_Control_L);
     std::vector<double> samples;
     for (int i = 0; i < rounds; ++i) {
-        watch.paintedAtMs = -1;
+        watch.paintedAtMs = seenAtMs = -1;
         requests.firedAtMs = -1;
         doubleTap(display, control);
-        waitUntil([&] { return watch.paintedAtMs >= 0; }, 5000);
-        if (watch.paintedAtMs >= 0)
-            samples.push_back(watch.paintedAtMs - (lastReleaseServerMs + offset));
+        const double &end = c.toDamage ? seenAtMs : watch.paintedAtMs;
+        waitUntil([&] { return end >= 0; }, 5000);
+        if (end >= 0)
+            samples.push_back(end - (lastReleaseServerMs + offset));
         pause(450);
     }
     qApp->removeEventFilter(&watch);
     if (rssMb)
         *rssMb = bench::memoryOf(QCoreApplication::applicationPid()).rssMb;
-    if (clipboardBytes > 0)
+    if (c.clipboardBytes > 0)
         pasteboard.writeText(QString());  // xclip ends: later measurements start without the text
     return samples;
 }
@@ -341,17 +382,28 @@ void reportInProcess(Display *display, int rounds)
     report("double tap release arrival -> popup request", taps.fromArrival);
     report("copy capture of 256 characters -> history", copyCapture(rounds));
     for (int entries : {100, 1000, 10000}) {
-        const QByteArray what = QStringLiteral("double tap release -> popup painted, %1 entries").arg(entries).toUtf8();
-        report(what.constData(), tapToPainted(display, entries, entries >= 10000 ? std::max(3, rounds / 5) : rounds));
+        const int n = entries >= 10000 ? std::max(3, rounds / 5) : rounds;
+        for (const bool emoji : {false, true}) {
+            for (const bool toDamage : {false, true}) {
+                const QByteArray what = QStringLiteral("double tap -> popup %1, %2 entries%3")
+                                            .arg(toDamage ? QStringLiteral("damage") : QStringLiteral("painted"))
+                                            .arg(entries)
+                                            .arg(emoji ? QStringLiteral(" with emoji") : QString())
+                                            .toUtf8();
+                report(what.constData(), tapToPainted(display, {entries, emoji, 0, false, 0, toDamage}, n));
+            }
+        }
     }
-    report("double tap release -> popup painted, 100 entries + 3 title scripts",
-           tapToPainted(display, 100, rounds, 0, 3));
+    report("double tap -> popup damage, the default common",
+           tapToPainted(display, {0, false, 0, true, 0, true}, rounds));
+    report("double tap -> popup painted, 100 entries + 3 title scripts",
+           tapToPainted(display, {100, false, 3, false, 0, false}, rounds));
     const double rssBefore = bench::memoryOf(QCoreApplication::applicationPid()).rssMb;
     double rssWith = 0;
-    report("double tap release -> popup painted, 100 entries, 50 MB clipboard",
-           tapToPainted(display, 100, rounds, 50 << 20, 0, &rssWith));
-    report("double tap release -> popup painted, 100 entries + 3 title scripts, 50 MB clipboard",
-           tapToPainted(display, 100, rounds, 50 << 20, 3));
+    report("double tap -> popup painted, 100 entries, 50 MB clipboard",
+           tapToPainted(display, {100, false, 0, false, 50 << 20, false}, rounds, &rssWith));
+    report("double tap -> popup painted, 100 entries + 3 title scripts, 50 MB clipboard",
+           tapToPainted(display, {100, false, 3, false, 50 << 20, false}, rounds));
     std::printf("memory of this process: Rss %.1f MB before the 50 MB clipboard, %.1f MB after its popups\n", rssBefore,
                 rssWith);
 }
@@ -403,10 +455,11 @@ int main(int argc, char **argv)
         return 1;
     }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
-    // A second argument measures one group alone: "paste" the running
-    // program, "hand" the open popup.
+    // A second argument measures one group alone: "popup" the trigger and
+    // the popup in this process, "hand" the open popup, "paste" the running
+    // program.
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
-    if (only.isEmpty())
+    if (only.isEmpty() || only == "popup")
         reportInProcess(display, rounds);
     if (only.isEmpty() || only == "hand")
         reportPopupHand(display, rounds);

@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 
+#include <malloc.h>
+
 namespace vorozo {
 
 Q_LOGGING_CATEGORY(lcApp, "vorozo.app")
@@ -97,7 +99,12 @@ void AppDelegate::applicationDidFinishLaunching()
 
     showAppInfo();
     m_alertTimer.start(kLaunchCheckDelayMs);
-    QTimer::singleShot(kPopupWarmUpDelayMs, this, [this] { m_popup->warmUp(); });
+    QTimer::singleShot(kPopupWarmUpDelayMs, this, [this] {
+        m_popup->warmUp();
+        // What start-up and the warm-up freed goes back to the system, rather
+        // than stay with the resident program for good.
+        ::malloc_trim(0);
+    });
     if (!m_settings.isOn(settingLaunchCloseWindow))
         m_window.show();
     m_window.setEditorWindowSize(m_window.size());

@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/text_measurer.h"
 #include "library/menu_file_store.h"
+#include "popup/menu_item_layout.h"
 #include "popup/popup_menu_edits.h"
 #include "popup/popup_tags.h"
 #include "trigger/front_app_tracker.h"
@@ -99,6 +100,21 @@ PopupOutcome PopupController::buildMenu()
     return result.outcome;
 }
 
+namespace {
+
+constexpr std::size_t kWarmUpEntries = 40;
+
+// Measures the titles of a level and its submenus, as making their entries would.
+void measureTitles(const PopupLevel &level, std::uint64_t switches, const TextMeasurer &measurer)
+{
+    for (const PopupEntry &entry : level) {
+        entryFrameSize(entry.title, entry.orderHeight, switches, measurer);
+        measureTitles(entry.children, switches, measurer);
+    }
+}
+
+}  // namespace
+
 void PopupController::warmUp()
 {
     if (!m_host.store || (m_host.trigger && m_host.trigger->state().popupShowing))
@@ -113,10 +129,19 @@ void PopupController::warmUp()
     env.systemFontSize = font.pixelSize();
     env.labelFontSize = font.pixelSize();
     int depth = 0;
-    const std::optional<PopupLevel> level = appendMenuFileEntries(*common, std::nullopt, kSourceCommon, &depth, env);
+    std::optional<PopupLevel> level = appendMenuFileEntries(*common, std::nullopt, kSourceCommon, &depth, env);
     if (!level)
         return;
-    const std::unique_ptr<QMenu> menu(buildPopupQMenu(*level, defaultPopupMenuOptions(switches), {}));
+    // Every title is measured (the sizes are kept, a few bytes each), but
+    // only a screenful of entries is made: enough to load the fonts and the
+    // menu's style, without the memory of a whole menu of widgets, which
+    // the allocator would keep after the menu is gone.
+    const PopupMenuOptions options = defaultPopupMenuOptions(switches);
+    const std::shared_ptr<const TextMeasurer> measurer = sharedMenuMeasurer(options.font);
+    measureTitles(*level, switches, *measurer);
+    if (level->size() > kWarmUpEntries)
+        level->resize(kWarmUpEntries);
+    const std::unique_ptr<QMenu> menu(buildPopupQMenu(*level, options, {}));
     menu->ensurePolished();
     menu->sizeHint();
 }

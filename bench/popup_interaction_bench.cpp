@@ -5,19 +5,25 @@
 #include "popup_hand_menus.h"
 
 #include "core/setting_tables.h"
+#include "library/bundled_resources.h"
 #include "library/menu_file_store.h"
+#include "paste/script_runner.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_menu.h"
 #include "popup/popup_menu_edits.h"
+#include "popup/popup_qmenu.h"
 #include "popup/popup_tags.h"
+#include "popup/title_work.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidgetAction>
 #include <benchmark/benchmark.h>
 
@@ -140,5 +146,54 @@ void BM_PopupCtrlVToFileAndEntry(benchmark::State &state)
     menu->hide();
 }
 BENCHMARK(BM_PopupCtrlVToFileAndEntry)->Unit(benchmark::kMillisecond);
+
+// The default date folder, whose six titles are PHP scripts, opened at once
+// after the popup shows (its titles still to run) or after a moment (run in
+// the background by then), to its submenu shown with the titles.
+void BM_PopupDateFolderOpened(benchmark::State &state)
+{
+    const bool atOnce = state.range(0) == 0;
+    const std::optional<Record> common = defaultMenuResource(kCommonName);
+    PopupBuildEnv env;
+    env.switches = kDefaultSettingsWord;
+    env.titlesLater = true;
+    int depth = 0;
+    const PopupLevel level = *appendMenuFileEntries(*common, std::nullopt, kSourceCommon, &depth, env);
+    ScriptRunner scripts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PopupMenuOptions options = defaultPopupMenuOptions(kDefaultSettingsWord);
+        options.titles = std::make_shared<TitleWork>(
+            [&scripts](const Record &copy, QObject *owner, std::function<void(const QString &)> done) {
+                scripts.startTitleScript(copy, std::nullopt, std::nullopt, owner, std::move(done));
+            },
+            QThread::idealThreadCount());
+        std::unique_ptr<QMenu> menu(buildPopupQMenu(level, options, {}));
+        QAction *dates = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QStringLiteral("📅 日付"))
+                dates = action;
+        }
+        finishMenuTitles(menu.get());
+        menu->popup(QPoint(10, 10));
+        QElapsedTimer moment;
+        moment.start();
+        while (moment.elapsed() < (atOnce ? 5 : 500))
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
+        menu->setActiveAction(dates);
+        while (!dates->menu()->isVisible())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        dates->menu()->repaint();
+        if (dates->menu()->actions().first()->text().isEmpty())
+            state.SkipWithError("the titles were not shown");
+        state.PauseTiming();
+        menu->hide();
+        menu.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PopupDateFolderOpened)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -82,6 +82,12 @@ void OBMenuView::setText(const QString &title)
     relayout();
 }
 
+void OBMenuView::setTextInFrame(const QString &title, QSizeF frameSize)
+{
+    m_frameSize = frameSize;
+    setText(title);
+}
+
 void OBMenuView::relayout()
 {
     m_layout = layoutMenuView(m_typeCode, m_frameSize, m_title, m_hasImage, m_switches, *m_measurer);

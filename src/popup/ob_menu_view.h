@@ -44,6 +44,9 @@ public:
     void setImage(const QIcon &icon);
     // Lays the view out for the title; ignored by the footer row.
     void setText(const QString &title);
+    // A title that comes later (a script's output) brings its own frame: the
+    // size entryFrameSize gives for it. Lays the view out again.
+    void setTextInFrame(const QString &title, QSizeF frameSize);
 
     int itemType() const { return m_typeCode & 0xFF; }
     int hasSubMenu() const { return m_typeCode & 0xFF00; }

@@ -308,7 +308,7 @@ private:
         if (!action)
             return;
         const QString title = m_options.runDeferredTitle(Record(action->data().toMap()));
-        view->setText(title);
+        view->setTextInFrame(title, entryFrameSize(title, 0, m_switches, *m_measurer));
         action->setText(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
         adjustSize();
     }
@@ -353,18 +353,19 @@ void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &opti
     action->setDefaultWidget(view);
     view->setMenuItem(action);
     if (entry.titleLater && options.titles) {
-        const int number =
-            options.titles->add(entry.record, [action = QPointer<QWidgetAction>(action)](const QString &title) {
-                if (!action)
-                    return;
-                action->setProperty(kTitleWorkProperty, QVariant());
-                if (auto *shown = qobject_cast<OBMenuView *>(action->defaultWidget()))
-                    shown->setText(title);
-                // A changed action makes its menu lay itself out again.
-                action->setText(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
-                if (auto *owner = qobject_cast<QMenu *>(action->parent()); owner && owner->isVisible())
-                    owner->adjustSize();
-            });
+        const int number = options.titles->add(entry.record, [action = QPointer<QWidgetAction>(action), measurer,
+                                                              switches = options.switches,
+                                                              orderHeight = entry.orderHeight](const QString &title) {
+            if (!action)
+                return;
+            action->setProperty(kTitleWorkProperty, QVariant());
+            if (auto *shown = qobject_cast<OBMenuView *>(action->defaultWidget()))
+                shown->setTextInFrame(title, entryFrameSize(title, orderHeight, switches, *measurer));
+            // A changed action makes its menu lay itself out again.
+            action->setText(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+            if (auto *owner = qobject_cast<QMenu *>(action->parent()); owner && owner->isVisible())
+                owner->adjustSize();
+        });
         action->setProperty(kTitleWorkProperty, number);
     }
 

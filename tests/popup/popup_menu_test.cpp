@@ -3,7 +3,9 @@
 // own keyboard and mouse handling choose entries, and the popup opens and
 // closes as the trigger detector expects.
 #include "core/setting_tables.h"
+#include "core/text_measurer.h"
 #include "paste/script_runner.h"
+#include "popup/menu_item_layout.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_menu.h"
@@ -265,12 +267,13 @@ TEST_F(PopupMenuTest, TitleScriptsRunOffThePopupsPathAndBeforeTheirMenuShows)
     if (!QFileInfo(kPhpPath).isExecutable())
         GTEST_SKIP() << "no " << kPhpPath.toStdString();
     const auto titleScript = [](const char *output) {
-        return *makeRecord(kTypeScript, QStringLiteral("usleep(150000); echo '%1';").arg(QLatin1String(output)),
+        return *makeRecord(kTypeScript, QStringLiteral("usleep(150000); echo '%1';").arg(QString::fromUtf8(output)),
                            QStringLiteral("echo 1;"));
     };
     Record root = makeRootRecord(QStringLiteral("小さいメニュー"), QStringLiteral("common"));
-    root.setItems({titleScript("top"),
-                   makeFolderRecord(QStringLiteral("📅 日付"), {titleScript("a"), titleScript("b"), titleScript("c")})});
+    root.setItems({titleScript("top"), makeFolderRecord(QStringLiteral("📅 日付"),
+                                                        {titleScript("a"), titleScript("b"),
+                                                         titleScript("2026年12月13日（日）午後 11時 59分 59秒")})});
     env.titlesLater = true;
     int depth = 0;
     const PopupLevel level = *appendMenuFileEntries(root, std::nullopt, 1, &depth, env);
@@ -328,7 +331,10 @@ TEST_F(PopupMenuTest, TitleScriptsRunOffThePopupsPathAndBeforeTheirMenuShows)
             waitFor([&] { return submenu->isVisible(); });
         }
         ASSERT_TRUE(submenu->isVisible());
-        EXPECT_EQ(titlesAtShow, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        const QString longest = QStringLiteral("2026年12月13日（日）午後 11時 59分 59秒");
+        EXPECT_EQ(titlesAtShow, (QStringList{QStringLiteral("a"), QStringLiteral("b"), longest}));
+        // The menu is as wide as the longest title that came.
+        EXPECT_GT(submenu->width(), FontTextMeasurer(menuFont()).measure(longest).width());
         EXPECT_EQ(submenu->actions().at(1)->text(), QStringLiteral("b"));
         EXPECT_EQ(started, 4);
         EXPECT_LE(mostAtOnce, 2);

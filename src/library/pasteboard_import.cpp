@@ -103,15 +103,6 @@ std::optional<WebAddress> webAddressOf(const QMimeData &data)
     return std::nullopt;
 }
 
-std::optional<QString> firstLocalFile(const QMimeData &data)
-{
-    for (const QUrl &url : data.urls()) {
-        if (isFileUrl(url) && !url.toLocalFile().isEmpty())
-            return url.toLocalFile();
-    }
-    return std::nullopt;
-}
-
 bool hasSuffix(const QString &path, QLatin1String suffix)
 {
     return path.endsWith(suffix, Qt::CaseInsensitive);
@@ -184,6 +175,13 @@ QList<Record> fromFile(const QString &localFile, const ImportOptions &options, Q
         setError(error, QStringLiteral("%1: no such file").arg(path));
         return {};
     }
+    if (options.dropped) {
+        const DroppedFileCheck check = checkDroppedFile(path, options);
+        if (check.refused) {
+            setError(error, check.reason);
+            return {};
+        }
+    }
     // Only regular files are read: folders are file records whatever their
     // names end with, and a pipe or device would block the reader.
     if (info.isFile()) {
@@ -232,6 +230,45 @@ QList<Record> fromText(const QString &raw, const ImportOptions &options, QString
 
 }  // namespace
 
+std::optional<QString> firstDroppedFile(const QMimeData &data)
+{
+    for (const QUrl &url : data.urls()) {
+        if (isFileUrl(url) && !url.toLocalFile().isEmpty())
+            return url.toLocalFile();
+    }
+    return std::nullopt;
+}
+
+DroppedFileCheck checkDroppedFile(const QString &path, const ImportOptions &options)
+{
+    DroppedFileCheck check;
+    if (!hasSuffix(path, QLatin1String(".plist")) || !QFileInfo(path).isFile())
+        return check;
+    check.refused = true;
+    if (!options.plistDragDrop) {
+        check.reason = QStringLiteral("%1: importing property lists is turned off in the settings").arg(path);
+        return check;
+    }
+    const plist::ReadResult read = plist::readFile(path);
+    const QVariantMap dic = read.value.toMap();
+    if (!read.ok() || read.value.typeId() != QMetaType::QVariantMap || !dic.contains(kKeyExport)) {
+        check.message = kMessageUnsupportedPlist;
+        check.reason = QStringLiteral("%1: %2").arg(path, read.ok() ? kMessageUnsupportedPlist : read.error);
+        return check;
+    }
+    // An export file may hold any dictionary; only kinds of record a menu
+    // can show are taken, so a whole menu file is not nested.
+    const int type = dic.value(kKeyType).toInt();
+    if (!isAllowDropPlistDicType(type)) {
+        check.reason = QStringLiteral("%1: not an export file (a record of type %2 cannot be placed in a menu)")
+                           .arg(path)
+                           .arg(type);
+        return check;
+    }
+    check.refused = false;
+    return check;
+}
+
 bool isContainSupportPBType(const QMimeData &data)
 {
     if (data.hasFormat(kMimeEditorRow) || data.hasFormat(kMimeMozUrl) || hasPlainText(data))
@@ -255,7 +292,7 @@ QList<Record> recordsFromMimeData(const QMimeData &data, const ImportOptions &op
         // record needs one, and the address is what the user recognises.
         return {*makeRecord(kTypeUrl, web->title.isEmpty() ? web->shown : web->title, web->url)};
     }
-    if (const std::optional<QString> file = firstLocalFile(data))
+    if (const std::optional<QString> file = firstDroppedFile(data))
         return fromFile(*file, options, error);
     if (hasPlainText(data))
         return fromText(data.text(), options, error);

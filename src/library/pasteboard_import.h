@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vorozo {
 
@@ -23,9 +24,15 @@ inline const QString kMimeMozUrl = QStringLiteral("text/x-moz-url");
 // A row dragged inside the editor: the record as an XML property list.
 inline const QString kMimeEditorRow = QStringLiteral("vorozo.editor.row");
 
+// A dropped ".plist" that is not an export file.
+inline const QString kMessageUnsupportedPlist = QStringLiteral("対応しない plistファイルです。");
+
 struct ImportOptions {
     bool shiftAlone = false;     // Shift alone was held when the drop or paste began
     bool plistDragDrop = false;  // the settingPlistDragDrop switch
+    // The contents are dropped (on the editor, or given to `vorozo import`):
+    // a dropped file must pass checkDroppedFile. A paste takes any plist.
+    bool dropped = false;
     // The locale whose Name a desktop entry is shown by, such as "ja_JP";
     // empty: the user's message locale (LC_ALL, LC_MESSAGES, LANG).
     QString locale;
@@ -33,6 +40,23 @@ struct ImportOptions {
     // none. Null: the built-in reader.
     std::function<QString(const QString &desktopFile, const QString &locale)> applicationName;
 };
+
+// What a drop decides about the file it carries before converting it.
+struct DroppedFileCheck {
+    bool refused = false;
+    // Why, as the user reads it; empty when the refusal is silent in the
+    // editor (the command line says it anyway, from `reason`).
+    QString message;
+    QString reason;  // why, for the command line and logs; empty when accepted
+};
+
+// Old-format files and other files pass; a ".plist" passes only while the
+// plistDragDrop switch is on, when it is an export file (it has "Export")
+// of a kind of record a menu can hold.
+DroppedFileCheck checkDroppedFile(const QString &path, const ImportOptions &options);
+
+// The first local file the contents carry; none when they carry none.
+std::optional<QString> firstDroppedFile(const QMimeData &data);
 
 // True when the contents hold anything recordsFromMimeData looks at.
 bool isContainSupportPBType(const QMimeData &data);

@@ -148,8 +148,9 @@ std::unique_ptr<QMimeData> EditorDragDrop::writeRows(EditorColumn &column, int r
         return nullptr;
     const bool offerFile = m_chain.isOn(settingPlistDragDrop) && isAllowDropPlistType(record->type());
     EditorHost &host = m_chain.host();
-    auto data = std::make_unique<RowDragData>(*record, offerFile ? exportRoot : QString(),
-                                              [&host](const QString &text) { host.footer(text, kFooterExportSeconds); });
+    auto data =
+        std::make_unique<RowDragData>(*record, offerFile ? exportRoot : QString(),
+                                      [&host](const QString &text) { host.footer(text, kFooterExportSeconds); });
     data->setData(kMimeEditorRow, bytes);
     if (isAllowDragTextType(record->type())) {
         const QString dataText = record->data();
@@ -180,12 +181,9 @@ bool EditorDragDrop::validateForeignDrop(EditorColumn &destination, const QMimeD
     // Columns 1 and 2 take items only while a folder is selected to their left.
     if (!destination.isPutOnItemEnable())
         return false;
-    ImportOptions options;
-    options.plistDragDrop = m_chain.isOn(settingPlistDragDrop);
-    options.dropped = true;
     const std::optional<QString> file = firstDroppedFile(data);
     if (file) {
-        const DroppedFileCheck check = checkDroppedFile(*file, options);
+        const DroppedFileCheck check = checkFile(*file, m_chain.isOn(settingPlistDragDrop));
         if (check.refused) {
             if (!check.message.isEmpty())
                 m_chain.host().footer(check.message, kFooterDropSeconds);
@@ -201,6 +199,19 @@ bool EditorDragDrop::validateForeignDrop(EditorColumn &destination, const QMimeD
     if (file)
         return m_chain.isOn(settingDDAcceptPath);
     return isContainSupportPBType(data);
+}
+
+DroppedFileCheck EditorDragDrop::checkFile(const QString &path, bool plistDragDrop)
+{
+    const QFileInfo info(path);
+    if (m_checked && m_checked->path == path && m_checked->plistDragDrop == plistDragDrop
+        && m_checked->modified == info.lastModified() && m_checked->size == info.size())
+        return m_checked->check;
+    ImportOptions options;
+    options.plistDragDrop = plistDragDrop;
+    options.dropped = true;
+    m_checked = CheckedFile{path, info.lastModified(), info.size(), plistDragDrop, checkDroppedFile(path, options)};
+    return m_checked->check;
 }
 
 bool EditorDragDrop::validateMove(EditorColumn &destination, EditorColumn &source, int row, DropOperation op) const
@@ -261,7 +272,12 @@ bool EditorDragDrop::acceptDrop(EditorColumn &destination, const QMimeData &data
         options.shiftAlone = shiftAlone;
         options.plistDragDrop = m_chain.isOn(settingPlistDragDrop);
         options.dropped = true;
-        records = recordsFromMimeData(data, options);
+        QString error;
+        records = recordsFromMimeData(data, options, &error);
+        // Nothing to add (a text of one character, a file that vanished):
+        // the drop is taken, and the footer says why nothing came of it.
+        if (records.isEmpty() && !error.isEmpty())
+            m_chain.host().footer(error, kFooterDropSeconds);
     }
     dropForeign(destination, records, row, op);
     return true;

@@ -3,12 +3,15 @@
 // drag from a row carries, which drops a column takes, and how a drop
 // changes the columns (and so the menu file) and their selections.
 #include "editor/editor_column.h"
+#include "library/pasteboard_import.h"
 #include "library/record.h"
 
+#include <QDateTime>
 #include <QMimeData>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vorozo {
 
@@ -54,8 +57,7 @@ public:
 
     // Starts a drag from a row: remembers the row as the column's drag row
     // and answers what the drag carries; none refuses the drag.
-    std::unique_ptr<QMimeData> writeRows(EditorColumn &column, int row,
-                                         const QString &exportRoot = dragExportRoot());
+    std::unique_ptr<QMimeData> writeRows(EditorColumn &column, int row, const QString &exportRoot = dragExportRoot());
     // Whether the column takes a drop at row (op Above: before it; the row
     // count for the end). source: the column the drag started from, null
     // for a drag from another program.
@@ -63,8 +65,8 @@ public:
                       DropOperation op);
     // Performs an accepted drop; copy keeps a row moved inside the editor in
     // its place too. shiftAlone: text dropped gives one record per line.
-    bool acceptDrop(EditorColumn &destination, const QMimeData &data, EditorColumn *source, int row,
-                    DropOperation op, bool copy, bool shiftAlone);
+    bool acceptDrop(EditorColumn &destination, const QMimeData &data, EditorColumn *source, int row, DropOperation op,
+                    bool copy, bool shiftAlone);
     // A drag from a column ended; moved when it ended as a move.
     void dragEnded(bool moved);
 
@@ -75,8 +77,20 @@ private:
                  bool copy);
     void dropForeign(EditorColumn &destination, const QList<Record> &records, int row, DropOperation op);
     void reselect(const ColumnPath &path);
+    // checkDroppedFile, remembered while the file and the switch stay the
+    // same: a drag asks again at every movement of the pointer.
+    DroppedFileCheck checkFile(const QString &path, bool plistDragDrop);
+
+    struct CheckedFile {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        bool plistDragDrop = false;
+        DroppedFileCheck check;
+    };
 
     EditorColumns &m_chain;
+    std::optional<CheckedFile> m_checked;
 };
 
 }  // namespace vorozo

@@ -42,23 +42,39 @@ const QString kToolGeometry = QStringLiteral("1030,120,230,200");
 bool drag(XSession &x, unsigned long from, QPoint start, unsigned long to, QPoint end, bool shift = false)
 {
     QStringList args;
-    args << "mousemove" << "--window" << QString::number(from) << QString::number(start.x())
-         << QString::number(start.y()) << "sleep" << "0.2" << "mousedown" << "1" << "sleep" << "0.2";
+    args << "mousemove"
+         << "--window" << QString::number(from) << QString::number(start.x()) << QString::number(start.y()) << "sleep"
+         << "0.2"
+         << "mousedown"
+         << "1"
+         << "sleep"
+         << "0.2";
     const int steps = 12;
     for (int i = 1; i <= steps; ++i) {
         // The first steps stay in the source window, past the drag distance.
         const bool inSource = i <= 3;
-        const QPoint p = inSource ? start + QPoint(0, 6 * i)
-                                  : end + QPoint(0, (steps - i) * 2);  // closing in on the end from below
-        args << "mousemove" << "--window" << QString::number(inSource ? from : to) << QString::number(p.x())
-             << QString::number(p.y()) << "sleep" << "0.08";
+        const QPoint p =
+            inSource ? start + QPoint(0, 6 * i) : end + QPoint(0, (steps - i) * 2);  // closing in on the end from below
+        args << "mousemove"
+             << "--window" << QString::number(inSource ? from : to) << QString::number(p.x()) << QString::number(p.y())
+             << "sleep"
+             << "0.08";
     }
     if (shift)
-        args << "keydown" << "shift" << "sleep" << "0.2";
-    args << "mousemove" << "--window" << QString::number(to) << QString::number(end.x()) << QString::number(end.y())
-         << "sleep" << "0.3" << "mouseup" << "1" << "sleep" << "0.3";
+        args << "keydown"
+             << "shift"
+             << "sleep"
+             << "0.2";
+    args << "mousemove"
+         << "--window" << QString::number(to) << QString::number(end.x()) << QString::number(end.y()) << "sleep"
+         << "0.3"
+         << "mouseup"
+         << "1"
+         << "sleep"
+         << "0.3";
     if (shift)
-        args << "keyup" << "shift";
+        args << "keyup"
+             << "shift";
     return x.xdotool(args);
 }
 
@@ -100,12 +116,19 @@ TEST_F(EditorDragDropE2E, RowsMoveOnePlaceDownAndIntoAFolder)
     // "a" dropped in the upper half of row 2: above "c".
     ASSERT_TRUE(drag(x, window, {kColumn0X, rowY(0)}, window, {kColumn0X, rowY(2) - 4}));
     ASSERT_TRUE(XSession::waitFor(
-        [&] { return titles(vorozo.commonItems()) == QStringList{"b", "a", "c", "F"}; }, 5000))
+        [&] {
+            return titles(vorozo.commonItems()) == QStringList{"b", "a", "c", "F"};
+        },
+        5000))
         << titles(vorozo.commonItems()).join(u'|').toStdString() << vorozo.log().toStdString();
 
     // "c" dropped on the middle of the folder's row: into the folder, last.
     ASSERT_TRUE(drag(x, window, {kColumn0X, rowY(2)}, window, {kColumn0X, rowY(3)}));
-    ASSERT_TRUE(XSession::waitFor([&] { return titles(vorozo.commonItems()) == QStringList{"b", "a", "F"}; }, 5000))
+    ASSERT_TRUE(XSession::waitFor(
+        [&] {
+            return titles(vorozo.commonItems()) == QStringList{"b", "a", "F"};
+        },
+        5000))
         << titles(vorozo.commonItems()).join(u'|').toStdString();
     EXPECT_EQ(titles(vorozo.commonItems().last().items()), (QStringList{"f1", "c"}));
 }

@@ -38,22 +38,6 @@ std::optional<Record> draggedRecord(const QMimeData &data)
     return Record::fromVariant(plist::read(data.data(kMimeEditorRow)).value);
 }
 
-bool hasPlainText(const QMimeData &data)
-{
-    return data.hasFormat(kMimePlainText) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
-}
-
-bool hasWebAddress(const QMimeData &data)
-{
-    if (data.hasFormat(kMimeMozUrl))
-        return true;
-    for (const QUrl &url : data.urls()) {
-        if (url.isValid() && !url.scheme().isEmpty() && !url.isLocalFile())
-            return true;
-    }
-    return false;
-}
-
 // Where a selected row is after count rows were inserted at row.
 int afterInsert(int selected, int row, int count)
 {

@@ -25,13 +25,6 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// QMimeData::hasText() also answers true for a bare URL list; only real
-// text counts here.
-bool hasPlainText(const QMimeData &data)
-{
-    return data.hasFormat(kMimePlainText) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
-}
-
 bool isFileUrl(const QUrl &url)
 {
     return url.isLocalFile();
@@ -88,11 +81,15 @@ struct WebAddress {
 std::optional<WebAddress> webAddressOf(const QMimeData &data)
 {
     QString mozUrl, mozTitle;
-    if (data.hasFormat(kMimeMozUrl)) {
-        const QString text = decodeMozUrl(data.data(kMimeMozUrl));
+    for (const QString &format : {kMimeMozUrl, kMimeNetscapeUrl}) {
+        if (!data.hasFormat(format))
+            continue;
+        const QString text = decodeMozUrl(data.data(format));
         const QStringList lines = text.split(QLatin1Char('\n'));
         mozUrl = lines.value(0).trimmed();
         mozTitle = lines.value(1).trimmed();
+        if (!mozUrl.isEmpty())
+            break;
     }
     for (const QUrl &url : data.urls()) {
         if (isWebUrl(url))
@@ -230,6 +227,18 @@ QList<Record> fromText(const QString &raw, const ImportOptions &options, QString
 
 }  // namespace
 
+// QMimeData::hasText() also answers true for a bare URL list; only real
+// text counts here.
+bool hasPlainText(const QMimeData &data)
+{
+    return data.hasFormat(kMimePlainText) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
+}
+
+bool hasWebAddress(const QMimeData &data)
+{
+    return webAddressOf(data).has_value();
+}
+
 std::optional<QString> firstDroppedFile(const QMimeData &data)
 {
     for (const QUrl &url : data.urls()) {
@@ -271,7 +280,8 @@ DroppedFileCheck checkDroppedFile(const QString &path, const ImportOptions &opti
 
 bool isContainSupportPBType(const QMimeData &data)
 {
-    if (data.hasFormat(kMimeEditorRow) || data.hasFormat(kMimeMozUrl) || hasPlainText(data))
+    if (data.hasFormat(kMimeEditorRow) || data.hasFormat(kMimeMozUrl) || data.hasFormat(kMimeNetscapeUrl)
+        || hasPlainText(data))
         return true;
     for (const QUrl &url : data.urls()) {
         if (isFileUrl(url) || isWebUrl(url))

@@ -21,6 +21,10 @@ inline const QString kMimePlainText = QStringLiteral("text/plain");
 inline const QString kMimeUriList = QStringLiteral("text/uri-list");
 // Browsers: "URL\nTitle", UTF-16 (Firefox, little-endian) or UTF-8.
 inline const QString kMimeMozUrl = QStringLiteral("text/x-moz-url");
+// Browsers on X11 also offer "URL\nTitle" under this old name. Qt on X11
+// shows a dropped text/x-moz-url as text/uri-list, without its title: the
+// title of a link dropped from a browser comes from here.
+inline const QString kMimeNetscapeUrl = QStringLiteral("_NETSCAPE_URL");
 // A row dragged inside the editor: the record as an XML property list.
 inline const QString kMimeEditorRow = QStringLiteral("vorozo.editor.row");
 
@@ -54,6 +58,11 @@ struct DroppedFileCheck {
 // plistDragDrop switch is on, when it is an export file (it has "Export")
 // of a kind of record a menu can hold.
 DroppedFileCheck checkDroppedFile(const QString &path, const ImportOptions &options);
+
+// Real text (text/plain), not only the text form of a URL list.
+bool hasPlainText(const QMimeData &data);
+// A web address (any scheme but file:), as a URL or a browser's link.
+bool hasWebAddress(const QMimeData &data);
 
 // The first local file the contents carry; none when they carry none.
 std::optional<QString> firstDroppedFile(const QMimeData &data);

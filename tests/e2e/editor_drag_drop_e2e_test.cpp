@@ -1,6 +1,6 @@
 // Drag and drop in the running editor with the real X server: rows moved
-// with the mouse, text and files dropped from another program, and a row
-// dragged out to another program as text and as an export file.
+// with the mouse, text, links and files dropped from another program, and a
+// row dragged out to another program as text and as an export file.
 #include "e2e/running_vorozo.h"
 #include "library/export_file.h"
 #include "library/plist.h"
@@ -158,13 +158,25 @@ TEST_F(EditorDragDropE2E, TextAndFilesDroppedFromAnotherProgram)
     EXPECT_EQ(titles(vorozo.commonItems()).mid(2), (QStringList{"l1", "l2", "l3"}));
     x.stopPrograms();
 
+    // A browser's link, with its title.
+    const unsigned long link =
+        startTool(x, {"source", "--link", "https://example.com/page", "--link-title", "Example ページ"});
+    ASSERT_NE(link, 0u);
+    ASSERT_TRUE(drag(x, link, {100, 60}, window, belowTheRows));
+    ASSERT_TRUE(XSession::waitFor([&] { return vorozo.commonItems().size() == 6; }, 5000))
+        << vorozo.log().toStdString();
+    EXPECT_EQ(vorozo.commonItems().last().type(), kTypeUrl);
+    EXPECT_EQ(vorozo.commonItems().last().title(), QStringLiteral("Example ページ")) << vorozo.log().toStdString();
+    EXPECT_EQ(vorozo.commonItems().last().data(), QStringLiteral("https://example.com/page"));
+    x.stopPrograms();
+
     // An export file becomes the record it holds.
     const QString exportFile = QStringLiteral(VOROZO_FIXTURES "/import/export_text.plist");
     const QString exportedTitle = plist::readFile(exportFile).value.toMap().value(kKeyTitle).toString();
     const unsigned long file = startTool(x, {"source", "--file", exportFile});
     ASSERT_NE(file, 0u);
     ASSERT_TRUE(drag(x, file, {100, 60}, window, belowTheRows));
-    ASSERT_TRUE(XSession::waitFor([&] { return vorozo.commonItems().size() == 6; }, 5000))
+    ASSERT_TRUE(XSession::waitFor([&] { return vorozo.commonItems().size() == 7; }, 5000))
         << vorozo.log().toStdString();
     EXPECT_EQ(vorozo.commonItems().last().title(), exportedTitle);
 }

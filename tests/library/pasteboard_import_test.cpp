@@ -210,6 +210,20 @@ TEST_F(PasteboardImportTest, WebAddresses)
         {"x-moz-url alone, UTF-16BE",
          mozUrl(utf16be(QStringLiteral("https://example.com/\nBig"))),
          {typed(kTypeUrl, QStringLiteral("Big"), url)}},
+        {"_NETSCAPE_URL's title, as Qt on X11 sees a browser's link",
+         [] {
+             auto data = uriList("https://example.com/\r\n");
+             data->setData(kMimeNetscapeUrl, QStringLiteral("https://example.com/\n例のページ").toUtf8());
+             return data;
+         },
+         {typed(kTypeUrl, QStringLiteral("例のページ"), url)}},
+        {"_NETSCAPE_URL alone",
+         [] {
+             auto data = std::make_unique<QMimeData>();
+             data->setData(kMimeNetscapeUrl, "https://example.com/\nNetscape");
+             return data;
+         },
+         {typed(kTypeUrl, QStringLiteral("Netscape"), url)}},
         {"x-moz-url with an empty title line",
          mozUrl(utf16le(QStringLiteral("https://example.com/\n"))),
          {typed(kTypeUrl, url, url)}},

@@ -1,6 +1,8 @@
 // Another program's side of drag and drop, for end-to-end tests.
-//   vorozo_test_dnd source [--text TEXT] [--file PATH] [--geometry X,Y,W,H]
-//     A window; a press in it starts a drag (copy) of that text and file.
+//   vorozo_test_dnd source [--text TEXT] [--file PATH] [--link URL --link-title TITLE]
+//                          [--geometry X,Y,W,H]
+//     A window; a press in it starts a drag (copy) of that text, file and
+//     link (as a browser offers one: "URL\nTITLE" as _NETSCAPE_URL).
 //   vorozo_test_dnd target --out FILE [--geometry X,Y,W,H]
 //     A window that takes any drop and then writes what it got to FILE:
 //     "text=" and the text (line breaks as "\n"), then "url=" and each URL.
@@ -20,7 +22,8 @@ namespace {
 
 class SourceWindow : public QLabel {
 public:
-    SourceWindow(QString text, QString file) : m_text(std::move(text)), m_file(std::move(file))
+    SourceWindow(QString text, QString file, QString link, QString title)
+        : m_text(std::move(text)), m_file(std::move(file)), m_link(std::move(link)), m_title(std::move(title))
     {
         setText(QStringLiteral("drag source"));
     }
@@ -31,6 +34,9 @@ protected:
         auto *data = new QMimeData;
         if (!m_file.isEmpty())
             data->setUrls({QUrl::fromLocalFile(m_file)});
+        // (Qt itself offers a URL list under that name only without the title.)
+        if (!m_link.isEmpty())
+            data->setData(QStringLiteral("_NETSCAPE_URL"), (m_link + u'\n' + m_title).toUtf8());
         if (!m_text.isEmpty())
             data->setText(m_text);
         auto *drag = new QDrag(this);
@@ -43,6 +49,8 @@ protected:
 private:
     QString m_text;
     QString m_file;
+    QString m_link;
+    QString m_title;
 };
 
 class TargetWindow : public QLabel {
@@ -89,12 +97,16 @@ int main(int argc, char **argv)
                                  QStringLiteral("FILE"));
     const QCommandLineOption geometry(QStringLiteral("geometry"), QStringLiteral("window geometry"),
                                       QStringLiteral("X,Y,W,H"));
-    parser.addOptions({text, file, out, geometry});
+    const QCommandLineOption link(QStringLiteral("link"), QStringLiteral("web address to drag"), QStringLiteral("URL"));
+    const QCommandLineOption title(QStringLiteral("link-title"), QStringLiteral("the link's title"),
+                                   QStringLiteral("TITLE"));
+    // Not "--title": QApplication takes that one for itself on X11.
+    parser.addOptions({text, file, link, title, out, geometry});
     parser.process(app);
 
     QLabel *window = nullptr;
     if (parser.positionalArguments().value(0) == QLatin1String("source"))
-        window = new SourceWindow(parser.value(text), parser.value(file));
+        window = new SourceWindow(parser.value(text), parser.value(file), parser.value(link), parser.value(title));
     else
         window = new TargetWindow(parser.value(out));
     window->setAlignment(Qt::AlignCenter);

@@ -254,6 +254,9 @@ void OBTableView::dragEnterEvent(QDragEnterEvent *event)
 
 void OBTableView::dragMoveEvent(QDragMoveEvent *event)
 {
+    // The view's own handling scrolls when the pointer nears an edge; the
+    // answer is then given here.
+    QTableView::dragMoveEvent(event);
     const DropPlace place = dropPlaceAt(event->position().toPoint());
     EditorColumn *source = dragSource(event);
     const DropOperation op = place.onto ? DropOperation::On : DropOperation::Above;
@@ -270,12 +273,15 @@ void OBTableView::dragMoveEvent(QDragMoveEvent *event)
 
 void OBTableView::dragLeaveEvent(QDragLeaveEvent *event)
 {
+    QTableView::dragLeaveEvent(event);
     showDropPlace(std::nullopt);
     event->accept();
 }
 
 void OBTableView::dropEvent(QDropEvent *event)
 {
+    stopAutoScroll();
+    setState(NoState);
     showDropPlace(std::nullopt);
     const DropPlace place = dropPlaceAt(event->position().toPoint());
     EditorColumn *source = dragSource(event);

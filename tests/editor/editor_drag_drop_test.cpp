@@ -6,7 +6,9 @@
 #include "support/temp_home.h"
 
 #include <QStringEncoder>
+
 #include <QUrl>
+#include <utime.h>
 
 namespace vorozo::test {
 namespace {
@@ -582,6 +584,24 @@ TEST_F(EditorDragDropTest, DraggedRowsCarryTextAndAnExportFileOnDemand)
         auto again = m_dragDrop.writeRows(col(0), c.row, root.path());
         EXPECT_NE(again->urls(), urls);
         EXPECT_TRUE(QFileInfo::exists(again->urls().value(0).toLocalFile()));
+    }
+
+    // Folders of drags a day old are removed when the next export is written.
+    {
+        QTemporaryDir root;
+        const QString old = root.filePath(QStringLiteral("drag-old"));
+        const QString recent = root.filePath(QStringLiteral("drag-recent"));
+        for (const QString &folder : {old, recent}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            writeFile(folder + QStringLiteral("/x.plist"), "x");
+        }
+        const time_t twoDaysAgo = QDateTime::currentDateTime().addDays(-2).toSecsSinceEpoch();
+        const utimbuf times{twoDaysAgo, twoDaysAgo};
+        ASSERT_EQ(utime(QFile::encodeName(old).constData(), &times), 0);
+        auto data = m_dragDrop.writeRows(col(0), 0, root.path());
+        ASSERT_EQ(data->urls().size(), 1);
+        EXPECT_FALSE(QFileInfo::exists(old));
+        EXPECT_TRUE(QFileInfo::exists(recent + QStringLiteral("/x.plist")));
     }
 
     // With the switch off only the row and its text are offered.

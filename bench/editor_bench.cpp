@@ -1,7 +1,9 @@
 // The editor: opening a menu file of 1,000 top-level items in the editor
-// view up to its first paint, and an edit three levels deep written back to
-// the root and saved in such a file.
+// view up to its first paint, an edit three levels deep written back to
+// the root and saved in such a file, and a drop of 1,000 lines with Shift
+// held up to the file written and the rows painted.
 #include "editor/editor_columns.h"
+#include "editor/editor_drag_drop.h"
 #include "editor/editor_host.h"
 #include "editor/editor_item_commands.h"
 #include "editor/editor_view.h"
@@ -10,6 +12,7 @@
 #include "library/menu_file_store.h"
 
 #include <QDir>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <benchmark/benchmark.h>
@@ -23,6 +26,7 @@ const QString kBenchBundleId = QStringLiteral("org.example.Bench");
 class QuietHost : public EditorHost {
 public:
     bool popoverIsShown() const override { return false; }
+    bool popupShowing() const override { return false; }
     bool isEditingTitle() const override { return false; }
     void openPopover(EditorColumn &, int) override {}
     QList<SelectorMenuItem> selectorEntries() const override { return {}; }
@@ -118,5 +122,39 @@ void BM_EditorDeepEditSaved(benchmark::State &state)
     state.counters["rows"] = double(chain.column(0).rowCount());
 }
 BENCHMARK(BM_EditorDeepEditSaved)->Unit(benchmark::kMillisecond);
+
+void BM_EditorDropThousandLinesWithShift(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(kDataFolderName);
+    MenuFileStore store([&] { return dir.path(); });
+    QuietHost host;
+    QtEditorClipboard clipboard;
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << QStringLiteral("行 %1 の定型文 Regards").arg(i);
+    QMimeData dropped;
+    dropped.setText(lines.join(QLatin1Char('\n')));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Record root = makeRootRecord(QStringLiteral("Bench"), kBenchBundleId);
+        QList<Record> items;
+        for (int i = 0; i < 10; ++i)
+            items << *makeRecord(kTypeText, QStringLiteral("定型文 %1").arg(i));
+        root.setItems(items);
+        store.plistSaveRootDic(root);
+        OpenEditor editor(store, host, clipboard);
+        EditorDragDrop dragDrop(editor.chain);
+        benchmark::DoNotOptimize(editor.view.grab());
+        state.ResumeTiming();
+        dragDrop.acceptDrop(editor.chain.column(0), dropped, nullptr, 5, DropOperation::Above, true, true);
+        benchmark::DoNotOptimize(editor.view.grab());
+        state.PauseTiming();
+        if (editor.chain.column(0).rowCount() != 1010)
+            state.SkipWithError("the drop did not give 1,000 rows");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditorDropThousandLinesWithShift)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -444,6 +444,7 @@ void AppDelegate::buildEditor()
     };
     parts.activateVorozo = [this] { m_frontApp->activateVorozo(); };
     parts.rebuildSelector = [this] { rebuildSelector(); };
+    parts.popupShowing = [this] { return m_detector.state().popupShowing; };
     m_editor = std::make_unique<EditorWindow>(std::move(parts));
     // Shown without bringing the window forward; launch decides about the window.
     m_editor->pointEditorAt(kCommonName, false);

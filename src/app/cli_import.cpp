@@ -62,32 +62,27 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!loadTarget())
         return 1;
 
+    // Each file is taken as a drop on the editor takes it, and all of them
+    // or none: a file that gives nothing stops the import before anything
+    // is saved, so that a rerun after the fix does not add the rest twice.
     ImportOptions options;
     options.plistDragDrop = library.settings.isOn(settingPlistDragDrop);
+    options.dropped = true;
     QVariantList imported;
-    qsizetype filesUsed = 0;
+    bool allUsed = true;
     for (const QString &file : files) {
         const QString path = QFileInfo(file).absoluteFilePath();
         QString why;
-        QList<Record> records = recordsFromMimeData(*mimeDataForFile(path), options, &why);
-        // An export file may hold any dictionary; only kinds of record a
-        // menu can show are taken, so a whole menu file is not nested.
-        if (path.endsWith(QLatin1String(".plist"), Qt::CaseInsensitive) && QFileInfo(path).isFile()
-            && !records.isEmpty() && !isAllowDropPlistDicType(records.first().type())) {
-            why = QStringLiteral("%1: not an export file (a record of type %2 cannot be placed in a menu)")
-                      .arg(path)
-                      .arg(records.first().type());
-            records.clear();
-        }
+        const QList<Record> records = recordsFromMimeData(*mimeDataForFile(path), options, &why);
         if (records.isEmpty()) {
             err << "vorozo: " << (why.isEmpty() ? path + QStringLiteral(": nothing to add") : why) << "\n";
+            allUsed = false;
             continue;
         }
         for (const Record &record : records)
             imported.append(record.toVariant());
-        ++filesUsed;
     }
-    if (imported.isEmpty()) {
+    if (!allUsed || imported.isEmpty()) {
         err << "vorozo: nothing was added to " << name << "\n";
         return 1;
     }
@@ -111,7 +106,7 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "vorozo: cannot save " << name << ": " << store.lastError() << "\n";
         return 1;
     }
-    out << counted(imported.size(), "record", "records") << " from " << counted(filesUsed, "file", "files")
+    out << counted(imported.size(), "record", "records") << " from " << counted(files.size(), "file", "files")
         << " added to " << name << "\n";
     return 0;
 }

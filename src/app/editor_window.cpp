@@ -99,6 +99,11 @@ bool EditorWindow::isEditingTitle() const
     return false;
 }
 
+bool EditorWindow::popupShowing() const
+{
+    return m_parts.popupShowing && m_parts.popupShowing();
+}
+
 void EditorWindow::openPopover(EditorColumn &column, int row)
 {
     showEditorView();

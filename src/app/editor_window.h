@@ -36,6 +36,7 @@ struct EditorWindowParts {
     std::function<Record()> frontAppRoot;    // a new root for the application in front
     std::function<void()> activateVorozo;    // brings Vorozo itself to the front
     std::function<void()> rebuildSelector;   // builds and installs the selector's menu
+    std::function<bool()> popupShowing;      // the popup menu is open
 };
 
 class EditorWindow : public QObject, public EditorHost, public IntakeEditor {
@@ -71,6 +72,7 @@ public:
 
     // --- EditorHost ---
     bool isEditingTitle() const override;
+    bool popupShowing() const override;
     void openPopover(EditorColumn &column, int row) override;
     QList<SelectorMenuItem> selectorEntries() const override;
     void selectSelectorEntry(int index) override;

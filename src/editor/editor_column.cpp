@@ -84,23 +84,38 @@ void EditorColumn::overwriteOwnerDicArray(const QList<Record> &array)
 
 void EditorColumn::insertRecord(const Record &record, int row, DropOperation operation)
 {
+    insertRecords({record}, row, operation);
+}
+
+void EditorColumn::insertRecords(const QList<Record> &records, int row, DropOperation operation)
+{
     std::optional<QList<Record>> rows = getTableDicArray();
     if (!rows)
         return;
     if (operation == DropOperation::Above) {
-        Record copy = record;
-        if (copy.itemCount() == 0)
-            copy.remove(kKeyMenuItems);
-        if (row < 0 || row > rows->size())
-            rows->append(copy);
-        else
-            rows->insert(row, copy);
+        QList<Record> copies;
+        copies.reserve(records.size());
+        for (Record copy : records) {
+            if (copy.itemCount() == 0)
+                copy.remove(kKeyMenuItems);
+            copies.append(std::move(copy));
+        }
+        if (row < 0 || row > rows->size()) {
+            rows->append(copies);
+        } else {
+            QList<Record> merged = rows->first(row);
+            merged.reserve(rows->size() + copies.size());
+            merged.append(copies);
+            merged.append(rows->sliced(row));
+            *rows = std::move(merged);
+        }
     } else {
         if (row < 0 || row >= rows->size())
             return;
         Record folder = rows->at(row);
         QVariantList items = folder.value(kKeyMenuItems).toList();
-        items.append(record.toVariant());
+        for (const Record &record : records)
+            items.append(record.toVariant());
         folder.set(kKeyMenuItems, items);
         (*rows)[row] = folder;
     }

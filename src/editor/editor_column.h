@@ -53,6 +53,9 @@ public:
     // the leftmost column.
     void overwriteOwnerDicArray(const QList<Record> &array);
     void insertRecord(const Record &record, int row, DropOperation operation);
+    // Inserts records in their order at row (Above; the end when row is out
+    // of range) or appends them to the folder at row (On), with one save.
+    void insertRecords(const QList<Record> &records, int row, DropOperation operation);
     void removeObjectAtIndex(int row);
     // Whether items may be placed here: the leftmost column always, the
     // others while a folder is selected to their left.

@@ -111,6 +111,8 @@ Qt::ItemFlags EditorColumnModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (index.column() == TextColumn)
         f |= Qt::ItemIsEditable;
+    if (index.isValid())
+        f |= Qt::ItemIsDragEnabled;
     return f;
 }
 

@@ -23,6 +23,8 @@ public:
 
     // The popover item editor.
     virtual bool popoverIsShown() const = 0;
+    // The popup menu is open (drops on the editor wait until it closes).
+    virtual bool popupShowing() const = 0;
     // An in-place title edit is open in one of the columns.
     virtual bool isEditingTitle() const = 0;
     virtual void openPopover(EditorColumn &column, int row) = 0;

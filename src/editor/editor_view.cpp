@@ -1,6 +1,7 @@
 #include "editor/editor_view.h"
 
 #include "editor/editor_columns.h"
+#include "editor/editor_drag_drop.h"
 #include "editor/ob_table_view.h"
 
 #include <QHBoxLayout>
@@ -9,14 +10,15 @@
 namespace vorozo {
 
 EditorView::EditorView(EditorColumns &chain, EditorItemCommands &commands, QWidget *parent)
-    : QWidget(parent), m_splitter(new QSplitter(Qt::Horizontal, this))
+    : QWidget(parent), m_dragDrop(std::make_unique<EditorDragDrop>(chain)),
+      m_splitter(new QSplitter(Qt::Horizontal, this))
 {
     setObjectName(QStringLiteral("EditorView"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(1);
     QList<int> widths;
     for (int i = 0; i < EditorColumns::kColumnCount; ++i) {
-        auto *table = new OBTableView(chain.column(i), chain, commands, m_splitter);
+        auto *table = new OBTableView(chain.column(i), chain, commands, *m_dragDrop, m_splitter);
         table->setMinimumWidth(kEditorColumnMinimumWidth);
         m_splitter->addWidget(table);
         m_splitter->setStretchFactor(i, 1);
@@ -28,5 +30,7 @@ EditorView::EditorView(EditorColumns &chain, EditorItemCommands &commands, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 }
+
+EditorView::~EditorView() = default;
 
 }  // namespace vorozo

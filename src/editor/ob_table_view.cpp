@@ -2,23 +2,30 @@
 
 #include "editor/editor_column_model.h"
 #include "editor/editor_columns.h"
+#include "editor/editor_drag_drop.h"
 #include "editor/editor_host.h"
 #include "editor/editor_item_commands.h"
 #include "editor/editor_row_content.h"
 #include "editor/separator_cell.h"
+#include "library/pasteboard_import.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QtMath>
 
 namespace vorozo {
 
-OBTableView::OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemCommands &commands, QWidget *parent)
-    : QTableView(parent), m_column(column), m_chain(chain), m_commands(commands),
+OBTableView::OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemCommands &commands,
+                         EditorDragDrop &dragDrop, QWidget *parent)
+    : QTableView(parent), m_column(column), m_chain(chain), m_commands(commands), m_dragDrop(dragDrop),
       m_model(new EditorColumnModel(column, chain, this))
 {
     setObjectName(QStringLiteral("TableView%1").arg(column.getIndex()));
@@ -36,6 +43,12 @@ OBTableView::OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemC
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setIconSize(QSize(kRowIconSize, kRowIconSize));
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // Drops are judged by the drag-and-drop rules, not by the model.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
 
     horizontalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(kRowIconSize);
@@ -176,6 +189,135 @@ void OBTableView::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = buildMenu(described, this, [this](const Record &record) { m_commands.menuSel(m_column, record); });
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void OBTableView::startDrag(Qt::DropActions)
+{
+    const int row = currentIndex().row();
+    std::unique_ptr<QMimeData> data = m_dragDrop.writeRows(m_column, row);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    const QModelIndex text = m_model->index(row, EditorColumnModel::TextColumn);
+    QRect rect = visualRect(text).united(visualRect(m_model->index(row, EditorColumnModel::IconColumn)));
+    if (rect.isValid()) {
+        drag->setPixmap(viewport()->grab(rect));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
+    }
+    // Moves and copies inside the editor; other programs get a copy of the row.
+    const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    m_dragDrop.dragEnded(result == Qt::MoveAction);
+}
+
+OBTableView::DropPlace OBTableView::dropPlaceAt(const QPoint &point) const
+{
+    const int row = rowAt(point.y());
+    if (row < 0)
+        return {m_model->rowCount(), false};
+    const QRect rect = visualRect(m_model->index(row, EditorColumnModel::TextColumn));
+    const int y = point.y() - rect.top();
+    const int quarter = rect.height() / 4;
+    const std::optional<Record> record = m_column.objectAtIndex(row);
+    if (record && isAllowSubmenuType(record->type()) && y >= quarter && y < rect.height() - quarter)
+        return {row, true};
+    return {y < rect.height() / 2 ? row : row + 1, false};
+}
+
+EditorColumn *OBTableView::dragSource(const QDropEvent *event) const
+{
+    // Only a drag from a column of this editor is a move inside it.
+    auto *table = qobject_cast<OBTableView *>(event->source());
+    return table && &table->m_chain == &m_chain ? &table->m_column : nullptr;
+}
+
+void OBTableView::showDropPlace(const std::optional<DropPlace> &place)
+{
+    const bool same = place.has_value() == m_dropPlace.has_value()
+                      && (!place || (place->row == m_dropPlace->row && place->onto == m_dropPlace->onto));
+    m_dropPlace = place;
+    if (!same)
+        viewport()->update();
+}
+
+void OBTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Taken whenever it holds anything a column reads: whether it may be
+    // dropped depends on where, which each move decides.
+    if (!event->mimeData()->hasFormat(kMimeEditorRow) && !isContainSupportPBType(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    dragMoveEvent(event);
+    event->accept();
+}
+
+void OBTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    // The view's own handling scrolls when the pointer nears an edge; the
+    // answer is then given here.
+    QTableView::dragMoveEvent(event);
+    const DropPlace place = dropPlaceAt(event->position().toPoint());
+    EditorColumn *source = dragSource(event);
+    const DropOperation op = place.onto ? DropOperation::On : DropOperation::Above;
+    if (!m_dragDrop.validateDrop(m_column, *event->mimeData(), source, place.row, op)) {
+        showDropPlace(std::nullopt);
+        event->ignore();
+        return;
+    }
+    const bool copy = !source || (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+    event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
+    showDropPlace(place);
+}
+
+void OBTableView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QTableView::dragLeaveEvent(event);
+    showDropPlace(std::nullopt);
+    event->accept();
+}
+
+void OBTableView::dropEvent(QDropEvent *event)
+{
+    stopAutoScroll();
+    setState(NoState);
+    showDropPlace(std::nullopt);
+    const DropPlace place = dropPlaceAt(event->position().toPoint());
+    EditorColumn *source = dragSource(event);
+    // The keyboard as it is at the drop, asked of the display server: the
+    // event's own modifiers may be those of the drag's start.
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    const bool copy = !source || (keys & Qt::ControlModifier);
+    const bool shiftAlone = keys == Qt::ShiftModifier;
+    if (!m_dragDrop.acceptDrop(m_column, *event->mimeData(), source, place.row,
+                               place.onto ? DropOperation::On : DropOperation::Above, copy, shiftAlone)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
+}
+
+void OBTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!m_dropPlace)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    const int rows = m_model->rowCount();
+    if (m_dropPlace->onto) {
+        const QModelIndex index = m_model->index(m_dropPlace->row, EditorColumnModel::TextColumn);
+        painter.drawRect(QRect(0, visualRect(index).top(), viewport()->width() - 1, rowHeight(index.row()) - 1));
+        return;
+    }
+    int y = 0;
+    if (m_dropPlace->row < rows)
+        y = rowViewportPosition(m_dropPlace->row);
+    else if (rows > 0)
+        y = rowViewportPosition(rows - 1) + rowHeight(rows - 1);
+    painter.drawLine(0, y, viewport()->width(), y);
 }
 
 namespace {

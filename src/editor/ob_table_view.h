@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -16,6 +17,7 @@ namespace vorozo {
 class EditorColumn;
 class EditorColumnModel;
 class EditorColumns;
+class EditorDragDrop;
 class EditorItemCommands;
 
 inline constexpr int kIconColumnWidth = 24;
@@ -25,7 +27,8 @@ inline constexpr int kRowIconSize = 16;
 class OBTableView : public QTableView {
     Q_OBJECT
 public:
-    OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemCommands &commands, QWidget *parent = nullptr);
+    OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemCommands &commands, EditorDragDrop &dragDrop,
+                QWidget *parent = nullptr);
 
     EditorColumn &column() const { return m_column; }
     EditorColumnModel *columnModel() const { return m_model; }
@@ -49,15 +52,32 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool popoverIsShown() const;
     void applyRowHeights();
     void mirrorSelection();
+    // Where a drop at a point of the viewport lands: onto a folder row's
+    // middle, else between the rows nearest to it.
+    struct DropPlace {
+        int row = -1;
+        bool onto = false;
+    };
+    DropPlace dropPlaceAt(const QPoint &point) const;
+    EditorColumn *dragSource(const QDropEvent *event) const;
+    void showDropPlace(const std::optional<DropPlace> &place);
 
     EditorColumn &m_column;
     EditorColumns &m_chain;
     EditorItemCommands &m_commands;
+    EditorDragDrop &m_dragDrop;
+    std::optional<DropPlace> m_dropPlace;  // the accepted drop's place, drawn while dragging over
     EditorColumnModel *m_model;
     bool m_mirroring = false;
     int m_clickedSelectedRow = -1;  // a click on the selected row waits to open its title field

@@ -25,13 +25,6 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// QMimeData::hasText() also answers true for a bare URL list; only real
-// text counts here.
-bool hasPlainText(const QMimeData &data)
-{
-    return data.hasFormat(kMimePlainText) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
-}
-
 bool isFileUrl(const QUrl &url)
 {
     return url.isLocalFile();
@@ -88,11 +81,15 @@ struct WebAddress {
 std::optional<WebAddress> webAddressOf(const QMimeData &data)
 {
     QString mozUrl, mozTitle;
-    if (data.hasFormat(kMimeMozUrl)) {
-        const QString text = decodeMozUrl(data.data(kMimeMozUrl));
+    for (const QString &format : {kMimeMozUrl, kMimeNetscapeUrl}) {
+        if (!data.hasFormat(format))
+            continue;
+        const QString text = decodeMozUrl(data.data(format));
         const QStringList lines = text.split(QLatin1Char('\n'));
         mozUrl = lines.value(0).trimmed();
         mozTitle = lines.value(1).trimmed();
+        if (!mozUrl.isEmpty())
+            break;
     }
     for (const QUrl &url : data.urls()) {
         if (isWebUrl(url))
@@ -100,15 +97,6 @@ std::optional<WebAddress> webAddressOf(const QMimeData &data)
     }
     if (!mozUrl.isEmpty() && isWebUrl(QUrl(mozUrl)))
         return WebAddress{mozUrl, mozUrl, mozTitle};
-    return std::nullopt;
-}
-
-std::optional<QString> firstLocalFile(const QMimeData &data)
-{
-    for (const QUrl &url : data.urls()) {
-        if (isFileUrl(url) && !url.toLocalFile().isEmpty())
-            return url.toLocalFile();
-    }
     return std::nullopt;
 }
 
@@ -184,6 +172,13 @@ QList<Record> fromFile(const QString &localFile, const ImportOptions &options, Q
         setError(error, QStringLiteral("%1: no such file").arg(path));
         return {};
     }
+    if (options.dropped) {
+        const DroppedFileCheck check = checkDroppedFile(path, options);
+        if (check.refused) {
+            setError(error, check.reason);
+            return {};
+        }
+    }
     // Only regular files are read: folders are file records whatever their
     // names end with, and a pipe or device would block the reader.
     if (info.isFile()) {
@@ -232,9 +227,61 @@ QList<Record> fromText(const QString &raw, const ImportOptions &options, QString
 
 }  // namespace
 
+// QMimeData::hasText() also answers true for a bare URL list; only real
+// text counts here.
+bool hasPlainText(const QMimeData &data)
+{
+    return data.hasFormat(kMimePlainText) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
+}
+
+bool hasWebAddress(const QMimeData &data)
+{
+    return webAddressOf(data).has_value();
+}
+
+std::optional<QString> firstDroppedFile(const QMimeData &data)
+{
+    for (const QUrl &url : data.urls()) {
+        if (isFileUrl(url) && !url.toLocalFile().isEmpty())
+            return url.toLocalFile();
+    }
+    return std::nullopt;
+}
+
+DroppedFileCheck checkDroppedFile(const QString &path, const ImportOptions &options)
+{
+    DroppedFileCheck check;
+    if (!hasSuffix(path, QLatin1String(".plist")) || !QFileInfo(path).isFile())
+        return check;
+    check.refused = true;
+    if (!options.plistDragDrop) {
+        check.reason = QStringLiteral("%1: importing property lists is turned off in the settings").arg(path);
+        return check;
+    }
+    const plist::ReadResult read = plist::readFile(path);
+    const QVariantMap dic = read.value.toMap();
+    if (!read.ok() || read.value.typeId() != QMetaType::QVariantMap || !dic.contains(kKeyExport)) {
+        check.message = kMessageUnsupportedPlist;
+        check.reason = QStringLiteral("%1: %2").arg(path, read.ok() ? kMessageUnsupportedPlist : read.error);
+        return check;
+    }
+    // An export file may hold any dictionary; only kinds of record a menu
+    // can show are taken, so a whole menu file is not nested.
+    const int type = dic.value(kKeyType).toInt();
+    if (!isAllowDropPlistDicType(type)) {
+        check.reason = QStringLiteral("%1: not an export file (a record of type %2 cannot be placed in a menu)")
+                           .arg(path)
+                           .arg(type);
+        return check;
+    }
+    check.refused = false;
+    return check;
+}
+
 bool isContainSupportPBType(const QMimeData &data)
 {
-    if (data.hasFormat(kMimeEditorRow) || data.hasFormat(kMimeMozUrl) || hasPlainText(data))
+    if (data.hasFormat(kMimeEditorRow) || data.hasFormat(kMimeMozUrl) || data.hasFormat(kMimeNetscapeUrl)
+        || hasPlainText(data))
         return true;
     for (const QUrl &url : data.urls()) {
         if (isFileUrl(url) || isWebUrl(url))
@@ -255,7 +302,7 @@ QList<Record> recordsFromMimeData(const QMimeData &data, const ImportOptions &op
         // record needs one, and the address is what the user recognises.
         return {*makeRecord(kTypeUrl, web->title.isEmpty() ? web->shown : web->title, web->url)};
     }
-    if (const std::optional<QString> file = firstLocalFile(data))
+    if (const std::optional<QString> file = firstDroppedFile(data))
         return fromFile(*file, options, error);
     if (hasPlainText(data))
         return fromText(data.text(), options, error);

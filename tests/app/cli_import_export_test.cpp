@@ -103,25 +103,29 @@ TEST_F(CliImportExportTest, ExportThenImportGivesTheSameRecord)
     EXPECT_EQ(test::readFile(file), bytes);
 }
 
-TEST_F(CliImportExportTest, ImportReportsEachFileThatGaveNothing)
+TEST_F(CliImportExportTest, ImportReportsEachFileThatGaveNothingAndAddsNone)
 {
     const QString missing = m_home.filePath(QStringLiteral("vanished.txt"));
+    const QByteArray common = test::readFile(dataFile(QStringLiteral("common.plist")));
     const Outcome run =
         vorozo({QStringLiteral("import"), kFixtures + QStringLiteral("garbage.vorozox"), missing,
                 QStringLiteral(VOROZO_FIXTURES "/plist/menu_ja.plist"), kFixtures + QStringLiteral("binary.plist"),
-                kFixtures + QStringLiteral("not_export.plist")});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("1 record from 1 file added to common\n"));
+                kFixtures + QStringLiteral("not_export.plist"), kFixtures + QStringLiteral("export_text.plist")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4) << run.err.toStdString();
+    ASSERT_EQ(lines.size(), 6) << run.err.toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("garbage.vorozox: line 1"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(missing + QStringLiteral(": no such file"))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].contains(QStringLiteral("menu_ja.plist: not an export file"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("menu_ja.plist: 対応しない plistファイルです。")))
+        << lines[2].toStdString();
     EXPECT_TRUE(lines[3].contains(QStringLiteral("binary property list"))) << lines[3].toStdString();
-    EXPECT_EQ(itemsOf(QStringLiteral("common")).last().title(), QStringLiteral("Today"));
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("not_export.plist: 対応しない plistファイルです。")))
+        << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].contains(QStringLiteral("nothing was added to common"))) << lines[5].toStdString();
+    // The export file that was fine is not added alone either.
+    EXPECT_EQ(test::readFile(dataFile(QStringLiteral("common.plist"))), common);
 
-    // Nothing at all: status 1 and the file is left as it was.
-    const QByteArray common = test::readFile(dataFile(QStringLiteral("common.plist")));
     const Outcome none = vorozo({QStringLiteral("import"), missing});
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(none.out.isEmpty());
@@ -142,6 +146,7 @@ TEST_F(CliImportExportTest, ImportRefusesAMenuTheReaderWouldNotLoad)
         deep = QVariantList{deep};
     Record deepRecord = test::text(QStringLiteral("deep"));
     deepRecord.set(QStringLiteral("Deep"), deep);
+    deepRecord.set(kKeyExport, kExportMark);
     const QString deepFile = m_home.filePath(QStringLiteral("deep.plist"));
     ASSERT_TRUE(plist::writeFile(deepFile, deepRecord.toVariant()));
     const QByteArray before = test::readFile(common);
@@ -157,7 +162,9 @@ TEST_F(CliImportExportTest, ImportRefusesAMenuTheReaderWouldNotLoad)
     // reader takes.
     const Record big = test::text(QString((35 << 20) / 5, u'&'));
     const QString bigFile = m_home.filePath(QStringLiteral("big.plist"));
-    ASSERT_TRUE(plist::writeFile(bigFile, big.toVariant()));
+    Record bigExport = big;
+    bigExport.set(kKeyExport, kExportMark);
+    ASSERT_TRUE(plist::writeFile(bigFile, bigExport.toVariant()));
     run = vorozo({QStringLiteral("import"), bigFile});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QByteArray once = test::readFile(common);

@@ -20,6 +20,7 @@ namespace vorozo::test {
 class RecordingHost : public EditorHost {
 public:
     bool popoverIsShown() const override { return popoverShown; }
+    bool popupShowing() const override { return popupOpen; }
     bool isEditingTitle() const override { return editingTitle; }
     void openPopover(EditorColumn &column, int row) override { popovers << qMakePair(column.getIndex(), row); }
     QList<SelectorMenuItem> selectorEntries() const override { return selector; }
@@ -38,6 +39,7 @@ public:
     QString lastFooter() const { return footers.isEmpty() ? QString() : footers.last().first; }
 
     bool popoverShown = false;
+    bool popupOpen = false;
     bool editingTitle = false;
     bool folderExists = true;
     std::uint64_t settings = kDefaultSettingsWord;

@@ -210,6 +210,20 @@ TEST_F(PasteboardImportTest, WebAddresses)
         {"x-moz-url alone, UTF-16BE",
          mozUrl(utf16be(QStringLiteral("https://example.com/\nBig"))),
          {typed(kTypeUrl, QStringLiteral("Big"), url)}},
+        {"_NETSCAPE_URL's title, as Qt on X11 sees a browser's link",
+         [] {
+             auto data = uriList("https://example.com/\r\n");
+             data->setData(kMimeNetscapeUrl, QStringLiteral("https://example.com/\n例のページ").toUtf8());
+             return data;
+         },
+         {typed(kTypeUrl, QStringLiteral("例のページ"), url)}},
+        {"_NETSCAPE_URL alone",
+         [] {
+             auto data = std::make_unique<QMimeData>();
+             data->setData(kMimeNetscapeUrl, "https://example.com/\nNetscape");
+             return data;
+         },
+         {typed(kTypeUrl, QStringLiteral("Netscape"), url)}},
         {"x-moz-url with an empty title line",
          mozUrl(utf16le(QStringLiteral("https://example.com/\n"))),
          {typed(kTypeUrl, url, url)}},
@@ -297,6 +311,50 @@ TEST_F(PasteboardImportTest, Files)
          {},
          "no menu entries"},
     });
+}
+
+// A drop (and `vorozo import`) takes only export files among property
+// lists, and of those only records a menu can hold; other files pass.
+TEST_F(PasteboardImportTest, DroppedFilesAreCheckedBeforeConversion)
+{
+    const QString menu = file(QStringLiteral("menu.plist"),
+                              "<plist version=\"1.0\"><dict><key>Export</key><string>vorozo</string>"
+                              "<key>Type</key><integer>9</integer><key>Title</key><string>m</string></dict></plist>");
+    struct DropCase {
+        QString path;
+        bool plistDragDrop;
+        bool refused;
+        QString message;  // the footer text; empty when silent
+        const char *reason;
+    };
+    const DropCase cases[] = {
+        {kFixtures + QStringLiteral("export_text.plist"), true, false, {}, ""},
+        {kFixtures + QStringLiteral("not_export.plist"), true, true, kMessageUnsupportedPlist, "対応しない"},
+        {kFixtures + QStringLiteral("binary.plist"), true, true, kMessageUnsupportedPlist, "binary property list"},
+        {kFixtures + QStringLiteral("array_top.plist"), true, true, kMessageUnsupportedPlist, "対応しない"},
+        {menu, true, true, {}, "a record of type 9 cannot be placed in a menu"},
+        {kFixtures + QStringLiteral("export_text.plist"), false, true, {}, "turned off"},
+        {kFixtures + QStringLiteral("old_menu.vorozox"), false, false, {}, ""},
+        {file(QStringLiteral("a.txt")), false, false, {}, ""},
+    };
+    for (const DropCase &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ImportOptions options;
+        options.plistDragDrop = c.plistDragDrop;
+        options.dropped = true;
+        const DroppedFileCheck check = checkDroppedFile(c.path, options);
+        EXPECT_EQ(check.refused, c.refused);
+        EXPECT_EQ(check.message, c.message);
+        EXPECT_TRUE(check.reason.contains(QString::fromUtf8(c.reason))) << check.reason.toStdString();
+        // The conversion of a drop gives nothing for a refused file, and
+        // says the same reason.
+        QString error;
+        const QList<Record> records = recordsFromMimeData(*mimeDataForFile(c.path), options, &error);
+        EXPECT_EQ(records.isEmpty(), c.refused) << describe(records);
+        if (c.refused) {
+            EXPECT_EQ(error, check.reason);
+        }
+    }
 }
 
 TEST_F(PasteboardImportTest, OldMenuFileGivesItsConvertedRecords)

@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh
 tools/build.sh
 rm -rf build/package
-cpack --config build/CPackConfig.cmake -G DEB -B "$PWD/build/package" >/dev/null
+mkdir -p build/package
+if ! cpack --config build/CPackConfig.cmake -G DEB -B "$PWD/build/package" >build/package/cpack.log 2>&1; then
+  cat build/package/cpack.log >&2
+  exit 1
+fi
+rm -f build/package/cpack.log
 rm -rf build/package/_CPack_Packages
 ls "$PWD"/build/package/vorozo_*.deb

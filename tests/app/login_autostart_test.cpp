@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace vorozo;
@@ -87,6 +89,21 @@ TEST_F(LoginAutostartTest, TheProgramPathIsQuotedAsExecRequires)
     };
     for (const auto &c : cases)
         EXPECT_EQ(LoginAutostart::execLine(QString::fromUtf8(c.program)), QString::fromUtf8(c.exec)) << c.program;
+}
+
+// The entry as the desktop's own validator reads it, with a path that needs quoting.
+TEST_F(LoginAutostartTest, TheWrittenEntryIsAValidDesktopEntry)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (tools/install-deps.sh test installs it)";
+    LoginAutostart autostart(QStringLiteral("/home/a b/100% \"vorozo\"/vorozo"));
+    ASSERT_TRUE(autostart.setEnabled(true)) << autostart.error().toStdString();
+    QProcess validate;
+    validate.start(validator, {entry()});
+    ASSERT_TRUE(validate.waitForFinished(20000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString()
+                                      << test::readFile(entry()).toStdString();
 }
 
 TEST_F(LoginAutostartTest, AFolderInTheWaySaysWhyAndIsLeftAlone)

@@ -59,11 +59,20 @@ desktop-file-validate "$entry" || fail "desktop-file-validate on the desktop ent
 grep -qx 'Exec=/usr/bin/vorozo' "$entry" || fail "the desktop entry does not run /usr/bin/vorozo: $(grep '^Exec=' "$entry")"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.vorozo.Vorozo.metainfo.xml" \
   || fail "appstreamcli validate on the metainfo"
+# One version everywhere: the package, its changelog, the newest release of
+# the metainfo and the manual page.
+version=$(dpkg-deb -f "$deb" Version)
+zcat "$root/usr/share/doc/vorozo/changelog.gz" | head -n1 | grep -qF "vorozo ($version)" \
+  || fail "the changelog does not start with version $version"
+grep -m1 '<release ' "$root/usr/share/metainfo/org.vorozo.Vorozo.metainfo.xml" | grep -qF "version=\"$version\"" \
+  || fail "the metainfo's newest release is not $version"
+zcat "$root/usr/share/man/man1/vorozo.1.gz" | grep -q "^\.TH VOROZO 1 .*\"Vorozo $version\"" \
+  || fail "the manual page is not of version $version"
 zcat "$root/usr/share/man/man1/vorozo.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "the manual page has no EXIT STATUS"
 
 # The packaged (stripped) program runs, and the completion offers every verb it has.
-version=$("$root/usr/bin/vorozo" --version) || fail "the packaged vorozo --version failed"
-[ "$version" = "vorozo $(dpkg-deb -f "$deb" Version)" ] || fail "vorozo --version says '$version'"
+said=$("$root/usr/bin/vorozo" --version) || fail "the packaged vorozo --version failed"
+[ "$said" = "vorozo $version" ] || fail "vorozo --version says '$said'"
 completion=$root/usr/share/bash-completion/completions/vorozo
 bash -n "$completion" || fail "the bash completion does not parse"
 verbs=$(HOME=$work XDG_CONFIG_HOME=$work/config "$root/usr/bin/vorozo" --help | sed -n '/^verbs:/,/^$/p' | awk 'NR > 1 && NF {print $1}')

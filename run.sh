@@ -10,6 +10,8 @@ tools/install-deps.sh run
 tools/build.sh
 prefix="$HOME/.local"
 cmake --install build --prefix "$prefix" --strip >/dev/null
+# What was put there, for removing it; cpack rewrites install_manifest.txt.
+cp build/install_manifest.txt build/user_install_manifest.txt
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24" "$prefix/bin/vorozo" "$@"

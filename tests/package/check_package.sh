@@ -83,7 +83,8 @@ for verb in $verbs; do
 done
 
 # A per-user install (./run.sh's) runs the program where it was put.
-cmake --install "$build" --prefix "$work/local" >/dev/null || fail "cmake --install into a prefix"
+cmake --install "$build" --prefix "$work/local" --component Unspecified >/dev/null || fail "cmake --install into a prefix"
+[ -x "$work/local/bin/vorozo" ] || fail "the per-user install has no bin/vorozo"
 grep -qx "Exec=$work/local/bin/vorozo" "$work/local/share/applications/org.vorozo.Vorozo.desktop" \
   || fail "the per-user desktop entry does not run $work/local/bin/vorozo"
 

@@ -125,6 +125,10 @@ void AppDelegate::buildShell()
         m_window.showFooter(QStringLiteral("設定を保存できませんでした（%1）。").arg(QSettings().fileName()),
                             kFileNoticeSeconds);
     });
+    connect(m_settingsView, &SettingsView::loginAutostartFailed, this, [this](const QString &why) {
+        m_window.showFooter(QStringLiteral("ログイン時の起動を変更できませんでした（%1）。").arg(why),
+                            kFileNoticeSeconds);
+    });
     connect(&m_dataFolder, &DataFolder::buttonTitleRefreshed, m_settingsView, &SettingsView::setDataFolderButtonTitle);
     connect(m_settingsView, &SettingsView::pasteKeysChanged, this, &AppDelegate::loadPasteKeyRules);
 

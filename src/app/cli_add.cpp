@@ -28,21 +28,14 @@ constexpr int kDyingWaitMs = 2000;
 // The owner of the PRIMARY selection gets this long to answer.
 constexpr int kPrimaryTimeoutMs = 2000;
 
-void printAddUsage(QTextStream &err)
-{
-    err << "usage: vorozo add [--to common|app] [TEXT|-]\n"
-           "  adds TEXT (with -, standard input; with neither, the selected text: the X PRIMARY\n"
-           "  selection) at the end of common (the default) or of the menu of the application\n"
-           "  in front, which only the running Vorozo knows.\n";
-}
-
 struct AddArguments {
     AddTarget target = AddTarget::Common;
     std::optional<QString> text;  // none: "-" or nothing
     bool fromStdin = false;
 };
 
-std::optional<AddArguments> parseAddArguments(const QStringList &args, QTextStream &err)
+// The arguments; none with the mistake in *mistake.
+std::optional<AddArguments> parseAddArguments(const QStringList &args, QString *mistake)
 {
     AddArguments parsed;
     QStringList texts;
@@ -63,21 +56,19 @@ std::optional<AddArguments> parseAddArguments(const QStringList &args, QTextStre
         else if (arg.startsWith(QLatin1String("--to=")))
             targetWord = arg.mid(5);
         else {
-            err << "vorozo: "
-                << (arg == QLatin1String("--to") ? QStringLiteral("--to needs common or app")
-                                                 : QStringLiteral("unknown option ") + arg)
-                << "\n";
+            *mistake = arg == QLatin1String("--to") ? QStringLiteral("--to needs common or app")
+                                                    : QStringLiteral("unknown option ") + arg;
             return std::nullopt;
         }
         const std::optional<AddTarget> target = parseAddTarget(targetWord);
         if (!target) {
-            err << "vorozo: --to takes common or app, not '" << targetWord << "'\n";
+            *mistake = QStringLiteral("--to takes common or app, not '%1'").arg(targetWord);
             return std::nullopt;
         }
         parsed.target = *target;
     }
     if (texts.size() > 1) {
-        err << "vorozo: give the text as one argument (quote it)\n";
+        *mistake = QStringLiteral("give the text as one argument (quote it)");
         return std::nullopt;
     }
     if (!texts.isEmpty() && !optionsOver && texts.first() == QLatin1String("-"))
@@ -221,11 +212,10 @@ InstanceReply addRequest(const QString &args, const AddFunction &add)
 
 int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const std::optional<AddArguments> parsed = parseAddArguments(args, err);
-    if (!parsed) {
-        printAddUsage(err);
-        return 2;
-    }
+    QString mistake;
+    const std::optional<AddArguments> parsed = parseAddArguments(args, &mistake);
+    if (!parsed)
+        return usageError(err, "add", mistake);
 
     QString error;
     std::optional<QString> text = parsed->text;

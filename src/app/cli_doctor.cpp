@@ -12,9 +12,15 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cmath>
+
 namespace vorozo {
 
 namespace {
+
+// An hour is more than enough to focus a window, and keeps the timer's
+// milliseconds within an int.
+constexpr int kMaxWaitSeconds = 3600;
 
 QString sessionType()
 {
@@ -35,13 +41,24 @@ int runDoctorVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     double wait = 0;
     if (!args.isEmpty()) {
+        QString seconds;
+        if (args[0] == QLatin1String("--wait") && args.size() > 1)
+            seconds = args[1];
+        else if (args[0].startsWith(QLatin1String("--wait=")))
+            seconds = args[0].mid(7);
+        else if (args[0] == QLatin1String("--wait"))
+            return usageError(err, "doctor", QStringLiteral("--wait needs a number of seconds"));
+        else
+            return usageError(err, "doctor", QStringLiteral("unknown argument ") + args[0]);
+        const qsizetype used = args[0] == QLatin1String("--wait") ? 2 : 1;
+        if (args.size() > used)
+            return usageError(err, "doctor", QStringLiteral("unknown argument ") + args[used]);
         bool ok = false;
-        if (args.size() == 2 && args[0] == QLatin1String("--wait"))
-            wait = args[1].toDouble(&ok);
-        if (!ok || wait < 0) {
-            err << "usage: vorozo doctor [--wait SECONDS]\n";
-            return 2;
-        }
+        wait = seconds.toDouble(&ok);
+        if (!ok || wait < 0 || !std::isfinite(wait))
+            return usageError(err, "doctor", QStringLiteral("--wait takes a number of seconds, not '%1'").arg(seconds));
+        if (wait > kMaxWaitSeconds)
+            return usageError(err, "doctor", QStringLiteral("--wait takes at most %1 seconds").arg(kMaxWaitSeconds));
     }
     const bool hasX = !qEnvironmentVariableIsEmpty("DISPLAY");
 

@@ -43,10 +43,12 @@ std::optional<Record> recordAt(const Record &root, const QString &path, QString 
 
 int runExportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    if (args.size() != 3) {
-        err << "usage: vorozo export NAME PATH DIR\n";
-        return 2;
-    }
+    // No options: a PATH such as -1 is reported as a path.
+    if (args.size() != 3)
+        return usageError(err, "export",
+                          QStringLiteral("give NAME, PATH and DIR, not %1 %2")
+                              .arg(args.size())
+                              .arg(QLatin1String(args.size() == 1 ? "argument" : "arguments")));
     const QString &name = args[0];
     const QString &path = args[1];
     const QFileInfo folder(args[2]);

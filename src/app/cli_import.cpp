@@ -9,8 +9,6 @@ namespace vorozo {
 
 namespace {
 
-constexpr const char *kImportUsage = "usage: vorozo import FILE... [--to NAME]\n";
-
 QString counted(qsizetype n, const char *one, const char *many)
 {
     return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
@@ -34,16 +32,15 @@ int runImportVerb(const QStringList &args, QTextStream &out, QTextStream &err)
         } else if (arg.startsWith(QLatin1String("--to="))) {
             name = arg.mid(5);
         } else {
-            err << "vorozo: " << (arg == QLatin1String("--to") ? "--to needs a menu name" : "unknown option " + arg)
-                << "\n"
-                << kImportUsage;
-            return 2;
+            return usageError(err, "import",
+                              arg == QLatin1String("--to") ? QStringLiteral("--to needs a menu name")
+                                                           : QStringLiteral("unknown option ") + arg);
         }
     }
-    if (files.isEmpty() || name.isEmpty()) {
-        err << kImportUsage;
-        return 2;
-    }
+    if (name.isEmpty())
+        return usageError(err, "import", QStringLiteral("--to needs a menu name"));
+    if (files.isEmpty())
+        return usageError(err, "import", QStringLiteral("give at least one FILE"));
 
     CommandLineLibrary library;
     if (!library.requireDataFolder(err))

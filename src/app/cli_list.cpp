@@ -77,11 +77,14 @@ void printItems(const Record &parent, const QString &prefix, int depth, QTextStr
 
 int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    if (args.size() > 1) {
-        err << "usage: vorozo list [NAME]\n";
-        return 2;
-    }
-    const QString name = args.value(0, kCommonName);
+    QStringList names = args;
+    if (names.value(0) == QLatin1String("--"))
+        names.removeFirst();
+    else if (names.value(0).startsWith(QLatin1Char('-')))
+        return usageError(err, "list", QStringLiteral("unknown option ") + names[0]);
+    if (names.size() > 1)
+        return usageError(err, "list", QStringLiteral("give at most one NAME, not %1 arguments").arg(names.size()));
+    const QString name = names.value(0, kCommonName);
 
     CommandLineLibrary library;
     const std::optional<Record> root = library.loadMenu(name, err);

@@ -14,14 +14,6 @@ namespace {
 constexpr int kReplyTimeoutMs = 5000;
 constexpr std::uint64_t kAllActions = kActionCommon | kActionApp | kActionRecently | kActionHistory | kActionEditor;
 
-void printPopupUsage(QTextStream &err)
-{
-    err << "usage: vorozo popup [--action BITS]\n"
-           "  BITS: the menus to pop up, added together: 1 common, 2 the application's menu,\n"
-           "  4 recently, 8 history, 16 the editor instead; decimal or 0x hex, 1 to 31.\n"
-           "  Without --action: what a double tap of the left Ctrl opens.\n";
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> parseActionBits(const QString &text)
@@ -59,22 +51,24 @@ InstanceReply popupRequest(const QString &args, std::uint64_t modPopUp,
 int runPopupVerb(const QStringList &args, QTextStream &, QTextStream &err)
 {
     QString bitsText;
-    if (args.size() == 2 && args[0] == QLatin1String("--action"))
+    qsizetype used = 0;
+    if (args.value(0) == QLatin1String("--action")) {
+        if (args.size() < 2)
+            return usageError(err, "popup", QStringLiteral("--action needs BITS"));
         bitsText = args[1];
-    else if (args.size() == 1 && args[0].startsWith(QLatin1String("--action=")))
+        used = 2;
+    } else if (args.value(0).startsWith(QLatin1String("--action="))) {
         bitsText = args[0].section(QLatin1Char('='), 1);
-    else if (!args.isEmpty()) {
-        printPopupUsage(err);
-        return 2;
+        used = 1;
     }
+    if (args.size() > used)
+        return usageError(err, "popup", QStringLiteral("unknown argument ") + args[used]);
     QString request = QStringLiteral("popup");
     if (!bitsText.isNull()) {
         const std::optional<std::uint64_t> bits = parseActionBits(bitsText);
-        if (!bits) {
-            err << "vorozo: bad action bits '" << bitsText << "'\n";
-            printPopupUsage(err);
-            return 2;
-        }
+        if (!bits)
+            return usageError(err, "popup",
+                              QStringLiteral("bad action bits '%1': add up 1, 2, 4, 8 and 16").arg(bitsText));
         request += QStringLiteral(" %1").arg(*bits);
     }
 

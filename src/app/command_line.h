@@ -15,8 +15,20 @@ namespace vorozo {
 // than for the resident program.
 bool isCommandLineVerb(const QStringList &args);
 
-// Runs a verb; returns the exit status. Output to out, errors to err.
+// Runs a verb, or answers --help and --version; returns the exit status:
+// 0 done, 1 failed (the reason on err), 2 a usage error. Output to out,
+// errors to err.
 int runCommandLine(const QStringList &args, QTextStream &out, QTextStream &err);
+
+// The exit status of a command line the verb cannot take.
+inline constexpr int kUsageErrorStatus = 2;
+
+// A usage error: one line on err that names the mistake and where the help
+// is ("vorozo VERB: MISTAKE (see vorozo VERB --help)"); returns 2.
+int usageError(QTextStream &err, const char *verb, const QString &mistake);
+
+// The names of the verbs, in the order the help lists them.
+QStringList commandLineVerbs();
 
 // The verbs, one file each.
 int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err);    // cli_list.cpp

@@ -163,6 +163,7 @@ SettingsView::SettingsView(Settings &settings, QWidget *parent) : QWidget(parent
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 6);
     layout->addWidget(m_tabView);
+    showLoginAutostart();
 }
 
 QComboBox *SettingsView::makeTriggerButton(const char *outlet)
@@ -266,6 +267,7 @@ QWidget *SettingsView::buildSwitchTab()
     auto *columns = new QHBoxLayout(page);
     columns->setContentsMargins(4, 4, 4, 4);
     columns->setSpacing(12);
+    QVBoxLayout *firstSection = nullptr;
     QVBoxLayout *lastSection = nullptr;
     auto addSections = [&](QVBoxLayout *column, const std::vector<Section> &sections) {
         for (const Section &section : sections) {
@@ -276,12 +278,20 @@ QWidget *SettingsView::buildSwitchTab()
             for (SettingSwitch bit : section.switches)
                 layout->addWidget(makeCheckBox(bit));
             column->addWidget(group);
+            if (!firstSection)
+                firstSection = layout;
             lastSection = layout;
         }
     };
     auto *left = new QVBoxLayout;
     addSections(left, kLeftSections);
     left->addStretch(1);
+    // Kept in the session's autostart folder, not in the settings word.
+    m_loginAutostartBox = new QCheckBox(QStringLiteral("ログイン時に起動"), page);
+    m_loginAutostartBox->setObjectName(QStringLiteral("settingLoginAutostart"));
+    m_loginAutostartBox->setToolTip(LoginAutostart::entryPath());
+    connect(m_loginAutostartBox, &QCheckBox::clicked, this, &SettingsView::loginAutostartClicked);
+    firstSection->insertWidget(0, m_loginAutostartBox);
     auto *right = new QVBoxLayout;
     addSections(right, kRightSections);
 
@@ -457,6 +467,27 @@ void SettingsView::showSettings()
         settingSetCBState(switchButton(QString::fromLatin1(info.outlet)), info.bit);
     m_pasteKeysField->setText(m_settings.pasteKeys.join(QStringLiteral("; ")));
     showExcludedApps();
+    showLoginAutostart();
+}
+
+void SettingsView::showLoginAutostart()
+{
+    m_loginAutostartBox->setChecked(m_loginAutostart.isEnabled());
+}
+
+void SettingsView::loginAutostartClicked()
+{
+    if (!m_loginAutostart.setEnabled(m_loginAutostartBox->isChecked()))
+        Q_EMIT loginAutostartFailed(m_loginAutostart.error());
+    // What the session will do, whether the change was made or not.
+    showLoginAutostart();
+}
+
+void SettingsView::showEvent(QShowEvent *event)
+{
+    // The entry may have been added or removed outside Vorozo meanwhile.
+    showLoginAutostart();
+    QWidget::showEvent(event);
 }
 
 void SettingsView::showExcludedApps()

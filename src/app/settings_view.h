@@ -2,6 +2,8 @@
 // The settings view: which gesture opens which menus, where the data folder
 // lies, the switches, the applications where no popup opens, and a page
 // about the program and its surroundings. Every change is saved at once.
+#include "app/login_autostart.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -54,6 +56,11 @@ Q_SIGNALS:
     void saveFailed();
     // The user's paste key rules were edited (and saved).
     void pasteKeysChanged();
+    // The autostart entry could not be written or removed; why.
+    void loginAutostartFailed(const QString &why);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildTriggerTab();
@@ -75,12 +82,16 @@ private:
     void updateExcludedButtons();
     QWidget *buildPasteKeysGroup(QWidget *parent);
     void pasteKeysEdited();
+    void showLoginAutostart();
+    void loginAutostartClicked();
     void save();
 
     Settings &m_settings;
     QTabWidget *m_tabView = nullptr;
     QPushButton *m_dataFolderBtn = nullptr;
     QLineEdit *m_pasteKeysField = nullptr;
+    QCheckBox *m_loginAutostartBox = nullptr;
+    LoginAutostart m_loginAutostart;
     QString m_dataFolderTitle;
     QLabel *m_versionTextField = nullptr;
     QLabel *m_envInfoTextField = nullptr;

@@ -187,8 +187,11 @@ TEST_F(CliAddTest, RefusalsSayWhyAndChangeNothing)
     };
     const Case cases[] = {
         {{"add", "--to", "app", "abc"}, {}, 1, "--to app needs the running Vorozo"},
-        {{"add", "--to", "nowhere", "abc"}, {}, 2, "usage: vorozo add"},
-        {{"add", "--to"}, {}, 2, "usage: vorozo add"},
+        {{"add", "--to", "nowhere", "abc"},
+         {},
+         2,
+         "vorozo add: --to takes common or app, not 'nowhere' (see vorozo add --help)"},
+        {{"add", "--to"}, {}, 2, "vorozo add: --to needs common or app"},
         {{"add", "one", "two"}, {}, 2, "one argument"},
         {{"add", "--bogus", "abc"}, {}, 2, "unknown option --bogus"},
         {{"add", ""}, {}, 1, "the text is empty"},
@@ -202,6 +205,9 @@ TEST_F(CliAddTest, RefusalsSayWhyAndChangeNothing)
         const test::CliResult run = vorozo(c.args, c.input);
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.said))) << run.err.toStdString();
+        if (c.status == 2) {
+            EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << "a usage error is one line";
+        }
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }
     EXPECT_EQ(test::readFile(m_common), before);

@@ -204,12 +204,13 @@ TEST_F(CliImportExportTest, UsageAndArgumentErrors)
         QString message;
     };
     const Case cases[] = {
-        {{"import"}, 2, "usage: vorozo import"},
+        {{"import"}, 2, "vorozo import: give at least one FILE (see vorozo import --help)"},
+        {{"import", "--to=", file}, 2, "vorozo import: --to needs a menu name"},
         {{"import", "--to"}, 2, "--to needs a menu name"},
         {{"import", file, "--into", "x"}, 2, "unknown option --into"},
         {{"import", file, "--to", "nosuch"}, 1, "no menu file 'nosuch'"},
         {{"import", file, "--to=broken"}, 1, "cannot read"},
-        {{"export", "common", "0"}, 2, "usage: vorozo export"},
+        {{"export", "common", "0"}, 2, "vorozo export: give NAME, PATH and DIR, not 2 arguments"},
         {{"export", "nosuch", "0", out.path()}, 1, "no menu file 'nosuch'"},
         {{"export", "common", "99", out.path()}, 1, "position 99 in '99' is out of range: the menu has 12 records"},
         {{"export", "common", "0/42", out.path()},
@@ -228,6 +229,9 @@ TEST_F(CliImportExportTest, UsageAndArgumentErrors)
         const Outcome run = vorozo(c.args);
         EXPECT_EQ(run.status, c.status) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << c.args.join(u' ').toStdString() << ": " << run.err.toStdString();
+        if (c.status == 2) {
+            EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << "a usage error is one line";
+        }
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }
     EXPECT_TRUE(QDir(out.path()).isEmpty());

@@ -193,13 +193,22 @@ TEST_F(CommandLineTest, ErrorsGoToStderrWithStatusOne)
         {{"list", "nosuch"}, 1, "no menu file 'nosuch'"},
         {{"list", "broken"}, 1, "broken.plist: line 4"},
         {{"list", "../ZedovaDaze/common"}, 1, "'../ZedovaDaze/common' cannot name a menu file"},
-        {{"list", "a", "b"}, 2, "usage"},
-        {{"frobnicate"}, 2, "unknown verb"},
+        {{"list", "a", "b"}, 2, "vorozo list: give at most one NAME, not 2 arguments (see vorozo list --help)"},
+        {{"list", "--all"}, 2, "vorozo list: unknown option --all"},
+        {{"frobnicate"}, 2, "vorozo: unknown verb 'frobnicate' (see vorozo --help)"},
+        {{"--frobnicate"}, 2, "vorozo: unknown option --frobnicate"},
+        {{"doctor", "--wait"}, 2, "vorozo doctor: --wait needs a number of seconds"},
+        {{"doctor", "--wait", "soon"}, 2, "--wait takes a number of seconds, not 'soon'"},
+        {{"doctor", "--wait", "1e12"}, 2, "--wait takes at most 3600 seconds"},
+        {{"doctor", "now"}, 2, "vorozo doctor: unknown argument now"},
     };
     for (const Case &c : cases) {
         const ProcessResult run = vorozo(c.args);
         EXPECT_EQ(run.status, c.status) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+        if (c.status == 2) {
+            EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << "a usage error is one line: " << run.err.toStdString();
+        }
         EXPECT_TRUE(run.out.isEmpty());
     }
 

@@ -403,4 +403,51 @@ TEST_F(SettingsViewTest, PasteKeyRulesAreEditedInOneLineAndSavedAsAList)
     EXPECT_EQ(changes, 2);
 }
 
+// The login switch is the autostart entry's presence: a click writes or
+// removes the file, and a view made afterwards shows what is on disk.
+TEST_F(SettingsViewTest, LoginSwitchWritesAndRemovesTheAutostartEntry)
+{
+    const QString entry = home.file(QStringLiteral(".config/autostart/org.vorozo.Vorozo.desktop"));
+    auto loginBox = [](const SettingsView &shown) {
+        return shown.findChild<QCheckBox *>(QStringLiteral("settingLoginAutostart"));
+    };
+    QCheckBox *box = loginBox(*view);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("ログイン時に起動"));
+    EXPECT_TRUE(view->tabView()->widget(1)->isAncestorOf(box));
+    EXPECT_FALSE(box->isChecked()) << "nothing starts at login until the user asks";
+    EXPECT_FALSE(QFile::exists(entry));
+    const std::uint64_t switchesBefore = settings.settings;
+
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(QString::fromUtf8(test::readFile(entry)).contains(QStringLiteral("\nExec=")));
+    EXPECT_EQ(settings.settings, switchesBefore) << "the entry is not a bit of the settings word";
+    EXPECT_TRUE(loginBox(SettingsView(settings))->isChecked());
+
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(loginBox(SettingsView(settings))->isChecked());
+
+    // Made or removed outside Vorozo: shown as it is when the view is shown.
+    test::writeFile(entry, "[Desktop Entry]\nType=Application\nExec=vorozo\n");
+    view->show();
+    EXPECT_TRUE(box->isChecked());
+}
+
+TEST_F(SettingsViewTest, ALoginSwitchThatCannotWriteShowsOffAndSaysWhy)
+{
+    test::writeFile(home.file(QStringLiteral(".config/autostart")), "not a folder");
+    QStringList failures;
+    QObject::connect(view.get(), &SettingsView::loginAutostartFailed, [&](const QString &why) { failures << why; });
+    QCheckBox *box = view->findChild<QCheckBox *>(QStringLiteral("settingLoginAutostart"));
+    ASSERT_NE(box, nullptr);
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(home.file(QStringLiteral(".config/autostart")))) << failures[0].toStdString();
+    EXPECT_EQ(test::readFile(home.file(QStringLiteral(".config/autostart"))), QByteArray("not a folder"));
+}
+
 }  // namespace

@@ -601,21 +601,28 @@ TEST_F(RunningCopyTest, PopupWithoutARunningCopyFails)
     EXPECT_TRUE(run.err.contains(QStringLiteral("Vorozo is not running"))) << run.err.toStdString();
 }
 
-TEST_F(RunningCopyTest, BadPopupArgumentsShowTheUsage)
+TEST_F(RunningCopyTest, BadPopupArgumentsAreOneLineUsageErrors)
 {
-    const QList<QStringList> cases = {
-        {"popup", "--action"},
-        {"popup", "--action", "abc"},
-        {"popup", "--action", "0"},
-        {"popup", "--action", "64"},
-        {"popup", "--action=0x"},
-        {"popup", "now"},
-        {"popup", "--action", "3", "extra"},
+    const struct {
+        QStringList args;
+        const char *mistake;
+    } cases[] = {
+        {{"popup", "--action"}, "--action needs BITS"},
+        {{"popup", "--action", "abc"}, "bad action bits 'abc'"},
+        {{"popup", "--action", "0"}, "bad action bits '0'"},
+        {{"popup", "--action", "64"}, "bad action bits '64'"},
+        {{"popup", "--action=0x"}, "bad action bits '0x'"},
+        {{"popup", "now"}, "unknown argument now"},
+        {{"popup", "--action", "3", "extra"}, "unknown argument extra"},
     };
-    for (const QStringList &args : cases) {
-        const Result run = vorozo(args);
-        EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("usage: vorozo popup"))) << run.err.toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result run = vorozo(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("vorozo popup: ") + QString::fromUtf8(c.mistake)))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith(QStringLiteral(" (see vorozo popup --help)\n"))) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1);
     }
 }
 

@@ -46,7 +46,7 @@ void printUsage(QTextStream &stream)
 
 CommandLineLibrary::CommandLineLibrary() : store([this] { return settings.dataDir; }), dataFolder(settings, store)
 {
-    loadSettingsAtLaunch(settings, dataFolder);
+    loadSettingsForCommandLine(settings, dataFolder);
 }
 
 bool CommandLineLibrary::requireDataFolder(QTextStream &err) const

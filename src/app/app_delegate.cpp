@@ -86,9 +86,11 @@ void AppDelegate::applicationDidFinishLaunching()
         options.plistDragDrop = m_settings.isOn(settingPlistDragDrop);
         return options;
     });
-    connect(m_copyCapture.get(), &CopyCapture::captured, this, [](const QList<Record> &records) {
-        qCInfo(lcTrigger) << logline::kCaptured << records.size() << "records into history";
-    });
+    connect(m_copyCapture.get(), &CopyCapture::captured, this,
+            [](const QList<Record> &records, CopyCapture::Moment moment) {
+                qCInfo(lcTrigger).noquote()
+                    << logline::captured(records.size(), moment == CopyCapture::Moment::OnChange);
+            });
     buildPopupAndPaste();
     buildSelector();
     buildEditor();
@@ -465,7 +467,7 @@ void AppDelegate::schedulePopup()
 
 void AppDelegate::scheduleCopyCapture()
 {
-    QTimer::singleShot(int(kCopyCaptureDelay * 1000), this, [this] { m_copyCapture->captureCopy(); });
+    m_copyCapture->copyTyped();
 }
 
 void AppDelegate::scheduleEditorOpen()

@@ -92,10 +92,13 @@ void AppDelegate::applicationDidFinishLaunching()
                     << logline::captured(records.size(), moment == CopyCapture::Moment::OnChange);
             });
     buildPopupAndPaste();
+    // The keyboard is watched before the editor is built, which takes long
+    // with large menu files: keys typed meanwhile wait in the queue for the
+    // event loop instead of going unseen.
+    installInputMonitor();
     buildSelector();
     buildEditor();
     buildServices();
-    installInputMonitor();
 
     showAppInfo();
     m_alertTimer.start(kLaunchCheckDelayMs);
@@ -436,6 +439,7 @@ void AppDelegate::buildEditor()
     m_editor = std::make_unique<EditorWindow>(std::move(parts));
     // Shown without bringing the window forward; launch decides about the window.
     m_editor->pointEditorAt(kCommonName, false);
+    qCInfo(lcApp).noquote() << logline::kEditorBuilt;
     // A data folder chosen or created: its files are listed and `common` shown.
     connect(&m_dataFolder, &DataFolder::folderChosen, this, [this] {
         rebuildSelector();

@@ -10,6 +10,8 @@ namespace vorozo::logline {
 
 // The input monitor started: "watching input with <how>".
 inline constexpr char kWatchingInput[] = "watching input";
+// The editor window is built and shows its first menu file.
+inline constexpr char kEditorBuilt[] = "editor built";
 // A popup was asked for: popupRequested() below.
 inline constexpr char kPopupRequested[] = "popup requested";
 // A copy was captured into the history: captured() below.

@@ -1,5 +1,6 @@
 // The menu-file store: adding to a full `history` (read, change, atomic
-// write), and loading a menu file of N records through the store.
+// write), adding to a large `common`, and loading a menu file of N records
+// through the store.
 #include "library/menu_file_store.h"
 
 #include <QDir>
@@ -43,16 +44,37 @@ void saveCommonOf(MenuFileStore &store, qint64 count)
     store.plistSaveRootDic(root);
 }
 
+// Written by another program: parsed on each load.
 void BM_StoreLoadMenuFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(kDataFolderName);
+    MenuFileStore writer([&] { return dir.path(); });
+    saveCommonOf(writer, state.range(0));
+    MenuFileStore store([&] { return dir.path(); });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.loadMenuFile(kCommonName));
+}
+BENCHMARK(BM_StoreLoadMenuFile)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A record added at the end of `common`, as `vorozo add` does through the
+// running program: read (the store's own last write), append, atomic write.
+void BM_StoreAppendToMenuFile(benchmark::State &state)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(kDataFolderName);
     MenuFileStore store([&] { return dir.path(); });
     saveCommonOf(store, state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.loadMenuFile(kCommonName));
+    int i = 0;
+    for (auto _ : state) {
+        std::optional<Record> root = store.loadMenuFile(kCommonName);
+        QVariantList items = root->value(kKeyMenuItems).toList();
+        items.append(historyText(i++).toVariant());
+        root->set(kKeyMenuItems, items);
+        store.plistSaveRootDic(root);
+    }
 }
-BENCHMARK(BM_StoreLoadMenuFile)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreAppendToMenuFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The same file again, unchanged on disk since it was read: what every
 // popup after the first pays for `common`.

@@ -88,14 +88,19 @@ void AppDelegate::applicationDidFinishLaunching()
         options.plistDragDrop = m_settings.isOn(settingPlistDragDrop);
         return options;
     });
-    connect(m_copyCapture.get(), &CopyCapture::captured, this, [](const QList<Record> &records) {
-        qCInfo(lcTrigger) << logline::kCaptured << records.size() << "records into history";
-    });
+    connect(m_copyCapture.get(), &CopyCapture::captured, this,
+            [](const QList<Record> &records, CopyCapture::Moment moment) {
+                qCInfo(lcTrigger).noquote()
+                    << logline::captured(records.size(), moment == CopyCapture::Moment::OnChange);
+            });
     buildPopupAndPaste();
+    // The keyboard is watched before the editor is built, which takes long
+    // with large menu files: keys typed meanwhile wait in the queue for the
+    // event loop instead of going unseen.
+    installInputMonitor();
     buildSelector();
     buildEditor();
     buildServices();
-    installInputMonitor();
 
     showAppInfo();
     m_alertTimer.start(kLaunchCheckDelayMs);
@@ -452,6 +457,7 @@ void AppDelegate::buildEditor()
     m_editor = std::make_unique<EditorWindow>(std::move(parts));
     // Shown without bringing the window forward; launch decides about the window.
     m_editor->pointEditorAt(kCommonName, false);
+    qCInfo(lcApp).noquote() << logline::kEditorBuilt;
     // A data folder chosen or created: its files are listed and `common` shown.
     connect(&m_dataFolder, &DataFolder::folderChosen, this, [this] {
         rebuildSelector();
@@ -483,7 +489,7 @@ void AppDelegate::schedulePopup()
 
 void AppDelegate::scheduleCopyCapture()
 {
-    QTimer::singleShot(int(kCopyCaptureDelay * 1000), this, [this] { m_copyCapture->captureCopy(); });
+    m_copyCapture->copyTyped();
 }
 
 void AppDelegate::scheduleEditorOpen()

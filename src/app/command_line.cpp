@@ -130,7 +130,7 @@ QStringList commandLineVerbs()
 
 CommandLineLibrary::CommandLineLibrary() : store([this] { return settings.dataDir; }), dataFolder(settings, store)
 {
-    loadSettingsAtLaunch(settings, dataFolder);
+    loadSettingsForCommandLine(settings, dataFolder);
 }
 
 bool CommandLineLibrary::requireDataFolder(QTextStream &err) const

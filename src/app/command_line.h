@@ -39,7 +39,7 @@ int runPopupVerb(const QStringList &args, QTextStream &out, QTextStream &err);  
 int runAddVerb(const QStringList &args, QTextStream &out, QTextStream &err);     // cli_add.cpp
 
 // The settings and the menu files as a verb sees them: loaded as at launch,
-// so that a first run seeds the data folder.
+// so that a first run seeds the data folder, but never written back later.
 struct CommandLineLibrary {
     CommandLineLibrary();
     // False, with the reason on err, when the data folder is missing, is a

@@ -4,7 +4,9 @@
 
 namespace vorozo {
 
-void loadSettingsAtLaunch(Settings &settings, DataFolder &dataFolder)
+namespace {
+// Marks the first run and seeds the data folder then; reads the settings.
+void initAndLoad(Settings &settings, DataFolder &dataFolder)
 {
     settings.settingInit();
     if (settings.firstRun) {
@@ -14,7 +16,20 @@ void loadSettingsAtLaunch(Settings &settings, DataFolder &dataFolder)
     // Loaded before anything is saved, so that no value in memory that was
     // never read (or its default) is written over what is stored.
     settings.settingLoad();
+}
+}  // namespace
+
+void loadSettingsAtLaunch(Settings &settings, DataFolder &dataFolder)
+{
+    initAndLoad(settings, dataFolder);
     settings.settingSave();
+}
+
+void loadSettingsForCommandLine(Settings &settings, DataFolder &dataFolder)
+{
+    initAndLoad(settings, dataFolder);
+    if (settings.firstRun)
+        settings.settingSave();
 }
 
 }  // namespace vorozo

@@ -10,10 +10,14 @@ namespace vorozo::logline {
 
 // The input monitor started: "watching input with <how>".
 inline constexpr char kWatchingInput[] = "watching input";
+// The editor window is built and shows its first menu file.
+inline constexpr char kEditorBuilt[] = "editor built";
 // A popup was asked for: popupRequested() below.
 inline constexpr char kPopupRequested[] = "popup requested";
-// A copy was captured into the history: "captured N records into history".
+// A copy was captured into the history: captured() below.
 inline constexpr char kCaptured[] = "captured";
+inline constexpr char kOnClipboardChange[] = "on the clipboard's change";
+inline constexpr char kAtTheLatest[] = "a second after the keys";
 // The launch check: launchCheck() below.
 inline constexpr char kLaunchCheck[] = "launch check:";
 inline constexpr char kInputWatched[] = "input watched,";
@@ -23,6 +27,16 @@ inline constexpr char kDataFolderAlert[] = "data folder alert";
 inline constexpr char kInputAlert[] = "input alert";
 inline constexpr char kInputFooter[] = "input footer";
 inline constexpr char kPasteAlert[] = "paste alert";
+
+// "captured 2 records into history on the clipboard's change", or "... a
+// second after the keys" when no change came in time.
+inline QString captured(qsizetype records, bool onChange)
+{
+    return QStringLiteral("%1 %2 records into history %3")
+        .arg(QLatin1String(kCaptured))
+        .arg(records)
+        .arg(QLatin1String(onChange ? kOnClipboardChange : kAtTheLatest));
+}
 
 // A verb reached the running program: "request: show".
 inline QString request(const QString &line)

@@ -127,22 +127,57 @@ MenuFileStore::Stamp MenuFileStore::stampOf(const QString &path)
     return Stamp{qint64(st.st_size), quint64(st.st_ino), ns(st.st_mtim), ns(st.st_ctim)};
 }
 
-void MenuFileStore::remember(const QString &path, const Stamp &stamp, const Record &root)
+namespace {
+// A fast hash of a file's bytes: it tells this store's own write from a
+// later one of the same size, not a file made to look alike.
+std::size_t digestOf(const QByteArray &bytes)
+{
+    return qHash(QByteArrayView(bytes), std::size_t(0x5eed));
+}
+}  // namespace
+
+void MenuFileStore::remember(const QString &path, const Stamp &stamp, const Record &root, const QByteArray &written)
 {
     m_known.insert(path, stamp);
     // File times are coarse: a file changed within the last moments could be
-    // changed again without its times moving, so it is read again next time.
+    // changed again without its times moving, so it is read again next time,
+    // unless this store wrote it: then a digest of its bytes tells whether
+    // it still holds what was written, for far less than parsing it.
     const qint64 nowNs = m_now().toMSecsSinceEpoch() * 1000000;
-    if (stamp.size < 0 || nowNs - stamp.modifiedNs < kRacyWindowNs || nowNs - stamp.changedNs < kRacyWindowNs)
-        return;
-    if (const auto it = m_parsed.constFind(path); it != m_parsed.constEnd())
+    const bool racy = nowNs - stamp.modifiedNs < kRacyWindowNs || nowNs - stamp.changedNs < kRacyWindowNs;
+    if (const auto it = m_parsed.constFind(path); it != m_parsed.constEnd()) {
         m_parsedBytes -= it->stamp.size;
+        m_parsed.erase(it);
+    }
+    if (stamp.size < 0 || (racy && written.isEmpty()))
+        return;
     if (m_parsedBytes + stamp.size > kParsedCacheBytes) {
         m_parsed.clear();
         m_parsedBytes = 0;
     }
-    m_parsed.insert(path, Parsed{stamp, root});
+    m_parsed.insert(path, Parsed{stamp, root, racy ? std::optional(digestOf(written)) : std::nullopt});
     m_parsedBytes += stamp.size;
+}
+
+std::optional<Record> MenuFileStore::parsedRootOf(const QString &path, const Stamp &stamp)
+{
+    const auto it = m_parsed.find(path);
+    if (it == m_parsed.end() || it->stamp != stamp)
+        return std::nullopt;
+    if (it->digest) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || digestOf(file.readAll()) != *it->digest || stampOf(path) != stamp) {
+            m_parsedBytes -= it->stamp.size;
+            m_parsed.erase(it);
+            return std::nullopt;
+        }
+        // Checked once the window has passed, the bytes are the ones written,
+        // and any later change moves the times: they alone tell from now on.
+        const qint64 nowNs = m_now().toMSecsSinceEpoch() * 1000000;
+        if (nowNs - stamp.modifiedNs >= kRacyWindowNs && nowNs - stamp.changedNs >= kRacyWindowNs)
+            it->digest.reset();
+    }
+    return it->root;
 }
 
 MenuFileVersion MenuFileStore::versionOnDisk(const QString &name) const
@@ -163,11 +198,11 @@ std::optional<Record> MenuFileStore::loadMenuFile(const QString &name, MenuFileV
         return std::nullopt;
     }
     const Stamp stamp = stampOf(path);
-    if (const auto it = m_parsed.constFind(path); it != m_parsed.constEnd() && it->stamp == stamp) {
+    if (std::optional<Record> parsed = parsedRootOf(path, stamp)) {
         m_lastError.clear();
         if (readVersion)
             *readVersion = stamp;
-        return it->root;
+        return parsed;
     }
     const plist::ReadResult result = plist::readFile(path);
     std::optional<Record> root = result.ok() ? Record::fromVariant(result.value) : std::nullopt;
@@ -216,7 +251,7 @@ MenuFileStore::SaveOutcome MenuFileStore::saveMenuFileIfUnchanged(const Record &
 }
 
 MenuFileStore::SaveOutcome MenuFileStore::saveRoot(const Record &root, const MenuFileVersion *basedOn,
-                                                   MenuFileVersion *written)
+                                                   MenuFileVersion *writtenVersion)
 {
     const auto failed = [](bool) { return SaveOutcome::Failed; };
     const QString name = root.bundleId();
@@ -250,15 +285,16 @@ MenuFileStore::SaveOutcome MenuFileStore::saveRoot(const Record &root, const Men
     }
 
     QString error;
-    if (!plist::writeFile(path, root.toVariant(), &error))
+    QByteArray written;
+    if (!plist::writeFile(path, root.toVariant(), &error, &written))
         return failed(saveFailed(error));
     // Before the stamp is taken: the change of mode changes the file's times.
     if (!makeFilePrivate(path))
         qCWarning(lcStore).noquote() << "cannot make" << path << "readable by its owner alone";
     const Stamp stamp = stampOf(path);
-    remember(path, stamp, root);
-    if (written)
-        *written = stamp;
+    remember(path, stamp, root, written);
+    if (writtenVersion)
+        *writtenVersion = stamp;
     return SaveOutcome::Saved;
 }
 

@@ -105,13 +105,19 @@ private:
     struct Parsed {
         Stamp stamp;
         Record root;
+        // For a file this store wrote moments ago: the digest of what it
+        // wrote, checked against the file before the root is reused, since
+        // its times cannot yet tell a later change of the same size.
+        std::optional<std::size_t> digest;
     };
     static Stamp stampOf(const QString &path);
     // menuFilePath, with the reason in lastError() when it is "": also when
     // the data folder is there but cannot be read.
     QString pathOf(const QString &name);
     SaveOutcome saveRoot(const Record &root, const MenuFileVersion *basedOn, MenuFileVersion *written);
-    void remember(const QString &path, const Stamp &stamp, const Record &root);
+    void remember(const QString &path, const Stamp &stamp, const Record &root, const QByteArray &written = {});
+    // The root kept for the file as it is on disk now, if any.
+    std::optional<Record> parsedRootOf(const QString &path, const Stamp &stamp);
     bool keepUnreadableFileAside(const QString &path);
     void notice(const QString &text);
     // Keeps the reason and tells the user; always false.

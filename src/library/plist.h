@@ -50,6 +50,8 @@ QByteArray write(const QVariant &value, QString *error = nullptr);
 // Writes atomically: the old file stays whole until the new one is complete
 // on disk, whatever happens in between (crash, full disk, power cut). A
 // value that readFile() would refuse (over kMaxFileSize) is not written.
-bool writeFile(const QString &path, const QVariant &value, QString *error = nullptr);
+// writtenBytes, when given, gets what was written.
+bool writeFile(const QString &path, const QVariant &value, QString *error = nullptr,
+               QByteArray *writtenBytes = nullptr);
 
 }  // namespace vorozo::plist

@@ -386,7 +386,7 @@ QByteArray write(const QVariant &value, QString *error)
     return Writer().run(value, error);
 }
 
-bool writeFile(const QString &path, const QVariant &value, QString *error)
+bool writeFile(const QString &path, const QVariant &value, QString *error, QByteArray *writtenBytes)
 {
     auto fail = [&](const QString &what) {
         if (error)
@@ -445,6 +445,8 @@ bool writeFile(const QString &path, const QVariant &value, QString *error)
             << path << "is written, but its folder could not be synced:" << qt_error_string(syncError);
     if (error)
         error->clear();
+    if (writtenBytes)
+        *writtenBytes = bytes;
     return true;
 }
 

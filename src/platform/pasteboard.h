@@ -75,6 +75,10 @@ public:
     // Called when another application has fetched the text Vorozo wrote
     // (asking only which formats there are does not count).
     std::function<void()> onOwnWriteFetched;
+    // Called on each change of the clipboard that another application made
+    // (a new owner), never for Vorozo's own writes; a readContents() from
+    // within reads the new contents.
+    std::function<void()> onChange;
 };
 
 }  // namespace vorozo

@@ -49,7 +49,7 @@ class TriggerRequests {
 public:
     virtual ~TriggerRequests() = default;
     virtual void schedulePopup() = 0;        // at once; popupAction holds the bits
-    virtual void scheduleCopyCapture() = 0;  // one second later
+    virtual void scheduleCopyCapture() = 0;  // on the clipboard's change, a second later at most
     virtual void scheduleEditorOpen() = 0;   // at once
     virtual void closePopup() = 0;
     virtual void activateApp() = 0;       // Vorozo again, when it was in front

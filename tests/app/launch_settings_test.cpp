@@ -1,6 +1,7 @@
 // The first and later launches of the real program in a home of the test's
 // own, with no desktop entry of Vorozo installed (as when the binary is run
 // straight from a build): what it seeds and what Vorozo.conf holds after.
+#include "app/launch_settings.h"
 #include "core/settings.h"
 #include "library/bundled_resources.h"
 #include "platform/desktop_entries.h"
@@ -8,7 +9,9 @@
 #include "support/temp_home.h"
 #include "support/vorozo_cli.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -38,6 +41,15 @@ protected:
     {
         const test::CliResult r = test::runVorozo(m_home.path(), {QStringLiteral("list")});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    }
+    // The resident program's start, which writes the settings back (a verb
+    // writes them only on the first run).
+    static void launchResident()
+    {
+        Settings settings;
+        MenuFileStore store([&settings] { return settings.dataDir; });
+        DataFolder folder(settings, store);
+        loadSettingsAtLaunch(settings, folder);
     }
 
     test::TempHome m_home;
@@ -77,12 +89,43 @@ TEST_F(LaunchSettingsTest, AnUnreadableListIsRepairedAndAUsersListKept)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         test::writeFile(confPath(), QByteArray("[General]\nVersion=0.1.0\nDisable=") + c.stored + "\n");
-        launch();
+        launchResident();
         EXPECT_EQ(loadedDisable(), c.expected);
         // The value written back reads the same again, and is never "@Invalid()".
         EXPECT_FALSE(test::readFile(confPath()).contains("@Invalid"));
-        launch();
+        launchResident();
         EXPECT_EQ(loadedDisable(), c.expected);
+    }
+}
+
+TEST_F(LaunchSettingsTest, VerbsAfterTheFirstRunLeaveTheSettingsFileAsItIs)
+{
+    launch();  // the first run stores the settings
+    // As the running program (or the user) left it: keys in an order and a
+    // form of its own, with a value of its own, and an old time stamp, so
+    // that any write at all shows in the bytes or the time.
+    const QByteArray stored =
+        "[General]\nPasteKeys=kitty=ctrl+shift+v\nVersion=0.1.0\nDataDir=" + m_home.path().toUtf8() + "\n";
+    test::writeFile(confPath(), stored);
+    const QDateTime longAgo = QDateTime::fromSecsSinceEpoch(1000000000);
+    {
+        QFile conf(confPath());
+        ASSERT_TRUE(conf.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(conf.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    const QString exportDir = m_home.file(QStringLiteral("exported"));
+    ASSERT_TRUE(QDir().mkpath(exportDir));
+    const QStringList verbs[] = {
+        {QStringLiteral("list")},
+        {QStringLiteral("list"), QStringLiteral("no-such-menu")},
+        {QStringLiteral("export"), QStringLiteral("common"), QStringLiteral("0"), exportDir},
+        {QStringLiteral("doctor")},
+    };
+    for (const QStringList &verb : verbs) {
+        SCOPED_TRACE(verb.join(QLatin1Char(' ')).toStdString());
+        test::runVorozo(m_home.path(), verb);
+        EXPECT_EQ(test::readFile(confPath()), stored);
+        EXPECT_EQ(QFileInfo(confPath()).lastModified(), longAgo);
     }
 }
 

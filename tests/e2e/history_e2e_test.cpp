@@ -91,6 +91,24 @@ TEST_F(HistoryE2E, TheSelectionFetchedForAScriptIsNoCopyOfTheUsers)
         << historyTitles(vorozo).join(u'|').toStdString() << vorozo.log().toStdString();
 }
 
+TEST_F(HistoryE2E, ACopyIsCapturedWhenTheClipboardChangesNotASecondLater)
+{
+    RunningVorozo vorozo(*m_x, {});
+    ASSERT_NE(vorozo.waitUntilReadyInFront(), 0u) << vorozo.log().toStdString();
+    const TestTarget target = startTestTarget(*m_x, m_dir.filePath(QStringLiteral("out.txt")),
+                                              {QStringLiteral("--text"), QStringLiteral("copied words")});
+    ASSERT_NE(target.window, 0u);
+
+    ASSERT_TRUE(m_x->xdotool({"key", "ctrl+a", "ctrl+c"}));
+    ASSERT_TRUE(
+        XSession::waitFor([&] { return historyTitles(vorozo) == QStringList{QStringLiteral("copied words")}; }, 8000))
+        << historyTitles(vorozo).join(u'|').toStdString() << vorozo.log().toStdString();
+    // The target took the clipboard, and that change set the capture off,
+    // not the second's wait.
+    EXPECT_TRUE(vorozo.waitForLog(logline::captured(1, true))) << vorozo.log().toStdString();
+    EXPECT_FALSE(vorozo.logged(QLatin1String(logline::kAtTheLatest))) << vorozo.log().toStdString();
+}
+
 TEST_F(HistoryE2E, EachCopyInsideATkProgramReachesHistory)
 {
     if (!haveWish())

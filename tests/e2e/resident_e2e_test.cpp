@@ -158,6 +158,18 @@ TEST_F(ResidentE2E, EachModifierDoubleTapCarriesItsOwnActionByte)
     }
 }
 
+TEST_F(ResidentE2E, TheKeyboardIsWatchedBeforeTheEditorIsBuilt)
+{
+    // Building the editor takes long with large menu files; keys typed
+    // meanwhile must already be watched.
+    XSession::waitFor([] { return log().contains(QLatin1String(logline::kEditorBuilt)); }, 10000);
+    const qsizetype watching = log().indexOf(QLatin1String(logline::kWatchingInput));
+    const qsizetype editor = log().indexOf(QLatin1String(logline::kEditorBuilt));
+    ASSERT_GE(watching, 0) << log().toStdString();
+    ASSERT_GE(editor, 0) << log().toStdString();
+    EXPECT_LT(watching, editor) << log().toStdString();
+}
+
 TEST_F(ResidentE2E, SlowTapsAndChordsAreNoGesture)
 {
     XSession &x = *XSession::shared();

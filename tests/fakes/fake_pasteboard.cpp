@@ -32,7 +32,8 @@ bool FakePasteboard::writeContents(const QMimeData &contents)
 
 bool FakePasteboard::writeOwn(QMimeData *mime)
 {
-    setContents(mime);
+    m_contents.reset(mime);
+    ++m_count;
     m_holdsOwnWrite = true;
     m_fetchTold = false;
     return true;
@@ -43,6 +44,8 @@ void FakePasteboard::setContents(QMimeData *contents)
     m_contents.reset(contents);
     ++m_count;
     m_holdsOwnWrite = false;
+    if (onChange)
+        onChange();
 }
 
 void FakePasteboard::fetchOwnWrite()

@@ -31,8 +31,8 @@ public:
     // Since the last writeText(), nobody else has set the contents.
     bool holdsOwnWrite() const override { return m_holdsOwnWrite; }
 
-    // Another application's copy: replaces the contents and bumps the count.
-    // Takes ownership; nullptr empties the clipboard.
+    // Another application's copy: replaces the contents, bumps the count and
+    // tells onChange. Takes ownership; nullptr empties the clipboard.
     void setContents(QMimeData *contents);
     // Another application pastes our write: tells onOwnWriteFetched, once
     // per write, as the real clipboard does.

@@ -317,6 +317,27 @@ TEST_F(MenuFileStoreTest, OnlyTheWindowSinceTheLastChangeTellsAnUnseenEditApart)
     }
 }
 
+TEST_F(MenuFileStoreTest, ItsOwnWriteIsAnsweredFromMemoryUntilTheFileChanges)
+{
+    // Written moments ago by this store: answered from the root it wrote
+    // (the same data, not a new parse), and read again once another
+    // program has written the file.
+    Record root = makeRootRecord(QStringLiteral("c"), kCommonName);
+    root.setItems({text(QStringLiteral("aaaa"))});
+    ASSERT_TRUE(m_store.plistSaveRootDic(root));
+    const auto dataOf = [](const Record &r) { return &*r.map().constBegin(); };
+    const std::optional<Record> first = m_store.loadMenuFile(kCommonName);
+    const std::optional<Record> second = m_store.loadMenuFile(kCommonName);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(dataOf(*first), dataOf(root));
+    EXPECT_EQ(dataOf(*second), dataOf(root));
+
+    QByteArray bytes = readFile(file(kCommonName));
+    bytes.replace("aaaa", "bbbb");
+    writeFile(file(kCommonName), bytes);
+    EXPECT_EQ(titlesOf(kCommonName), QStringList{QStringLiteral("bbbb")});
+}
+
 TEST_F(MenuFileStoreTest, UnusableFilesLoadAsNoneWithTheReason)
 {
     struct Case {

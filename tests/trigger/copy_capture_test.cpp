@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace vorozo;
 
 namespace {
@@ -26,7 +28,36 @@ protected:
     void SetUp() override
     {
         QDir(m_dir.path()).mkpath(kDataFolderName);
-        QObject::connect(&m_capture, &CopyCapture::captured, [this](const QList<Record> &) { ++m_captures; });
+        QObject::connect(&m_capture, &CopyCapture::captured, [this](const QList<Record> &, CopyCapture::Moment moment) {
+            ++m_captures;
+            m_moments.push_back(moment);
+        });
+    }
+
+    // Runs the event loop until there have been so many captures (or 10 s).
+    void waitForCaptures(int count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_captures < count && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(m_captures, count);
+    }
+    // Runs the event loop for a while: what should not happen has the time to.
+    static void idle(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QStringList historyTitles()
+    {
+        QStringList titles;
+        if (const auto root = m_store.loadMenuFile(kHistoryName))
+            for (const Record &r : root->items())
+                titles << r.title();
+        return titles;
     }
 
     // Runs one capture to its end and returns the titles now in history.
@@ -39,18 +70,17 @@ protected:
         while (m_captures == before && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         EXPECT_EQ(m_captures, before + 1);
-        QStringList titles;
-        if (const auto root = m_store.loadMenuFile(kHistoryName))
-            for (const Record &r : root->items())
-                titles << r.title();
-        return titles;
+        return historyTitles();
     }
 
     QTemporaryDir m_dir;
     FakePasteboard m_pasteboard;
     MenuFileStore m_store{[this] { return m_dir.path(); }};
-    CopyCapture m_capture{m_pasteboard, m_store, [] { return ImportOptions{}; }};
+    // The latest moment lies far beyond any test: a capture here comes from a
+    // change of the clipboard or from captureCopy().
+    CopyCapture m_capture{m_pasteboard, m_store, [] { return ImportOptions{}; }, 3600 * 1000};
     int m_captures = 0;
+    std::vector<CopyCapture::Moment> m_moments;
 };
 
 TEST_F(CopyCaptureTest, TextUpToTheLimitGoesToHistory)
@@ -112,6 +142,64 @@ TEST_F(CopyCaptureTest, AWebAddressGivesAUrlAndATextRecord)
     ASSERT_TRUE(root);
     EXPECT_EQ(root->items()[0].type(), kTypeText);  // added last, so first
     EXPECT_EQ(root->items()[1].type(), kTypeUrl);
+}
+
+TEST_F(CopyCaptureTest, ACopyTypedIsCapturedOnTheClipboardsNextChange)
+{
+    // A change with no copy typed before it is not the user's.
+    m_pasteboard.setContents(textContents(QStringLiteral("a program's own change")));
+    idle(50);
+    EXPECT_EQ(m_captures, 0);
+
+    m_capture.copyTyped();
+    idle(50);
+    EXPECT_EQ(m_captures, 0) << "nothing is read before the clipboard changes";
+    // Vorozo's own write in the meantime (a paste) is no copy of the user's.
+    m_pasteboard.writeText(QStringLiteral("a pasted snippet"));
+    idle(50);
+    EXPECT_EQ(m_captures, 0);
+    m_pasteboard.setContents(textContents(QStringLiteral("the first copy")));
+    waitForCaptures(1);
+
+    // Two copies typed at once wait for a change each.
+    m_capture.copyTyped();
+    m_capture.copyTyped();
+    m_pasteboard.setContents(textContents(QStringLiteral("the second copy")));
+    waitForCaptures(2);
+    m_pasteboard.setContents(textContents(QStringLiteral("the third copy")));
+    waitForCaptures(3);
+    idle(50);
+    EXPECT_EQ(m_captures, 3);
+
+    EXPECT_EQ(historyTitles(), (QStringList{"the third copy", "the second copy", "the first copy"}));
+    EXPECT_EQ(m_moments, std::vector<CopyCapture::Moment>(3, CopyCapture::Moment::OnChange));
+}
+
+TEST_F(CopyCaptureTest, WithNoChangeTheCopyIsCapturedAtTheLatestMoment)
+{
+    // An owner that replaces its contents without giving up the clipboard
+    // announces nothing: what it holds then is read at the latest moment,
+    // under the same rules.
+    FakePasteboard pasteboard;
+    CopyCapture capture(
+        pasteboard, m_store, [] { return ImportOptions{}; }, 30);
+    std::vector<QList<Record>> captures;
+    QObject::connect(&capture, &CopyCapture::captured, [&](const QList<Record> &records, CopyCapture::Moment moment) {
+        EXPECT_EQ(moment, CopyCapture::Moment::AtLatest);
+        captures.push_back(records);
+    });
+    pasteboard.setContents(textContents(QStringLiteral("kept by its owner")));
+    capture.copyTyped();
+    capture.copyTyped();  // each copy typed is captured once
+    idle(300);
+    ASSERT_EQ(captures.size(), 2u);
+    EXPECT_EQ(historyTitles(), QStringList{QStringLiteral("kept by its owner")});
+
+    pasteboard.writeText(QStringLiteral("a pasted snippet"));
+    capture.copyTyped();
+    idle(300);
+    ASSERT_EQ(captures.size(), 3u);
+    EXPECT_TRUE(captures.back().isEmpty());
 }
 
 }  // namespace

@@ -144,6 +144,8 @@ void X11Pasteboard::changed()
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!m_reader || clipboard->ownsClipboard()) {
         m_text = textOf(clipboard->mimeData());  // our own: Qt has it in memory
+        if (!clipboard->ownsClipboard() && onChange)
+            onChange();
         return;
     }
     m_text.reset();
@@ -152,6 +154,8 @@ void X11Pasteboard::changed()
     if (!m_reads.empty())
         m_reader->abandonAll();
     readOfCurrentChange(kChangeReadTimeoutMs, m_reader->owner());
+    if (onChange)
+        onChange();
 }
 
 X11Pasteboard::PendingRead *X11Pasteboard::startRead(int timeoutMs, unsigned long owner)

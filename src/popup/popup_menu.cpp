@@ -60,7 +60,12 @@ bool PopupMenu::showAtPointer(QPoint anchor, bool shiftLeft, const std::function
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->geometry());
+    // The top level's titles run first; events are handled meanwhile, and
+    // one of them may have replaced or shown this menu.
+    const QMenu *const built = m_menu;
     finishMenuTitles(m_menu);
+    if (m_menu != built || !m_menu || m_menu->isVisible())
+        return false;
     m_menu->ensurePolished();
     const QPoint at = popupPoint(QCursor::pos(), m_menu->sizeHint(), shiftLeft, anchor, screens);
     if (opening)

@@ -2,6 +2,8 @@
 // logic), and making the QMenu with one laid-out view per entry, then
 // dropping it.
 #include "core/setting_tables.h"
+#include "library/bundled_resources.h"
+#include "library/menu_file_store.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_menu.h"
 #include "popup/popup_tags.h"
@@ -60,5 +62,24 @@ void BM_PopupQMenuBuild(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PopupQMenuBuild)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The default `common` as a new user's popup shows it, its title scripts
+// left for later as the program leaves them.
+void BM_PopupDefaultCommonBuild(benchmark::State &state)
+{
+    PopupBuildEnv env;
+    env.switches = kDefaultSettingsWord;
+    env.titlesLater = true;
+    int depth = 0;
+    const PopupLevel level =
+        *appendMenuFileEntries(*defaultMenuResource(kCommonName), std::nullopt, kSourceCommon, &depth, env);
+    const PopupMenuOptions options = defaultPopupMenuOptions(kDefaultSettingsWord);
+    for (auto _ : state) {
+        std::unique_ptr<QMenu> menu(buildPopupQMenu(level, options, {}));
+        benchmark::DoNotOptimize(menu->sizeHint());
+        QCoreApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(BM_PopupDefaultCommonBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace

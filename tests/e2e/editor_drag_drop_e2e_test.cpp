@@ -1,10 +1,12 @@
 // Drag and drop in the running editor with the real X server: rows moved
 // with the mouse, text, links and files dropped from another program, and a
 // row dragged out to another program as text and as an export file.
+#include "e2e/editor_window_points.h"
 #include "e2e/running_vorozo.h"
 #include "library/export_file.h"
 #include "library/plist.h"
 #include "library/record.h"
+#include "support/records.h"
 
 #include <QFileInfo>
 #include <QPoint>
@@ -16,22 +18,6 @@ using namespace vorozo;
 using namespace vorozo::test;
 
 namespace {
-
-QStringList titles(const QList<Record> &items)
-{
-    QStringList out;
-    for (const Record &r : items)
-        out << r.title();
-    return out;
-}
-
-// Points of the editor window: the first column, and the middle of row n
-// (one-line rows, as the editor shows them under Xvfb).
-constexpr int kColumn0X = 120;
-int rowY(int n)
-{
-    return 47 + n * 16;
-}
 
 // The other program's window, beside the editor's.
 const QString kToolGeometry = QStringLiteral("1030,120,230,200");
@@ -114,23 +100,23 @@ TEST_F(EditorDragDropE2E, RowsMoveOnePlaceDownAndIntoAFolder)
     ASSERT_NE(window, 0u) << vorozo.log().toStdString();
 
     // "a" dropped in the upper half of row 2: above "c".
-    ASSERT_TRUE(drag(x, window, {kColumn0X, rowY(0)}, window, {kColumn0X, rowY(2) - 4}));
+    ASSERT_TRUE(drag(x, window, {kEditorColumn0X, editorRowY(0)}, window, {kEditorColumn0X, editorRowY(2) - 4}));
     ASSERT_TRUE(XSession::waitFor(
         [&] {
-            return titles(vorozo.commonItems()) == QStringList{"b", "a", "c", "F"};
+            return recordTitles(vorozo.commonItems()) == QStringList{"b", "a", "c", "F"};
         },
         5000))
-        << titles(vorozo.commonItems()).join(u'|').toStdString() << vorozo.log().toStdString();
+        << recordTitles(vorozo.commonItems()).join(u'|').toStdString() << vorozo.log().toStdString();
 
     // "c" dropped on the middle of the folder's row: into the folder, last.
-    ASSERT_TRUE(drag(x, window, {kColumn0X, rowY(2)}, window, {kColumn0X, rowY(3)}));
+    ASSERT_TRUE(drag(x, window, {kEditorColumn0X, editorRowY(2)}, window, {kEditorColumn0X, editorRowY(3)}));
     ASSERT_TRUE(XSession::waitFor(
         [&] {
-            return titles(vorozo.commonItems()) == QStringList{"b", "a", "F"};
+            return recordTitles(vorozo.commonItems()) == QStringList{"b", "a", "F"};
         },
         5000))
-        << titles(vorozo.commonItems()).join(u'|').toStdString();
-    EXPECT_EQ(titles(vorozo.commonItems().last().items()), (QStringList{"f1", "c"}));
+        << recordTitles(vorozo.commonItems()).join(u'|').toStdString();
+    EXPECT_EQ(recordTitles(vorozo.commonItems().last().items()), (QStringList{"f1", "c"}));
 }
 
 TEST_F(EditorDragDropE2E, TextAndFilesDroppedFromAnotherProgram)
@@ -139,7 +125,7 @@ TEST_F(EditorDragDropE2E, TextAndFilesDroppedFromAnotherProgram)
     RunningVorozo vorozo(x, {*makeRecord(kTypeText, QStringLiteral("first"), QStringLiteral("first"))});
     const unsigned long window = vorozo.waitUntilReadyInFront();
     ASSERT_NE(window, 0u) << vorozo.log().toStdString();
-    const QPoint belowTheRows{kColumn0X, 400};
+    const QPoint belowTheRows{kEditorColumn0X, 400};
 
     const unsigned long text = startTool(x, {"source", "--text", "dropped words"});
     ASSERT_NE(text, 0u);
@@ -154,8 +140,8 @@ TEST_F(EditorDragDropE2E, TextAndFilesDroppedFromAnotherProgram)
     ASSERT_NE(lines, 0u);
     ASSERT_TRUE(drag(x, lines, {100, 60}, window, belowTheRows, true));
     ASSERT_TRUE(XSession::waitFor([&] { return vorozo.commonItems().size() == 5; }, 5000))
-        << titles(vorozo.commonItems()).join(u'|').toStdString() << vorozo.log().toStdString();
-    EXPECT_EQ(titles(vorozo.commonItems()).mid(2), (QStringList{"l1", "l2", "l3"}));
+        << recordTitles(vorozo.commonItems()).join(u'|').toStdString() << vorozo.log().toStdString();
+    EXPECT_EQ(recordTitles(vorozo.commonItems()).mid(2), (QStringList{"l1", "l2", "l3"}));
     x.stopPrograms();
 
     // A browser's link, with its title.
@@ -192,7 +178,7 @@ TEST_F(EditorDragDropE2E, ARowDraggedOutGivesItsTextAndAnExportFile)
     const unsigned long target = startTool(x, {"target", "--out", out});
     ASSERT_NE(target, 0u);
 
-    ASSERT_TRUE(drag(x, window, {kColumn0X, rowY(0)}, target, {100, 60}));
+    ASSERT_TRUE(drag(x, window, {kEditorColumn0X, editorRowY(0)}, target, {100, 60}));
     ASSERT_TRUE(XSession::waitFor([&] { return QFileInfo::exists(out); }, 5000)) << vorozo.log().toStdString();
     const QStringList received = QString::fromUtf8(readFile(out)).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(received.size(), 2) << received.join(u'|').toStdString();
@@ -206,7 +192,7 @@ TEST_F(EditorDragDropE2E, ARowDraggedOutGivesItsTextAndAnExportFile)
     EXPECT_TRUE(exported.take(kKeyExportGMT).isValid());
     EXPECT_EQ(Record(exported), vorozo.commonItems().value(0));
     // The row itself stays where it was.
-    EXPECT_EQ(titles(vorozo.commonItems()), QStringList{"Greeting"});
+    EXPECT_EQ(recordTitles(vorozo.commonItems()), QStringList{"Greeting"});
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // another application; from the popup, a right double click on an entry, a
 // double click on a header and the editor gesture open the editor.
 #include "app/log_lines.h"
+#include "e2e/editor_window_points.h"
 #include "e2e/running_vorozo.h"
 #include "library/menu_file_store.h"
 #include "library/plist.h"
 #include "library/record.h"
 #include "platform/x11/x11_test_target.h"
+#include "support/records.h"
 
 #include <QDir>
 #include <QProcess>
@@ -20,23 +22,6 @@ using namespace vorozo::test;
 namespace {
 
 const QList<Record> kOneItem = {*makeRecord(kTypeText, QStringLiteral("first"), QStringLiteral("first text"))};
-
-QStringList titles(const QList<Record> &items)
-{
-    QStringList out;
-    for (const Record &r : items)
-        out << r.title();
-    return out;
-}
-
-// Where a click in the editor window lands on row n of the first or the
-// second column (one-line rows, as the editor shows them under Xvfb).
-constexpr int kColumn0X = 120;
-constexpr int kColumn1X = 420;
-int rowY(int n)
-{
-    return 47 + n * 16;
-}
 
 TEST(EditorE2E, AnItemWrittenInTheEditorIsPastedFromTheNextPopup)
 {
@@ -164,29 +149,29 @@ TEST(EditorE2E, WhatOtherProgramsWriteIsShownAndKeptByTheNextEdit)
     // so that the user can duplicate it.
     ASSERT_TRUE(
         vorozo.runVerb({QStringLiteral("import"), QStringLiteral(VOROZO_FIXTURES "/import/export_text.plist")}).ok());
-    const QStringList imported = titles(vorozo.commonItems());
+    const QStringList imported = recordTitles(vorozo.commonItems());
     ASSERT_EQ(imported.size(), 2);
     XSession::waitFor([] { return false; }, 1000);
-    click(kColumn0X, rowY(1));
+    click(kEditorColumn0X, editorRowY(1));
     ASSERT_TRUE(x.xdotool({"key", "ctrl+d"}));
-    EXPECT_TRUE(XSession::waitFor([&] { return titles(vorozo.commonItems()).count(imported[1]) == 2; }, 5000))
-        << titles(vorozo.commonItems()).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(XSession::waitFor([&] { return recordTitles(vorozo.commonItems()).count(imported[1]) == 2; }, 5000))
+        << recordTitles(vorozo.commonItems()).join(QLatin1Char('|')).toStdString();
 
     // `vorozo add`, then at once an edit in the editor: both are kept.
     ASSERT_TRUE(vorozo
                     .runVerb({QStringLiteral("add"), QStringLiteral("--to"), QStringLiteral("common"),
                               QStringLiteral("via add")})
                     .ok());
-    click(kColumn0X, rowY(0));
+    click(kEditorColumn0X, editorRowY(0));
     ASSERT_TRUE(x.xdotool({"key", "ctrl+d"}));
     EXPECT_TRUE(XSession::waitFor(
         [&] {
-            const QStringList now = titles(vorozo.commonItems());
+            const QStringList now = recordTitles(vorozo.commonItems());
             return now.count(QStringLiteral("first")) == 2 && now.contains(QStringLiteral("via add"))
                    && now.count(imported[1]) == 2;
         },
         5000))
-        << titles(vorozo.commonItems()).join(QLatin1Char('|')).toStdString() << vorozo.log().toStdString();
+        << recordTitles(vorozo.commonItems()).join(QLatin1Char('|')).toStdString() << vorozo.log().toStdString();
 }
 
 TEST(EditorE2E, ATitleFieldNeverOpensOnAColumnTheUserLeft)
@@ -204,10 +189,12 @@ TEST(EditorE2E, ATitleFieldNeverOpensOnAColumnTheUserLeft)
 
     // The folder is selected; a second click on it, then at once a click on
     // a row of the next column, where the user goes on with Ctrl+BackSpace.
-    x.xdotool({"mousemove", "--window", w, QString::number(kColumn0X), QString::number(rowY(0)), "click", "1"});
+    x.xdotool(
+        {"mousemove", "--window", w, QString::number(kEditorColumn0X), QString::number(editorRowY(0)), "click", "1"});
     XSession::waitFor([] { return false; }, 1000);
-    x.xdotool({"mousemove", "--window", w, QString::number(kColumn0X), QString::number(rowY(0)), "click", "1", "sleep",
-               "0.15", "mousemove", "--window", w, QString::number(kColumn1X), QString::number(rowY(0)), "click", "1"});
+    x.xdotool({"mousemove", "--window", w, QString::number(kEditorColumn0X), QString::number(editorRowY(0)), "click",
+               "1", "sleep", "0.15", "mousemove", "--window", w, QString::number(kEditorColumn1X),
+               QString::number(editorRowY(0)), "click", "1"});
     XSession::waitFor([] { return false; }, 1500);
     ASSERT_TRUE(x.xdotool({"key", "ctrl+BackSpace"}));
     XSession::waitFor([] { return false; }, 1000);
@@ -217,7 +204,7 @@ TEST(EditorE2E, ATitleFieldNeverOpensOnAColumnTheUserLeft)
     const QList<Record> items = vorozo.commonItems();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].title(), QStringLiteral("F"));
-    EXPECT_EQ(titles(items[0].items()), QStringList{QStringLiteral("b")}) << vorozo.log().toStdString();
+    EXPECT_EQ(recordTitles(items[0].items()), QStringList{QStringLiteral("b")}) << vorozo.log().toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <initializer_list>
@@ -54,6 +55,15 @@ inline Record root(const QString &title, const QString &name, const QList<Record
     Record r = makeRootRecord(title, name);
     r.setItems(items);
     return r;
+}
+
+// The titles of records, in order: what a test compares a menu file with.
+inline QStringList recordTitles(const QList<Record> &items)
+{
+    QStringList out;
+    for (const Record &r : items)
+        out << r.title();
+    return out;
 }
 
 }  // namespace vorozo::test

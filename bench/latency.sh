@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the end-to-end latency measurements under a private Xvfb with openbox.
-# Usage: bench/latency.sh [ROUNDS] [popup|hand|paste]
+# Usage: bench/latency.sh [ROUNDS] [popup|many|hand|paste]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/build.sh

@@ -408,6 +408,24 @@ void reportInProcess(Display *display, int rounds)
                 rssWith);
 }
 
+// Only the large menus and the default common, to the X server's damage:
+// the figures a change to how entries are made is judged by.
+void reportManyEntries(Display *display, int rounds)
+{
+    for (int entries : {1000, 10000}) {
+        const int n = entries >= 10000 ? std::max(3, rounds / 3) : rounds;
+        for (const bool emoji : {false, true}) {
+            const QByteArray what = QStringLiteral("double tap -> popup damage, %1 entries%2")
+                                        .arg(entries)
+                                        .arg(emoji ? QStringLiteral(" with emoji") : QString())
+                                        .toUtf8();
+            report(what.constData(), tapToPainted(display, {entries, emoji, 0, false, 0, true}, n));
+        }
+    }
+    report("double tap -> popup damage, the default common",
+           tapToPainted(display, {0, false, 0, true, 0, true}, rounds));
+}
+
 void reportPopupHand(Display *display, int rounds)
 {
     const bench::PopupHandLatency hand = bench::measurePopupHand(display, rounds, nowMs);
@@ -456,11 +474,13 @@ int main(int argc, char **argv)
     }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
     // A second argument measures one group alone: "popup" the trigger and
-    // the popup in this process, "hand" the open popup, "paste" the running
-    // program.
+    // the popup in this process, "many" its large menus only, "hand" the
+    // open popup, "paste" the running program.
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     if (only.isEmpty() || only == "popup")
         reportInProcess(display, rounds);
+    if (only == "many")
+        reportManyEntries(display, rounds);
     if (only.isEmpty() || only == "hand")
         reportPopupHand(display, rounds);
     if (only.isEmpty() || only == "paste")

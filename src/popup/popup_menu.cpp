@@ -18,6 +18,11 @@ PopupMenuOptions defaultPopupMenuOptions(std::uint64_t switches)
     options.font = menuFont();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         options.maxRowWidth = int(screen->availableGeometry().width() * 0.618);
+    const QScreen *under = QGuiApplication::screenAt(QCursor::pos());
+    if (!under)
+        under = QGuiApplication::primaryScreen();
+    if (under)
+        options.screenArea = under->availableGeometry().size();
     return options;
 }
 

@@ -7,6 +7,7 @@
 #include "popup/title_work.h"
 
 #include <QFont>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -20,6 +21,10 @@ struct PopupMenuOptions {
     std::uint64_t switches = 0;  // the settings word
     QFont font;                  // the menu font
     int maxRowWidth = 0;         // wider rows are narrowed, titles elided; 0: no limit
+    // The space a menu may take on the screen. A menu whose columns would run
+    // past it scrolls in one column and makes its entries as it scrolls near
+    // them. Empty: menus always lay out in columns and make every entry.
+    QSize screenArea;
     // A right button pressed on an entry: its tag, for the right double
     // click that opens the editor there.
     std::function<void(qint64 tag)> onRightPress;
@@ -51,8 +56,8 @@ struct PopupMenuOptions {
     }
 };
 
-// Defaults for the running program: the menu font and at most 61.8 % of the
-// primary screen's width per row.
+// Defaults for the running program: the menu font, at most 61.8 % of the
+// primary screen's width per row, and the screen the pointer is on.
 PopupMenuOptions defaultPopupMenuOptions(std::uint64_t switches);
 
 }  // namespace vorozo

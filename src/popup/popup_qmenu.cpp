@@ -5,18 +5,22 @@
 #include "library/record.h"
 #include "popup/grid_navigation.h"
 #include "popup/menu_item_layout.h"
+#include "popup/menu_screen_fit.h"
 #include "popup/ob_menu_view.h"
 #include "popup/popup_assembly.h"
 #include "popup/popup_icons.h"
 #include "popup/popup_marks.h"
 #include "popup/popup_tags.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
 #include <QWidgetAction>
 
+#include <set>
 #include <utility>
 
 namespace vorozo {
@@ -30,6 +34,47 @@ constexpr const char *kTitleWorkProperty = "titleWork";
 // enough that passing over folders on the way elsewhere opens none (the
 // style's own delay is a quarter of a second).
 constexpr int kSubmenuDelayMs = 12;
+// A separator's height in a menu, counted on the high side.
+constexpr double kSeparatorHeight = 10;
+
+// The application's style, with menus that scroll in one column instead of
+// adding columns when the screen's height is full.
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *scrollingMenuStyle()
+{
+    static QPointer<ScrollingMenuStyle> style;
+    if (!style) {
+        style = new ScrollingMenuStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+// The size an entry takes in its menu, before any widget exists.
+QSizeF shownEntrySize(const PopupEntry &entry, const PopupMenuOptions &options, const TextMeasurer &measurer)
+{
+    if (entry.kind == PopupEntryKind::Separator)
+        return {0, kSeparatorHeight};
+    QSizeF size = entryFrameSize(entry.title, entry.orderHeight, options.switches, measurer);
+    if (options.maxRowWidth > 0)
+        size.setWidth(std::min(size.width(), double(options.maxRowWidth)));
+    return size;
+}
+
+void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &options,
+              const std::shared_ptr<const TextMeasurer> &measurer, const std::function<void(QAction *)> &onTriggered,
+              QAction *before = nullptr);
+void renumberLevel(QMenu *menu, qint64 oldFlag, qint64 newFlag);
 
 // A QMenu that deletes its entry views before it goes: QMenu would hand
 // each one back to its action, and every such handover walks the focus
@@ -76,7 +121,71 @@ public:
             m_options.titles->finish(numbers);
     }
 
+    // The entries of this (scrolling) menu still to make, in order: they are
+    // made a screenful at a time as the menu scrolls near its last entry.
+    void setPendingEntries(std::shared_ptr<const PopupLevel> pending)
+    {
+        m_pending = std::move(pending);
+        m_nextPending = 0;
+    }
+    std::size_t pendingCount() const { return m_pending ? m_pending->size() - m_nextPending : 0; }
+
+    // Makes the next screenful of the entries still to make.
+    void makeMoreEntries()
+    {
+        m_moreScheduled = false;
+        if (pendingCount() == 0)
+            return;
+        const PopupLevel &pending = *m_pending;
+        const std::size_t count = entriesFilling(
+            m_nextPending, pending.size(),
+            [&](std::size_t i) { return shownEntrySize(pending[i], m_options, *m_measurer); },
+            m_options.screenArea.height());
+        const bool shown = isVisible();
+        const qsizetype before = actions().size();
+        // A menu scrolled to its end no longer scrolls down; the new entries
+        // below let it again once it scrolls to its current entry.
+        const bool atTheEnd = shown && before > 0 && actionGeometry(actions().constLast()).bottom() <= height();
+        std::set<qint64> flags;
+        keepingScrollingHeight([&] {
+            for (std::size_t i = m_nextPending; i < m_nextPending + count; ++i) {
+                addEntry(this, pending[i], m_options, m_measurer, m_onTriggered);
+                flags.insert(pending[i].tag >> 8);
+            }
+        });
+        const QList<QAction *> made = actions().mid(before);
+        m_nextPending += count;
+        if (pendingCount() == 0)
+            m_pending.reset();
+        // The tags of entries made after an edit of the menu follow the edit.
+        if (m_edited) {
+            for (const qint64 flag : flags)
+                renumberLevel(this, flag, flag);
+        }
+        if (shown) {
+            fitToEntries();
+            if (QAction *current = activeAction(); atTheEnd && current && !current->menu())
+                setActiveAction(current);
+            deferTitles(made);
+            if (m_options.titles)
+                m_options.titles->startAll();
+        }
+    }
+
 protected:
+    // Each scroll paints the menu: a menu that came near its last made
+    // entry makes the next screenful.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QMenu::paintEvent(event);
+        if (pendingCount() == 0 || m_moreScheduled || actions().isEmpty())
+            return;
+        if (actionGeometry(actions().constLast()).top() < height() + m_options.screenArea.height()) {
+            m_moreScheduled = true;
+            QTimer::singleShot(0, this, &PopupQMenu::makeMoreEntries);
+        }
+    }
+
     // The entry views leave mouse presses to the menu, so the menu sees
     // which entry a press or a double click was on.
     // A right press marks (with multiple paste on); a left press marks the
@@ -292,9 +401,13 @@ private:
                     work->startAll();
             });
         }
+        deferTitles(actions());
+    }
+    void deferTitles(const QList<QAction *> &entries)
+    {
         if (!m_options.runDeferredTitle)
             return;
-        for (QAction *action : actions()) {
+        for (QAction *action : entries) {
             OBMenuView *view = entryViewOf(action);
             if (!view || view->titleText() != kPendingTitleScript)
                 continue;
@@ -313,6 +426,28 @@ private:
         adjustSize();
     }
 
+    // Adds entries to a shown scrolling menu, which would otherwise grow past
+    // the screen to fit each one: it keeps its height and shows the new
+    // entries by scrolling.
+    void keepingScrollingHeight(const std::function<void()> &add)
+    {
+        const bool keep = isVisible() && style() == scrollingMenuStyle();
+        if (keep)
+            setMaximumHeight(height());
+        add();
+        if (keep)
+            setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    // Takes the size of the entries after a change; a menu that scrolls
+    // only widens, and keeps the height the screen gave it.
+    void fitToEntries()
+    {
+        if (style() == scrollingMenuStyle())
+            resize(std::max(width(), sizeHint().width()), height());
+        else
+            adjustSize();
+    }
+
     // The popup's own editing keys: the file changes first, then the menu.
     void addAfter(QAction *entry, bool separator);
     void removeEntry(QAction *entry);
@@ -322,7 +457,11 @@ private:
     PopupMenuOptions m_options;
     std::shared_ptr<const TextMeasurer> m_measurer;
     std::function<void(QAction *)> m_onTriggered;
-    QTimer m_submenuTimer;  // the pointer resting on a folder
+    QTimer m_submenuTimer;                        // the pointer resting on a folder
+    std::shared_ptr<const PopupLevel> m_pending;  // entries still to make
+    std::size_t m_nextPending = 0;
+    bool m_moreScheduled = false;
+    bool m_edited = false;  // entries were added or removed in the open menu
 };
 
 QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
@@ -332,7 +471,7 @@ QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
 // Adds the entry's action before `before` (at the end when null).
 void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &options,
               const std::shared_ptr<const TextMeasurer> &measurer, const std::function<void(QAction *)> &onTriggered,
-              QAction *before = nullptr)
+              QAction *before)
 {
     if (entry.kind == PopupEntryKind::Separator) {
         QAction *separator = menu->insertSeparator(before);
@@ -393,8 +532,15 @@ QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
     auto *menu = new PopupQMenu(options, measurer, onTriggered, parent);
     menu->setFont(options.font);
     menu->setSeparatorsCollapsible(false);
-    for (const PopupEntry &entry : level)
-        addEntry(menu, entry, options, measurer, onTriggered);
+    const MenuScreenFit fit = fitMenuOnScreen(
+        level.size(), [&](std::size_t i) { return shownEntrySize(level[i], options, *measurer); }, options.screenArea);
+    if (fit.scrolls)
+        menu->setStyle(scrollingMenuStyle());
+    for (std::size_t i = 0; i < fit.firstEntries; ++i)
+        addEntry(menu, level[i], options, measurer, onTriggered);
+    if (fit.firstEntries < level.size())
+        menu->setPendingEntries(
+            std::make_shared<const PopupLevel>(level.begin() + std::ptrdiff_t(fit.firstEntries), level.end()));
     return menu;
 }
 
@@ -426,10 +572,13 @@ void PopupQMenu::addAfter(QAction *entry, bool separator)
     const QList<QAction *> all = actions();
     const qsizetype at = all.indexOf(entry);
     QAction *before = at + 1 < all.size() ? all[at + 1] : nullptr;
-    for (const PopupEntry &e : *added)
-        addEntry(this, e, m_options, m_measurer, m_onTriggered, before);
+    keepingScrollingHeight([&] {
+        for (const PopupEntry &e : *added)
+            addEntry(this, e, m_options, m_measurer, m_onTriggered, before);
+    });
+    m_edited = true;
     renumberLevel(this, tag >> 8, tag >> 8);
-    adjustSize();
+    fitToEntries();
 }
 
 void PopupQMenu::removeEntry(QAction *entry)
@@ -444,6 +593,7 @@ void PopupQMenu::removeEntry(QAction *entry)
     if (auto *widgetAction = qobject_cast<QWidgetAction *>(entry))
         delete widgetAction->defaultWidget();
     entry->deleteLater();
+    m_edited = true;
     renumberLevel(this, tag >> 8, tag >> 8);
     if (*emptied) {
         // The folder keeps no submenu: it closes, and its row loses its arrow.
@@ -460,7 +610,7 @@ void PopupQMenu::removeEntry(QAction *entry)
         }
         return;
     }
-    adjustSize();
+    fitToEntries();
 }
 
 }  // namespace

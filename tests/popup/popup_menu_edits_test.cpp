@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
@@ -45,8 +47,16 @@ protected:
         host.beep = [this] { ++m_beeps; };
         host.env.switches = kDefaultSettingsWord;
         m_edits = std::make_shared<PopupMenuEdits>(std::move(host));
-
+        showMenu();
+    }
+    // Shows the popup of `common` as it is on disk; on a screen of that size
+    // when one is given.
+    void showMenu(QSize screenArea = QSize())
+    {
+        if (m_menu)
+            m_menu->hide();
         PopupMenuOptions options = PopupMenuOptions::plain(kDefaultSettingsWord, menuFont());
+        options.screenArea = screenArea;
         options.onAddAfter = [this](qint64 tag, bool separator) { return m_edits->addAfter(tag, separator); };
         options.onRemove = [this](qint64 tag) { return m_edits->remove(tag); };
         int depth = 0;
@@ -137,6 +147,50 @@ TEST_F(PopupMenuEditsTest, CtrlVAndCtrlSAddAfterTheEntryAndCtrlBackSpaceRemoves)
     EXPECT_FALSE(m_store.loadMenuFile(kCommonName)->items()[2].map().contains(kKeyMenuItems));
     EXPECT_FALSE(folder->menu());
     EXPECT_FALSE(viewOfFolderHasArrow(folder));
+}
+
+// A menu too large for the screen scrolls and makes its entries as it
+// scrolls; those made after an edit are numbered by their places in the
+// edited file, and the menu stays on the screen.
+TEST_F(PopupMenuEditsTest, AScrollingMenuMakesItsLaterEntriesWhereTheEditedFileHasThem)
+{
+    Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    QList<Record> items;
+    // Rows two fifths of the screen wide: two columns fit, not three.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QString wide(screen.width() * 2 / 5 / QFontMetrics(menuFont()).horizontalAdvance(u'x'), u'x');
+    for (int i = 0; i < 250; ++i)
+        items << text(QStringLiteral("entry %1 %2").arg(i).arg(wide));
+    common.setItems(items);
+    ASSERT_TRUE(m_store.plistSaveRootDic(common));
+    showMenu(screen);
+    const int height = m_menu->height();
+    EXPECT_LT(m_menu->actions().size(), 200);  // two screen heights, not every entry
+
+    m_menu->setActiveAction(titled(m_menu.get(), QStringLiteral("entry 0 ") + wide));
+    copy(QStringLiteral("copied text"));
+    ctrlKey(m_menu.get(), Qt::Key_V);
+    ASSERT_EQ(fileTitles().at(1), QStringLiteral("copied text"));
+    EXPECT_EQ(m_menu->height(), height);
+
+    // The End key scrolls to the last entry made, and the menu makes more.
+    for (int round = 0; round < 100 && m_menu->actions().size() < 253; ++round) {
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QApplication::sendEvent(m_menu.get(), &end);
+        m_menu->repaint();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(m_menu->actions().size(), 253);  // the header, 251 entries and the footer
+    EXPECT_EQ(m_menu->height(), height);
+    const QStringList titles = fileTitles();
+    for (QAction *action : m_menu->actions()) {
+        if (!action->text().startsWith(QStringLiteral("entry ")) && action->text() != QStringLiteral("copied text"))
+            continue;  // the header and footer rows
+        const qint64 tag = action->property(kTagProperty).toLongLong();
+        const qint64 place = tag - levelBase(kSourceCommon) - 1;
+        ASSERT_TRUE(place >= 0 && place < titles.size()) << tag;
+        EXPECT_EQ(action->text(), titles.at(place)) << tag;
+    }
 }
 
 TEST_F(PopupMenuEditsTest, RefusalsBeepAndChangeNothing)

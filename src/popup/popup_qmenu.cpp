@@ -34,6 +34,8 @@ constexpr const char *kTitleWorkProperty = "titleWork";
 // enough that passing over folders on the way elsewhere opens none (the
 // style's own delay is a quarter of a second).
 constexpr int kSubmenuDelayMs = 12;
+// When the background titles start if the shown popup is not painted first.
+constexpr int kTitlesAfterShowMs = 50;
 // A separator's height in a menu, counted on the high side.
 constexpr double kSeparatorHeight = 10;
 
@@ -167,8 +169,6 @@ public:
             if (QAction *current = activeAction(); atTheEnd && current && !current->menu())
                 setActiveAction(current);
             deferTitles(made);
-            if (m_options.titles)
-                m_options.titles->startAll();
         }
     }
 
@@ -178,6 +178,8 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QMenu::paintEvent(event);
+        if (std::exchange(m_titlesAfterPaint, false))
+            startBackgroundTitles(0);
         if (pendingCount() == 0 || m_moreScheduled || actions().isEmpty())
             return;
         if (actionGeometry(actions().constLast()).top() < height() + m_options.screenArea.height()) {
@@ -393,15 +395,23 @@ private:
     void showEvent(QShowEvent *event) override
     {
         QMenu::showEvent(event);
-        // Once the popup shows, the titles of its submenus are computed in
-        // the background, so that a submenu is usually ready when it opens.
+        // Once the popup is on the screen, the titles of its submenus are
+        // computed in the background, so that a submenu is usually ready
+        // when it opens. Starting their processes takes the event loop for
+        // a few milliseconds each: they start after the first paint, so that
+        // the popup is not held up (or at the latest a moment after showing).
         if (m_options.titles && !qobject_cast<QMenu *>(parentWidget())) {
-            QTimer::singleShot(0, this, [titles = std::weak_ptr<TitleWork>(m_options.titles)] {
-                if (const std::shared_ptr<TitleWork> work = titles.lock())
-                    work->startAll();
-            });
+            m_titlesAfterPaint = true;
+            startBackgroundTitles(kTitlesAfterShowMs);
         }
         deferTitles(actions());
+    }
+    void startBackgroundTitles(int delayMs)
+    {
+        QTimer::singleShot(delayMs, this, [titles = std::weak_ptr<TitleWork>(m_options.titles)] {
+            if (const std::shared_ptr<TitleWork> work = titles.lock())
+                work->startAll();
+        });
     }
     void deferTitles(const QList<QAction *> &entries)
     {
@@ -461,7 +471,8 @@ private:
     std::shared_ptr<const PopupLevel> m_pending;  // entries still to make
     std::size_t m_nextPending = 0;
     bool m_moreScheduled = false;
-    bool m_edited = false;  // entries were added or removed in the open menu
+    bool m_edited = false;            // entries were added or removed in the open menu
+    bool m_titlesAfterPaint = false;  // the background titles start once the popup is painted
 };
 
 QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,

@@ -306,26 +306,38 @@ TEST_F(PopupMenuTest, TitleScriptsRunOffThePopupsPathAndBeforeTheirMenuShows)
         EXPECT_EQ(started, 1);
 
         QStringList titlesAtShow;
-        class ShowWatch : public QObject {
+        class EventWatch : public QObject {
         public:
-            explicit ShowWatch(std::function<void()> onShow) : m_onShow(std::move(onShow)) {}
+            EventWatch(QEvent::Type type, std::function<void()> onEvent) : m_type(type), m_onEvent(std::move(onEvent))
+            {
+            }
             bool eventFilter(QObject *, QEvent *event) override
             {
-                if (event->type() == QEvent::Show)
-                    m_onShow();
+                if (event->type() == m_type)
+                    m_onEvent();
                 return false;
             }
-            std::function<void()> m_onShow;
-        } showWatch([&] {
+            QEvent::Type m_type;
+            std::function<void()> m_onEvent;
+        } showWatch(QEvent::Show, [&] {
             for (QAction *a : submenu->actions())
                 titlesAtShow << viewOf(a)->titleText();
         });
         submenu->installEventFilter(&showWatch);
+        // The background titles wait for the popup's first paint.
+        int startedAtFirstPaint = -1;
+        EventWatch paintWatch(QEvent::Paint, [&] {
+            if (startedAtFirstPaint < 0)
+                startedAtFirstPaint = started;
+        });
+        popup->installEventFilter(&paintWatch);
         popup->popup(QPoint(10, 10));
         if (openAtOnce) {
             popup->setActiveAction(folder);
             waitFor([&] { return submenu->isVisible(); });
         } else {
+            waitFor([&] { return startedAtFirstPaint >= 0; });
+            EXPECT_EQ(startedAtFirstPaint, 1);
             waitFor([&] { return started == 4 && running == 0; });
             popup->setActiveAction(folder);
             waitFor([&] { return submenu->isVisible(); });

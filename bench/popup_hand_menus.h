@@ -42,13 +42,15 @@ inline Record gridMenuFile()
 }
 
 // `count` text entries, each title with an emoji when asked.
+// With `emoji`, each title holds 📅, which comes from the colour emoji
+// font (a bitmap font) as most emoji do.
 inline Record listMenuFile(int count, bool emoji)
 {
     Record root = makeRootRecord(QStringLiteral("共通"), kCommonName);
     QList<Record> items;
     for (int i = 0; i < count; ++i) {
         const QString title =
-            emoji ? QStringLiteral("定型文 %1 のタイトル 😀").arg(i) : QStringLiteral("定型文 %1").arg(i);
+            emoji ? QStringLiteral("定型文 %1 のタイトル 📅").arg(i) : QStringLiteral("定型文 %1").arg(i);
         items << *makeRecord(kTypeText, title, QStringLiteral("本文"));
     }
     root.setItems(items);

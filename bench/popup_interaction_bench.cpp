@@ -125,6 +125,20 @@ void BM_PopupHoverFolderToSubmenu(benchmark::State &state)
 }
 BENCHMARK(BM_PopupHoverFolderToSubmenu)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A whole repaint of a shown popup of 40 entries (as after a scroll), plain
+// titles (0) and titles with a colour emoji (1).
+void BM_PopupRepaintTitles(benchmark::State &state)
+{
+    const Record root = listMenuFile(40, state.range(0) != 0);
+    std::unique_ptr<QMenu> menu(buildPopupQMenu(levelOf(root), defaultPopupMenuOptions(kDefaultSettingsWord), {}));
+    menu->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    for (auto _ : state)
+        menu->repaint();
+    menu->hide();
+}
+BENCHMARK(BM_PopupRepaintTitles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_PopupCtrlVToFileAndEntry(benchmark::State &state)
 {
     EditablePopup popup;

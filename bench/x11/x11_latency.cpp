@@ -221,7 +221,7 @@ bool offerClipboardText(X11Pasteboard &pasteboard, qsizetype bytes)
 // What a popup measurement opens and how its end is seen.
 struct PopupCase {
     int entries = 100;             // text records in `common`
-    bool emoji = false;            // each title holds an emoji
+    bool emoji = false;            // each title holds a colour emoji
     int titleScripts = 0;          // records more whose title is a PHP script handed the clipboard
     bool defaultCommon = false;    // the `common` Vorozo installs instead
     qsizetype clipboardBytes = 0;  // a text that long on the clipboard, read as the program reads it
@@ -242,7 +242,7 @@ std::vector<double> tapToPainted(Display *display, const PopupCase &c, int round
     QList<Record> items;
     for (int i = 0; i < c.entries; ++i) {
         const QString title =
-            c.emoji ? QStringLiteral("定型文 %1 snippet 😀").arg(i) : QStringLiteral("定型文 %1 snippet").arg(i);
+            c.emoji ? QStringLiteral("定型文 %1 snippet 📅").arg(i) : QStringLiteral("定型文 %1 snippet").arg(i);
         items << *makeRecord(kTypeText, title, QStringLiteral("本文 %1").arg(i));
     }
     for (int i = 0; i < c.titleScripts; ++i)

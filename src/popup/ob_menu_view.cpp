@@ -2,6 +2,7 @@
 
 #include "core/setting_tables.h"
 #include "library/record.h"
+#include "popup/drawn_text_cache.h"
 #include "popup/popup_entry.h"
 
 #include <QAction>
@@ -315,9 +316,8 @@ void OBMenuView::drawTitle(QPainter &p, const QColor &colour) const
             line = metrics.elidedText(line, Qt::ElideMiddle, box.width());
         text = lines.join(QLatin1Char('\n'));
     }
-    p.setPen(colour);
     const int align = (m_current.titleCentred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
-    p.drawText(box, align | kMenuTextFlags, text);
+    drawMenuText(p, box, align | kMenuTextFlags, text, colour);
 }
 
 void OBMenuView::drawArrow(QPainter &p, const QColor &colour) const
@@ -359,9 +359,8 @@ void OBMenuView::drawGrid(QPainter &p, bool highlighted) const
         }
         if (showFocus && !textBackground && field.cell >= 0 && m_current.cells[field.cell] == *m_focusCell)
             colour = selectedText;
-        p.setPen(colour);
         const QRectF box = field.kind == GridFieldKind::Colour ? field.rect.adjusted(kTextInset, 0, 0, 0) : field.rect;
-        p.drawText(box, align | kMenuTextFlags, field.text);
+        drawMenuText(p, box, align | kMenuTextFlags, field.text, colour);
     }
     if (!m_markedCells.isEmpty()) {
         QPen pen(textBackground ? selected : palette().color(QPalette::Active, QPalette::Text), 1);

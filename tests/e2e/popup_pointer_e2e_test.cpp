@@ -7,7 +7,9 @@
 #include "popup/popup_menu.h"
 #include "support/x_session.h"
 
+#include <QFontMetrics>
 #include <QMenu>
+#include <QScreen>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
 
@@ -117,6 +119,57 @@ TEST_F(PopupPointerE2E, AClickOnAGridCellChoosesThatCell)
     XSession::shared()->xdotool({QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(XSession::waitFor([&] { return !chosen.isEmpty(); }, 3000));
     EXPECT_EQ(chosen.first().cellTitle, QStringLiteral("β"));
+}
+
+}  // namespace
+
+namespace {
+
+// A menu too wide for the screen in columns scrolls under the wheel, makes
+// its later entries as it goes, and one of them is chosen with a click.
+TEST_F(PopupPointerE2E, AMenuPastTheScreenScrollsToItsLaterEntries)
+{
+    menu->hide();
+    const PopupMenuOptions options = defaultPopupMenuOptions(kDefaultSettingsWord);
+    // Rows two fifths of the screen wide: two columns fit, not three.
+    const QString wide(options.screenArea.width() * 2 / 5 / QFontMetrics(menuFont()).horizontalAdvance(u'x'), u'x');
+    Record root = makeRootRecord(QStringLiteral("Menu"), QStringLiteral("common"));
+    QList<Record> items;
+    for (int i = 0; i < 250; ++i)
+        items << textRecord(QStringLiteral("entry %1 %2").arg(i).arg(wide));
+    root.setItems(items);
+    PopupBuildEnv env;
+    env.switches = kDefaultSettingsWord;
+    int depth = 0;
+    const PopupLevel level = *appendMenuFileEntries(root, std::nullopt, 1, &depth, env);
+    menu.reset(buildPopupQMenu(level, options, [this](QAction *action) { chosen.append(choiceOf(action)); }));
+    EXPECT_LT(menu->actions().size(), 200);
+    menu->popup(QPoint(100, 0));
+    ASSERT_TRUE(XSession::waitFor([&] { return menu->isVisible(); }, 5000));
+    XSession::waitFor([] { return false; }, 300);
+    const QString wanted = QStringLiteral("entry 230 ") + wide;
+    const QPoint middle = menu->mapToGlobal(menu->rect().center());
+    XSession::shared()->xdotool(
+        {QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())});
+    // The wheel scrolls one entry at a time.
+    const auto wantedShown = [&] {
+        QAction *action = entry(wanted);
+        return action && menu->rect().contains(menu->actionGeometry(action).adjusted(0, 0, 0, 30));
+    };
+    for (int turns = 0; turns < 60 && !wantedShown(); ++turns) {
+        XSession::shared()->xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("10"),
+                                     QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("5")});
+        XSession::waitFor([] { return false; }, 50);
+    }
+    ASSERT_TRUE(wantedShown()) << menu->actions().size() << " entries made";
+    EXPECT_LE(menu->geometry().bottom(),
+              menu->screen()->geometry().bottom());  // it grew into no column or off the screen
+    pointAt(entry(wanted));
+    ASSERT_TRUE(XSession::waitFor([&] { return menu->activeAction() == entry(wanted); }, 3000));
+    XSession::shared()->xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(XSession::waitFor([&] { return !chosen.isEmpty(); }, 3000));
+    EXPECT_EQ(chosen.first().record.title(), wanted);
+    EXPECT_EQ(chosen.first().tag, 0x0100 + 231);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // record's QVariantMap) and its title (text(), '&' doubled). Separators
 // carry a tag and record too. The menus handle the hand: hover and
 // submenus, grids cell by cell, marking, moving by the header, and the
-// editing keys.
+// editing keys. A menu whose columns would run past the screen scrolls in
+// one column instead, and makes its entries a screenful ahead of what it
+// shows (menu_screen_fit.h).
 #include "popup/popup_entry.h"
 #include "popup/popup_menu_options.h"
 

@@ -4,11 +4,14 @@
 #include "support/process_state.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vorozo;
 using vorozo::test::pidFromFile;
@@ -221,6 +224,20 @@ TEST_F(PhpWarmServerTest, AKilledServerIsReplacedAndRunsGoOn)
     EXPECT_EQ(warmOutput(QStringLiteral("echo 6 * 7;")), QStringLiteral("42"));
 }
 
+TEST_F(PhpWarmServerTest, RunsGetTheEnvironmentOfTheMoment)
+{
+    const QString script =
+        QStringLiteral("var_dump(getenv('VOROZO_TEST_WARM'), $_SERVER['VOROZO_TEST_WARM'] ?? null);");
+    qputenv("VOROZO_TEST_WARM", "set");
+    const QString set = QStringLiteral("string(3) \"set\"\nstring(3) \"set\"\n");
+    EXPECT_EQ(runNow(script, true).output, set);
+    // A server with that environment takes the runs from then on.
+    ASSERT_TRUE(server.waitUntilReady(10000));
+    EXPECT_EQ(warmOutput(script), set);
+    qunsetenv("VOROZO_TEST_WARM");
+    EXPECT_EQ(runNow(script, true).output, QStringLiteral("bool(false)\nNULL\n"));
+}
+
 TEST_F(PhpWarmServerTest, ARunDuringTheServersDeathIsEndedAndReported)
 {
     QTemporaryDir dir;
@@ -239,6 +256,22 @@ TEST_F(PhpWarmServerTest, ARunDuringTheServersDeathIsEndedAndReported)
     EXPECT_FALSE(outcome->startError.isEmpty());
     const qint64 run = pidFromFile(pidFile);
     EXPECT_TRUE(test::waitUntil([run] { return processIsDead(run); }, 10000));
+}
+
+TEST(PhpWarmServer, TheServerHoldsNoDescriptorOfOursButItsSocket)
+{
+    if (!QFileInfo(kPhpPath).isExecutable())
+        GTEST_SKIP() << "no " << kPhpPath.toStdString();
+    // A descriptor left open across exec, as a library might leave one.
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inheritable, 0);
+    PhpWarmServer server(kPhpPath, {QStringLiteral("-d"), kSettings});
+    server.start();
+    ASSERT_TRUE(server.waitUntilReady(10000));
+    ::close(inheritable);
+    const QStringList held =
+        QDir(QStringLiteral("/proc/%1/fd").arg(server.processId())).entryList(QDir::NoDotAndDotDot | QDir::System);
+    EXPECT_EQ(held, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
 TEST(PhpWarmServer, WithoutPhpNothingStartsAndRunsStartPhpAsUsual)

@@ -14,8 +14,8 @@
 // Requests go over a SOCK_SEQPACKET socket, one message each: the run's id,
 // with a memfd holding the working directory, script and arguments, and the
 // write ends of the two pipes (SCM_RIGHTS). The server ends on end of file
-// on that socket, and with Vorozo (PR_SET_PDEATHSIG); it gets no descriptor
-// of Vorozo's beyond the socket.
+// on that socket, and with Vorozo (PR_SET_PDEATHSIG); of Vorozo's
+// descriptors it holds only that socket and its standard streams.
 //
 // A run the server cannot take (not started or not ready yet, PHP without
 // pcntl, posix or FFI, the server gone or not answering, an environment

@@ -163,7 +163,8 @@ BENCHMARK(BM_PopupCtrlVToFileAndEntry)->Unit(benchmark::kMillisecond);
 
 // The default date folder, whose six titles are PHP scripts, opened at once
 // after the popup shows (its titles still to run) or after a moment (run in
-// the background by then), to its submenu shown with the titles.
+// the background by then), to its submenu shown with the titles. PHP is kept
+// warm, as the application keeps it.
 void BM_PopupDateFolderOpened(benchmark::State &state)
 {
     const bool atOnce = state.range(0) == 0;
@@ -174,6 +175,9 @@ void BM_PopupDateFolderOpened(benchmark::State &state)
     int depth = 0;
     const PopupLevel level = *appendMenuFileEntries(*common, std::nullopt, kSourceCommon, &depth, env);
     ScriptRunner scripts;
+    scripts.keepPhpWarm();
+    if (!scripts.warmPhp().waitUntilReady(10000))
+        state.SkipWithError("PHP was not kept warm");
     for (auto _ : state) {
         state.PauseTiming();
         PopupMenuOptions options = defaultPopupMenuOptions(kDefaultSettingsWord);

@@ -106,6 +106,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_alertTimer.start(kLaunchCheckDelayMs);
     QTimer::singleShot(kPopupWarmUpDelayMs, this, [this] {
         m_popup->warmUp();
+        // PHP snippets and title scripts from now on run in a PHP already started.
+        m_scripts->keepPhpWarm();
         // What start-up and the warm-up freed goes back to the system, rather
         // than stay with the resident program for good.
         ::malloc_trim(0);

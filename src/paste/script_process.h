@@ -17,6 +17,12 @@
 // same way, so that a runaway loop can neither hang its caller nor fill
 // memory. The SIGKILL after the grace is sent from the application's event
 // loop, so no caller ever waits for it.
+//
+// A PHP run may be handed to the warm PHP server (php_warm_server.h)
+// instead, which forks the child from a PHP that has already started;
+// everything above holds for such a run as well, and its outcome is the one
+// a plain start gives. When the server cannot take the run, the program is
+// started as usual.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -25,6 +31,8 @@
 #include <functional>
 
 namespace vorozo {
+
+class PhpWarmServer;
 
 // Cuts UTF-8 text that is to be followed by the byte `next`: when `next`
 // continues a character, the part of that character at the end goes too.
@@ -52,12 +60,24 @@ struct ScriptOutcome {
     QString startError;
 };
 
+// A PHP run the warm server may take in place of starting the program: the
+// script, and what it sees as $argv[1], $argv[2]...
+struct WarmPhpRequest {
+    PhpWarmServer *server = nullptr;  // none: the program is started
+    QString script;
+    QStringList scriptArguments;
+};
+
+// Ends a process group without waiting: SIGTERM now, SIGKILL after the
+// grace to whatever is left.
+void endProcessGroup(qint64 group);
+
 // Runs the program and waits at most timeoutMs for it, without running the
 // event loop. More than outputLimit bytes of standard output and standard
 // error together end the run. The caller waits for the child itself, never
 // for the grace of what the child left running.
 ScriptOutcome runScriptAndWait(const QString &program, const QStringList &arguments, int timeoutMs,
-                               qsizetype outputLimit);
+                               qsizetype outputLimit, const WarmPhpRequest &warm = {});
 
 // Starts the program and returns at once; `done` is called once, from the
 // event loop, when the run ends, is killed at timeoutMs or past outputLimit
@@ -67,6 +87,6 @@ ScriptOutcome runScriptAndWait(const QString &program, const QStringList &argume
 // not called.
 void runScriptAsync(const QString &program, const QStringList &arguments, int timeoutMs, QObject *owner,
                     std::function<void(const ScriptOutcome &)> done, qsizetype outputLimit = kScriptOutputLimit,
-                    bool keepCutOutput = false);
+                    bool keepCutOutput = false, const WarmPhpRequest &warm = {});
 
 }  // namespace vorozo

@@ -101,8 +101,23 @@ QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
     return QString::fromUtf8(head);
 }
 
-ScriptRunner::ScriptRunner(QString phpPath, QString shPath) : m_phpPath(std::move(phpPath)), m_shPath(std::move(shPath))
+ScriptRunner::ScriptRunner(QString phpPath, QString shPath)
+    : m_phpPath(std::move(phpPath)), m_shPath(std::move(shPath)),
+      m_warmPhp(m_phpPath, {QStringLiteral("-d"), phpSettings()})
 {
+}
+
+void ScriptRunner::keepPhpWarm()
+{
+    m_keepPhpWarm = true;
+    m_warmPhp.start();
+}
+
+WarmPhpRequest ScriptRunner::warmRequest(const PreparedRun &prepared)
+{
+    if (!m_keepPhpWarm || !prepared.php)
+        return {};
+    return {&m_warmPhp, prepared.script, prepared.scriptArguments};
 }
 
 QString ScriptRunner::phpSettings()
@@ -230,11 +245,14 @@ ScriptRunner::PreparedRun ScriptRunner::preparePhpRun(const std::optional<Record
     } else if (!clipboard) {  // neither text is handed over
         prepared.program = m_phpPath;
         prepared.arguments = phpArguments(*script, std::nullopt, std::nullopt);
+        prepared.php = true;
     } else {
         const FittedTexts texts = fitTexts(selection, clipboard, argumentUse(*record, paste));
         prepared.program = m_phpPath;
         prepared.arguments = phpArguments(*script, texts.selection, texts.clipboard);
         prepared.note = texts.note;
+        prepared.php = true;
+        prepared.scriptArguments = {texts.selection.value_or(QString()), *texts.clipboard};
     }
     return prepared;
 }
@@ -251,7 +269,7 @@ QString ScriptRunner::runPhpScript(const std::optional<Record> &record, const st
     case PreparedRun::Kind::Run:
         break;
     }
-    return run(prepared.program, prepared.arguments, prepared.script, paste, prepared.note);
+    return run(prepared.program, prepared.arguments, prepared.script, paste, prepared.note, warmRequest(prepared));
 }
 
 void ScriptRunner::startTitleScript(const Record &record, const std::optional<QString> &selection,
@@ -276,7 +294,7 @@ void ScriptRunner::startTitleScript(const Record &record, const std::optional<QS
     runScriptAsync(
         prepared.program, prepared.arguments, titleTimeoutMs, owner,
         [done, bound = titleTimeoutMs](const ScriptOutcome &outcome) { done(titleOf(outcome, bound)); },
-        kTitleScriptOutputLimit, true);
+        kTitleScriptOutputLimit, true, warmRequest(prepared));
 }
 
 QString ScriptRunner::runShellScript(const std::optional<Record> &record, const std::optional<QString> &selection,
@@ -308,7 +326,7 @@ QString ScriptRunner::refusal(const QString &program) const
 }
 
 QString ScriptRunner::run(const QString &program, const QStringList &arguments, const QString &script, bool paste,
-                          const QString &note)
+                          const QString &note, const WarmPhpRequest &warm)
 {
     if (const QString why = refusal(program); !why.isEmpty())
         return refuse(why, paste);
@@ -317,14 +335,16 @@ QString ScriptRunner::run(const QString &program, const QStringList &arguments, 
 
     if (paste) {
         m_lastScript = script;
-        runScriptAsync(program, arguments, pasteTimeoutMs, &m_runs,
-                       [this, script, bound = pasteTimeoutMs](const ScriptOutcome &outcome) {
-                           finishScriptRun(outcome, script, bound);
-                       });
+        runScriptAsync(
+            program, arguments, pasteTimeoutMs, &m_runs,
+            [this, script, bound = pasteTimeoutMs](const ScriptOutcome &outcome) {
+                finishScriptRun(outcome, script, bound);
+            },
+            kScriptOutputLimit, false, warm);
         return {};
     }
 
-    return titleOf(runScriptAndWait(program, arguments, titleTimeoutMs, kTitleScriptOutputLimit), titleTimeoutMs);
+    return titleOf(runScriptAndWait(program, arguments, titleTimeoutMs, kTitleScriptOutputLimit, warm), titleTimeoutMs);
 }
 
 QString ScriptRunner::refuse(const QString &why, bool paste)

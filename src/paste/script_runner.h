@@ -12,6 +12,7 @@
 // whichever way php.ini sends its messages.
 #include "core/php_version.h"
 #include "library/record.h"
+#include "paste/php_warm_server.h"
 #include "paste/script_process.h"
 
 #include <QObject>
@@ -94,6 +95,13 @@ public:
     QString runShellScript(const std::optional<Record> &record, const std::optional<QString> &selection,
                            const std::optional<QString> &clipboard, bool paste);
 
+    // Keeps a PHP process ready from now on, so that PHP runs do not pay
+    // PHP's start (see php_warm_server.h). Returns at once; until the
+    // process is ready, and whenever it cannot take a run, PHP is started
+    // for each run as before.
+    void keepPhpWarm();
+    PhpWarmServer &warmPhp() { return m_warmPhp; }
+
     int titleTimeoutMs = kTitleScriptTimeoutMs;  // bound of runs with paste = false
     int pasteTimeoutMs = kPasteScriptTimeoutMs;  // bound of runs with paste = true
 
@@ -122,12 +130,17 @@ private:
         QStringList arguments;
         QString script;
         QString note;  // a text the script reads was cut
+        bool php = false;
+        QStringList scriptArguments;  // what a PHP script sees as $argv[1], $argv[2]...
     };
     PreparedRun preparePhpRun(const std::optional<Record> &record, const std::optional<QString> &selection,
                               const std::optional<QString> &clipboard, bool paste) const;
     // note: told through `notice` when the run goes ahead.
     QString run(const QString &program, const QStringList &arguments, const QString &script, bool paste,
-                const QString &note = QString());
+                const QString &note = QString(), const WarmPhpRequest &warm = {});
+    // The warm server's share of a prepared run: none for a shell run, or
+    // before keepPhpWarm().
+    WarmPhpRequest warmRequest(const PreparedRun &prepared);
     // Tells why nothing runs: returned (paste = false) or as pasteFailed.
     QString refuse(const QString &why, bool paste);
     // The selection and clipboard as they can be handed over, and what the
@@ -146,6 +159,8 @@ private:
     QString m_phpPath;
     QString m_shPath;
     QString m_lastScript;
+    PhpWarmServer m_warmPhp;
+    bool m_keepPhpWarm = false;
     QObject m_runs;  // owns the pasting runs; its end kills them while the runner is still whole
 };
 

@@ -1,6 +1,7 @@
 #include "core/child_environment.h"
 #include "paste/script_runner.h"
 #include "support/event_loop.h"
+#include "support/process_state.h"
 #include "support/records.h"
 
 #include <QCoreApplication>
@@ -15,33 +16,13 @@
 #include <memory>
 
 using namespace vorozo;
+using vorozo::test::pidFromFile;
+using vorozo::test::processIsDead;
 using vorozo::test::record;
 
 namespace {
 
 using Text = std::optional<QString>;
-
-// Whether the process is gone, or only a zombie that its parent (often the
-// init process, for an orphan) has not reaped yet.
-bool processIsDead(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && line.mid(end + 2, 1) == "Z";
-}
-
-qint64 pidFromFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return file.readAll().trimmed().toLongLong();
-}
 
 class ScriptRunnerTest : public ::testing::Test {
 protected:
@@ -325,11 +306,18 @@ TEST_F(ScriptRunnerTest, EndlessTitleIsCutAtTheTitleCap)
 }
 
 // A title started without blocking gives what a run now gives, for each
-// way a run can end; the caller's event loop runs meanwhile.
+// way a run can end; the caller's event loop runs meanwhile. A runner that
+// keeps PHP warm gives the same titles both ways.
 TEST_F(ScriptRunnerTest, ATitleStartedWithoutBlockingGivesWhatARunNowGives)
 {
     runner.titleTimeoutMs = 1000;
     ScriptRunner noPhp(QStringLiteral("/nonexistent/php"));
+    ScriptRunner warm;
+    warm.titleTimeoutMs = 1000;
+    warm.keepPhpWarm();
+    if (QFileInfo(kPhpPath).isExecutable()) {
+        ASSERT_TRUE(warm.warmPhp().waitUntilReady(10000));
+    }
     const struct {
         const char *name;
         ScriptRunner *runner;
@@ -346,12 +334,20 @@ TEST_F(ScriptRunnerTest, ATitleStartedWithoutBlockingGivesWhatARunNowGives)
         SCOPED_TRACE(c.name);
         const Record r = record({{kKeyFlag, kFlagPrints | kFlagTitleScript}, {kKeyTitle, c.script}});
         const QString now = c.runner->runPhpScript(r, std::nullopt, std::nullopt, false);
-        QObject owner;
-        std::optional<QString> later;
-        c.runner->startTitleScript(r, std::nullopt, std::nullopt, &owner, [&later](const QString &t) { later = t; });
-        EXPECT_FALSE(later);  // never answered inside the call
-        ASSERT_TRUE(test::waitUntil([&later] { return later.has_value(); }, 10000));
-        EXPECT_EQ(*later, now);
+        for (ScriptRunner *later : {c.runner, &warm}) {
+            if (later == &warm && c.runner == &noPhp)
+                continue;
+            SCOPED_TRACE(later == &warm ? "warm" : "started");
+            if (later == &warm) {
+                EXPECT_EQ(warm.runPhpScript(r, std::nullopt, std::nullopt, false), now);
+            }
+            QObject owner;
+            std::optional<QString> title;
+            later->startTitleScript(r, std::nullopt, std::nullopt, &owner, [&title](const QString &t) { title = t; });
+            EXPECT_FALSE(title);  // never answered inside the call
+            ASSERT_TRUE(test::waitUntil([&title] { return title.has_value(); }, 10000));
+            EXPECT_EQ(*title, now);
+        }
     }
 }
 

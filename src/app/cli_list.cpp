@@ -7,6 +7,9 @@
 #include "app/command_line.h"
 #include "library/plist.h"
 
+#include <QStringEncoder>
+
+#include <algorithm>
 #include <vector>
 
 namespace vorozo {
@@ -80,13 +83,20 @@ QString itemLine(const Record &item, const QString &path, int depth)
            + kindWord(item).leftJustified(9) + QLatin1Char(' ') + title + QLatin1Char('\n');
 }
 
-// The lines of a record's items, as held in the record itself.
-void appendItemLines(const Record &parent, const QString &prefix, int depth, QString *lines)
+// A line in UTF-8 as the output stream encodes it: a surrogate cut from its
+// pair becomes U+FFFD, where QString::toUtf8() would give '?'.
+QByteArray utf8Line(const QString &line)
+{
+    return QStringEncoder(QStringConverter::Utf8).encode(line);
+}
+
+// The lines of a record's items, as held in the record itself, in UTF-8.
+void appendItemLines(const Record &parent, const QString &prefix, int depth, QByteArray *lines)
 {
     const QList<Record> items = parent.items();
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString path = itemPath(prefix, i);
-        *lines += itemLine(items[i], path, depth);
+        *lines += utf8Line(itemLine(items[i], path, depth));
         appendItemLines(items[i], path, depth + 1, lines);
     }
 }
@@ -95,13 +105,13 @@ void appendItemLines(const Record &parent, const QString &prefix, int depth, QSt
 // among `MenuItems`) and each `MenuItems` list is taken piece by piece;
 // every other value comes whole. Keys come sorted, so a folder's items are
 // read before its title: their lines wait in the folder's frame until its
-// own line is known.
+// own line is known. Lines wait as UTF-8, half the size of a QString.
 class ListingReader : public plist::ReadVisitor {
 public:
     // The root's keys but its items, the count of its items and their lines.
     Record root;
     qsizetype rootItemCount = 0;
-    QString rootLines;
+    QByteArray rootLines;
 
     bool begin(Container kind, const QString &key) override
     {
@@ -151,13 +161,13 @@ public:
         if (m_frames.empty()) {
             root = item;
             rootItemCount = done.itemsRead ? done.itemCount : item.itemCount();
-            rootLines = done.itemsRead ? std::move(done.itemLines) : QString();
+            rootLines = done.itemsRead ? std::move(done.itemLines) : QByteArray();
             if (!done.itemsRead)
                 appendItemLines(item, QString(), 0, &rootLines);
             return;
         }
-        QString &lines = m_frames.back().lines;
-        lines += itemLine(item, done.path, done.depth);
+        QByteArray &lines = m_frames.back().lines;
+        lines += utf8Line(itemLine(item, done.path, done.depth));
         if (done.itemsRead)
             lines += done.itemLines;
         else
@@ -189,22 +199,27 @@ private:
         // lines and count of such items.
         QVariantMap keys;
         bool itemsRead = false;
-        QString itemLines;
+        QByteArray itemLines;
         qsizetype itemCount = 0;
         // A list: the lines of its records, how many of those and of all its entries.
-        QString lines;
+        QByteArray lines;
         qsizetype records = 0;
         qsizetype entries = 0;
     };
     std::vector<Frame> m_frames;
 };
 
-// Long text goes out in parts, so that the stream never holds a copy of all of it.
-void writeInParts(QTextStream &out, const QString &text)
+// Lines go out a part at a time, each part whole lines, so that the
+// stream never holds a copy of them all.
+void writeLines(QTextStream &out, const QByteArray &lines)
 {
     constexpr qsizetype kPart = 64 * 1024;
-    for (qsizetype at = 0; at < text.size(); at += kPart)
-        out << QStringView(text).mid(at, kPart);
+    for (qsizetype at = 0; at < lines.size();) {
+        qsizetype end = lines.indexOf('\n', std::min(at + kPart, lines.size()) - 1);
+        end = end < 0 ? lines.size() : end + 1;
+        out << QString::fromUtf8(QByteArrayView(lines).sliced(at, end - at));
+        at = end;
+    }
 }
 
 }  // namespace
@@ -228,7 +243,7 @@ int runListVerb(const QStringList &args, QTextStream &out, QTextStream &err)
     const Record &root = listing.root;
     out << oneLine(root.title()) << "  [" << (root.bundleId().isEmpty() ? name : root.bundleId()) << "]  "
         << listing.rootItemCount << (listing.rootItemCount == 1 ? " item" : " items") << "\n";
-    writeInParts(out, listing.rootLines);
+    writeLines(out, listing.rootLines);
     return 0;
 }
 

@@ -147,15 +147,29 @@ std::optional<Record> CommandLineLibrary::loadMenu(const QString &name, QTextStr
     if (!requireDataFolder(err))
         return std::nullopt;
     std::optional<Record> root = store.loadMenuFile(name);
-    if (!root) {
-        if (!menuNameProblem(name).isEmpty())
-            err << "vorozo: " << store.lastError() << "\n";
-        else if (!QFileInfo::exists(store.menuFilePath(name)))
-            err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";
-        else
-            err << "vorozo: cannot read " << store.lastError() << "\n";
-    }
+    if (!root)
+        reportUnreadable(name, err);
     return root;
+}
+
+bool CommandLineLibrary::visitMenu(const QString &name, plist::ReadVisitor &visitor, QTextStream &err)
+{
+    if (!requireDataFolder(err))
+        return false;
+    if (store.visitMenuFile(name, visitor))
+        return true;
+    reportUnreadable(name, err);
+    return false;
+}
+
+void CommandLineLibrary::reportUnreadable(const QString &name, QTextStream &err) const
+{
+    if (!menuNameProblem(name).isEmpty())
+        err << "vorozo: " << store.lastError() << "\n";
+    else if (!QFileInfo::exists(store.menuFilePath(name)))
+        err << "vorozo: there is no menu file '" << name << "' in " << dataFolder.path() << "\n";
+    else
+        err << "vorozo: cannot read " << store.lastError() << "\n";
 }
 
 bool isCommandLineVerb(const QStringList &args)

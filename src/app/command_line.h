@@ -48,10 +48,17 @@ struct CommandLineLibrary {
     // A menu file's root; none, with the reason on err, when it is missing
     // or unreadable.
     std::optional<Record> loadMenu(const QString &name, QTextStream &err);
+    // Reads a menu file into a visitor (MenuFileStore::visitMenuFile); false,
+    // with the reason on err as loadMenu gives it, when it cannot be read.
+    bool visitMenu(const QString &name, plist::ReadVisitor &visitor, QTextStream &err);
 
     Settings settings;
     MenuFileStore store;
     DataFolder dataFolder;
+
+private:
+    // Why a menu file could not be read, on err.
+    void reportUnreadable(const QString &name, QTextStream &err) const;
 };
 
 }  // namespace vorozo

@@ -10,14 +10,39 @@ namespace vorozo {
 
 EditorColumn::EditorColumn(int index, EditorColumns &chain) : m_index(index), m_chain(chain) {}
 
+namespace {
+
+// Whether `rows` begins with `shown`, record for record. Records read from
+// the same parse share their data, which settles most of them at once.
+bool startsWithRows(const QList<Record> &rows, const QList<Record> &shown)
+{
+    if (rows.size() < shown.size())
+        return false;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (!rows[i].map().isSharedWith(shown[i].map()) && !(rows[i] == shown[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void EditorColumn::setTableDic(const std::optional<Record> &dic)
 {
     // An undo recorded against the old rows would restore them into another record.
     m_chain.undoStack().clear();
+    QList<Record> rows = dic ? dic->items() : QList<Record>();
+    // A file that only grew at its end (a text added to a large menu) shows
+    // just its new rows anew: the rows shown keep their cells and heights.
+    const int shown = int(m_rows.size());
+    const bool appended = m_dic && dic && rows.size() > shown && startsWithRows(rows, m_rows);
     m_dic = dic;
-    m_rows = m_dic ? m_dic->items() : QList<Record>();
+    m_rows = std::move(rows);
     m_selectedRow = -1;
-    rowsReplaced();
+    if (appended)
+        rowsAdded(shown);
+    else
+        rowsReplaced();
     Q_EMIT selectionChanged(-1);
 }
 
@@ -211,6 +236,12 @@ void EditorColumn::rowsReplaced()
     if (m_selectedRow >= m_rows.size())
         m_selectedRow = -1;
     Q_EMIT numberOfRowsChanged();
+}
+
+void EditorColumn::rowsAdded(int first)
+{
+    m_needReload = true;
+    Q_EMIT rowsAppended(first);
 }
 
 }  // namespace vorozo

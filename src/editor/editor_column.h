@@ -82,6 +82,9 @@ public:
 Q_SIGNALS:
     // The rows changed (their number, their content or both).
     void numberOfRowsChanged();
+    // Rows were added after the last one, from row `first` on; the rows
+    // before it are the ones shown already.
+    void rowsAppended(int first);
     // A full reload, row heights included, is due now.
     void reloadData();
     void selectionChanged(int row);
@@ -90,6 +93,7 @@ Q_SIGNALS:
 private:
     void setSelectedRow(int row);
     void rowsReplaced();
+    void rowsAdded(int first);
 
     const int m_index;
     EditorColumns &m_chain;

@@ -42,6 +42,20 @@ EditorColumnModel::EditorColumnModel(EditorColumn &column, EditorColumns &chain,
     : QAbstractTableModel(parent), m_column(column), m_chain(chain)
 {
     connect(&m_column, &EditorColumn::numberOfRowsChanged, this, &EditorColumnModel::columnRowsChanged);
+    connect(&m_column, &EditorColumn::rowsAppended, this, &EditorColumnModel::columnRowsAppended);
+}
+
+void EditorColumnModel::columnRowsAppended(int first)
+{
+    const int rows = m_column.rowCount();
+    // Rows the view does not show yet cannot be kept: it is shown anew.
+    if (first != m_shownRows || rows <= first) {
+        columnRowsChanged();
+        return;
+    }
+    beginInsertRows(QModelIndex(), first, rows - 1);
+    m_shownRows = rows;
+    endInsertRows();
 }
 
 void EditorColumnModel::columnRowsChanged()

@@ -36,6 +36,7 @@ Q_SIGNALS:
 
 private:
     void columnRowsChanged();
+    void columnRowsAppended(int first);
 
     EditorColumn &m_column;
     EditorColumns &m_chain;

@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QtMath>
 
+#include <algorithm>
+
 namespace vorozo {
 
 OBTableView::OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemCommands &commands,
@@ -63,6 +65,12 @@ OBTableView::OBTableView(EditorColumn &column, EditorColumns &chain, EditorItemC
     verticalHeader()->setDefaultSectionSize(qCeil(kEmptyColumnRowHeight));
 
     connect(m_model, &EditorColumnModel::rowsReplaced, this, [this] {
+        m_rowsWithHeights = 0;
+        applyRowHeights();
+        mirrorSelection();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int) {
+        m_rowsWithHeights = std::min(m_rowsWithHeights, first);
         applyRowHeights();
         mirrorSelection();
     });
@@ -82,9 +90,13 @@ bool OBTableView::popoverIsShown() const
 
 void OBTableView::applyRowHeights()
 {
+    // Measuring every row of a large menu again on each reload would cost
+    // far more than the change that asked for it.
     QHeaderView *rows = verticalHeader();
-    for (int row = 0, count = m_model->rowCount(); row < count; ++row)
+    const int count = m_model->rowCount();
+    for (int row = std::min(m_rowsWithHeights, count); row < count; ++row)
         rows->resizeSection(row, qCeil(m_chain.heightOfRow(m_column, row)));
+    m_rowsWithHeights = count;
 }
 
 void OBTableView::mirrorSelection()

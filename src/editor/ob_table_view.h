@@ -61,6 +61,7 @@ protected:
 
 private:
     bool popoverIsShown() const;
+    // Sets the heights of the rows that have none for what they show.
     void applyRowHeights();
     void mirrorSelection();
     // Where a drop at a point of the viewport lands: onto a folder row's
@@ -80,6 +81,8 @@ private:
     std::optional<DropPlace> m_dropPlace;  // the accepted drop's place, drawn while dragging over
     EditorColumnModel *m_model;
     bool m_mirroring = false;
+    // The leading rows whose heights were set for what they show now.
+    int m_rowsWithHeights = 0;
     int m_clickedSelectedRow = -1;  // a click on the selected row waits to open its title field
 };
 

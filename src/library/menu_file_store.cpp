@@ -221,6 +221,69 @@ std::optional<Record> MenuFileStore::loadMenuFile(const QString &name, MenuFileV
     return root;
 }
 
+namespace {
+
+// Hands a file's values on to a visitor, noting whether its top level is a
+// dictionary, which a menu file's root must be.
+class RootDictCheck : public plist::ReadVisitor {
+public:
+    explicit RootDictCheck(plist::ReadVisitor &inner) : m_inner(inner) {}
+    bool rootIsDict() const { return m_rootIsDict; }
+
+    bool begin(Container kind, const QString &key) override
+    {
+        const bool root = m_depth == 0;
+        if (root && kind != Container::Dict)
+            return false;  // comes whole to value(), and is refused there
+        if (!m_inner.begin(kind, key))
+            return false;
+        m_rootIsDict = m_rootIsDict || root;
+        ++m_depth;
+        return true;
+    }
+    void end(Container kind) override
+    {
+        --m_depth;
+        m_inner.end(kind);
+    }
+    void value(const QString &key, QVariant &&value) override
+    {
+        if (m_depth == 0) {
+            m_rootIsDict = value.typeId() == QMetaType::QVariantMap;
+            if (!m_rootIsDict)
+                return;
+        }
+        m_inner.value(key, std::move(value));
+    }
+
+private:
+    plist::ReadVisitor &m_inner;
+    int m_depth = 0;
+    bool m_rootIsDict = false;
+};
+
+}  // namespace
+
+bool MenuFileStore::visitMenuFile(const QString &name, plist::ReadVisitor &visitor)
+{
+    const QString path = pathOf(name);
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo::exists(path)) {
+        m_lastError = QStringLiteral("%1: no such menu file").arg(path);
+        return false;
+    }
+    RootDictCheck checked(visitor);
+    const plist::ReadResult result = plist::readFile(path, checked);
+    if (!result.ok() || !checked.rootIsDict()) {
+        m_lastError = result.ok() ? QStringLiteral("%1: the top level is not a dictionary").arg(path) : result.error;
+        qCWarning(lcStore).noquote() << m_lastError;
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}
+
 bool MenuFileStore::keepUnreadableFileAside(const QString &path)
 {
     const QString stem =

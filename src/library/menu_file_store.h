@@ -18,6 +18,10 @@
 
 namespace vorozo {
 
+namespace plist {
+class ReadVisitor;
+}
+
 inline const QString kDataFolderName = QStringLiteral("ZedovaDaze");
 inline const QString kCommonName = QStringLiteral("common");
 inline const QString kRecentlyName = QStringLiteral("recently");
@@ -70,6 +74,12 @@ public:
     // a dictionary on top. The reason of the last failure is kept in lastError().
     // readVersion, when given, gets the version the root was read from.
     std::optional<Record> loadMenuFile(const QString &name, MenuFileVersion *readVersion = nullptr);
+    // Reads a menu file into a visitor as loadMenuFile would read it, for a
+    // file too large to hold as records: true, with the root's values
+    // handed over, when loadMenuFile would give a root; otherwise false with
+    // the same reason in lastError(), and whatever the visitor took is to be
+    // dropped. Nothing is kept for later reads.
+    bool visitMenuFile(const QString &name, plist::ReadVisitor &visitor);
     // The version of a menu file as it is on disk now.
     MenuFileVersion versionOnDisk(const QString &name) const;
     // Holds off every other writer of the data folder's menu files, in this

@@ -41,6 +41,29 @@ ReadResult read(const QByteArray &bytes);
 // Reads a file; a failure's message starts with the file's path.
 ReadResult readFile(const QString &path);
 
+// Takes a property list's values as they are read, so that a large file
+// need not be held as one tree of values. Each dictionary and array is
+// offered to begin(): taken piece by piece (its values, then end()), or
+// else read whole and handed to value() with everything in it.
+class ReadVisitor {
+public:
+    enum class Container { Dict, Array };
+    virtual ~ReadVisitor() = default;
+    // key: what the container stands under in the dictionary taken piece
+    // by piece around it; null in an array and at the top. True takes it
+    // piece by piece.
+    virtual bool begin(Container kind, const QString &key) = 0;
+    virtual void end(Container kind) = 0;
+    // A value of the innermost container taken piece by piece, under key as
+    // for begin(). A key met twice in a dictionary comes twice: the last wins.
+    virtual void value(const QString &key, QVariant &&value) = 0;
+};
+
+// Reads a file like readFile(), handing its values to the visitor; the
+// result holds no value. After a failure the visitor has had part of the
+// file and should drop what it made of it.
+ReadResult readFile(const QString &path, ReadVisitor &visitor);
+
 // Serialises a value. Returns an empty array and sets *error when the value
 // holds something a property list cannot carry (an unsupported type, a
 // string with a control character XML 1.0 forbids, such as U+0000) or

@@ -963,11 +963,12 @@ std::optional<QByteArray> decodeBase64(QByteArray compact)
 
 class Parser {
 public:
-    explicit Parser(const Source &src)
+    // visitor: takes the values as they are read rather than in one tree.
+    Parser(const Source &src, ReadVisitor *visitor)
         : m_src(src), m_crStandIn(std::memchr(src.text.constData(), '\r', size_t(src.text.size()))
                                       ? unusedPrivateUseCharacter(src.text)
                                       : 0),
-          m_feeder(src.text, m_crStandIn)
+          m_feeder(src.text, m_crStandIn), m_visitor(visitor), m_streaming(visitor != nullptr)
     {
         m_xml.setNamespaceProcessing(false);
     }
@@ -978,6 +979,8 @@ public:
         if (!document(&result.value)) {
             result = m_failure;
             result.value = QVariant();
+        } else if (m_visitor && result.value.isValid()) {
+            m_visitor->value(QString(), std::move(result.value));
         }
         return result;
     }
@@ -1326,10 +1329,30 @@ private:
                     At::TagStart);
     }
 
+    // Whether the container just opened goes to the visitor piece by piece:
+    // only inside one that does, and when the visitor takes it.
+    bool streams(ReadVisitor::Container kind) const { return m_streaming && m_visitor->begin(kind, m_key); }
+
+    // A value read inside a container the visitor takes piece by piece; one
+    // it took piece by piece itself is left invalid.
+    bool streamedValue(const QString &key, int depth)
+    {
+        QVariant v;
+        m_key = key;
+        if (!value(&v, depth))
+            return false;
+        m_streaming = true;
+        if (v.isValid())
+            m_visitor->value(key, std::move(v));
+        return true;
+    }
+
     bool array(QVariant *out, int depth)
     {
         if (depth > kMaxDepth)
             return tooDeep();
+        const bool streamed = streams(ReadVisitor::Container::Array);
+        m_streaming = streamed;
         QVariantList list;
         m_lastTagEnd = m_xml.characterOffset();
         for (;;) {
@@ -1340,12 +1363,20 @@ private:
                 m_textStart = m_lastTagEnd;
                 return unexpected(t, QStringLiteral("in <array>"));
             }
-            list.append(QVariant());
-            if (!value(&list.last(), depth))
-                return false;
+            if (streamed) {
+                if (!streamedValue(QString(), depth))
+                    return false;
+            } else {
+                list.append(QVariant());
+                if (!value(&list.last(), depth))
+                    return false;
+            }
             m_lastTagEnd = m_xml.characterOffset();
         }
-        *out = std::move(list);
+        if (streamed)
+            m_visitor->end(ReadVisitor::Container::Array);
+        else
+            *out = std::move(list);
         return true;
     }
 
@@ -1353,6 +1384,8 @@ private:
     {
         if (depth > kMaxDepth)
             return tooDeep();
+        const bool streamed = streams(ReadVisitor::Container::Dict);
+        m_streaming = streamed;
         QVariantMap map;
         QString key;
         m_lastTagEnd = m_xml.characterOffset();
@@ -1377,6 +1410,12 @@ private:
                 m_textStart = m_lastTagEnd;
                 return unexpected(t, QStringLiteral("after the key %1").arg(quoted(key)));
             }
+            if (streamed) {
+                if (!streamedValue(key, depth))
+                    return false;
+                m_lastTagEnd = m_xml.characterOffset();
+                continue;
+            }
             // Keys usually come sorted, so the hint makes this an append; a
             // key seen before is overwritten: the last one wins.
             QVariant v;
@@ -1385,7 +1424,10 @@ private:
             m_lastTagEnd = m_xml.characterOffset();
             map.insert(map.cend(), key, std::move(v));
         }
-        *out = std::move(map);
+        if (streamed)
+            m_visitor->end(ReadVisitor::Container::Dict);
+        else
+            *out = std::move(map);
         return true;
     }
 
@@ -1396,13 +1438,16 @@ private:
     ReadResult m_failure;
     QString m_scratch;
     QList<QString> m_keys;
+    ReadVisitor *m_visitor;
+    // The container being read goes to the visitor piece by piece.
+    bool m_streaming;
+    QString m_key;  // what the value being read stands under, for the visitor
     qint64 m_textStart = 0;
     qint64 m_lastTagEnd = 0;
 };
 
-}  // namespace
-
-ReadResult read(const QByteArray &bytes)
+// Parses bytes into one value, or hands the values to a visitor.
+ReadResult parseBytes(const QByteArray &bytes, ReadVisitor *visitor)
 {
     if (bytes.isEmpty())
         return failure(QStringLiteral("no content: the input is empty"), 1, 1);
@@ -1424,7 +1469,14 @@ ReadResult read(const QByteArray &bytes)
             src.text, crowded,
             QStringLiteral("an element with more than %1 attributes, which no property list has").arg(kMaxAttributes));
 
-    return Parser(src).run();
+    return Parser(src, visitor).run();
+}
+
+}  // namespace
+
+ReadResult read(const QByteArray &bytes)
+{
+    return parseBytes(bytes, nullptr);
 }
 
 namespace {
@@ -1455,9 +1507,7 @@ QByteArray readWhole(QFile &file, qint64 expectedSize, bool *tooLarge)
     return bytes;
 }
 
-}  // namespace
-
-ReadResult readFile(const QString &path)
+ReadResult readFileWith(const QString &path, ReadVisitor *visitor)
 {
     auto fail = [&](const QString &what) {
         ReadResult r;
@@ -1482,10 +1532,22 @@ ReadResult readFile(const QString &path)
         return fail(QStringLiteral("cannot read: %1").arg(file.errorString()));
     if (tooLarge)  // grew while we read it
         return fail(QStringLiteral("larger than %1 MiB, too large for a menu file").arg(kMaxFileSize >> 20));
-    ReadResult r = read(bytes);
+    ReadResult r = parseBytes(bytes, visitor);
     if (!r.ok())
         r.error = QStringLiteral("%1: %2").arg(path, r.error);
     return r;
+}
+
+}  // namespace
+
+ReadResult readFile(const QString &path)
+{
+    return readFileWith(path, nullptr);
+}
+
+ReadResult readFile(const QString &path, ReadVisitor &visitor)
+{
+    return readFileWith(path, &visitor);
 }
 
 }  // namespace vorozo::plist

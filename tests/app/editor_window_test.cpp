@@ -1,11 +1,15 @@
 // The editor inside the main window: the item popover locks the toolbar
 // while it is open, a menu file is shown with a path of rows and the item
-// editor on the deepest, and a folder is deleted only through the sheet.
+// editor on the deepest, a folder is deleted only through the sheet, and a
+// text added through the running program's request becomes a row.
+#include "app/cli_add.h"
 #include "app/data_folder.h"
 #include "app/editor_window.h"
 #include "app/main_window.h"
 #include "core/settings.h"
 #include "editor/application_selector.h"
+#include "editor/editor_column_model.h"
+#include "editor/editor_columns.h"
 #include "editor/editor_view.h"
 #include "editor/ob_table_view.h"
 #include "library/menu_file_store.h"
@@ -19,6 +23,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 using namespace vorozo;
@@ -121,6 +127,70 @@ TEST_F(EditorWindowTest, AFolderIsDeletedOnlyWhenTheSheetSaysSo)
         EXPECT_EQ(titles(), confirm ? QStringList{QStringLiteral("一つ目")}
                                     : (QStringList{QStringLiteral("一つ目"), QStringLiteral("フォルダ")}));
     }
+}
+
+TEST_F(EditorWindowTest, AnAddedTextIsOneMoreRowOfTheShownFile)
+{
+    editor->showMenuFile(kCommonName, {}, false);
+    OBTableView *table = editor->view()->tableView(0);
+    QAbstractItemModel *model = table->model();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    ServicesIntake intake(store, {}, editor.get());
+    const auto add = [&](const QString &text) {
+        // The request line as the running program's "add" handler takes it: after the verb.
+        const QString line = addRequestLine(AddTarget::Common, text, newAddRequestId());
+        return addRequest(line.section(QLatin1Char(' '), 1), [&](AddTarget, const QString &added, const QString &id) {
+            return intake.serviceAddToCommon(added, id);
+        });
+    };
+    const auto shownTitles = [&] {
+        QStringList list;
+        for (int row = 0; row < model->rowCount(); ++row)
+            list << model->index(row, EditorColumnModel::TextColumn).data(Qt::EditRole).toString();
+        return list;
+    };
+    const auto fileTitles = [&] {
+        QStringList list;
+        const plist::ReadResult read = plist::readFile(store.menuFilePath(kCommonName));
+        for (const QVariant &item : read.value.toMap().value(kKeyMenuItems).toList())
+            list << item.toMap().value(kKeyTitle).toString();
+        return list;
+    };
+
+    // Added to the end of the file shown: the rows shown stay, the new ones
+    // come after them with their own heights, the last one selected.
+    for (const QString &text : {QStringLiteral("二つ目\n二行"), QStringLiteral("三つ目")}) {
+        const InstanceReply reply = add(text);
+        ASSERT_TRUE(reply.ok) << reply.text.toStdString();
+    }
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 2);
+    const QStringList afterAdds{QStringLiteral("一つ目"), QStringLiteral("フォルダ"), QStringLiteral("二つ目\n二行"),
+                                QStringLiteral("三つ目")};
+    EXPECT_EQ(fileTitles(), afterAdds);
+    EXPECT_EQ(shownTitles(), afterAdds);
+    EXPECT_EQ(editor->columns().column(0).selectedRow(), 3);
+    EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 3);
+    for (int row = 0; row < model->rowCount(); ++row)
+        EXPECT_EQ(table->rowHeight(row), qCeil(editor->columns().heightOfRow(editor->columns().column(0), row))) << row;
+    EXPECT_GT(table->rowHeight(2), table->rowHeight(3));
+
+    // Another program changed a row before the add: everything is shown anew.
+    QVariantMap root = plist::readFile(store.menuFilePath(kCommonName)).value.toMap();
+    QVariantList items = root.value(kKeyMenuItems).toList();
+    QVariantMap first = items[0].toMap();
+    first.insert(kKeyTitle, QStringLiteral("書き換え\n二行"));
+    items[0] = first;
+    root.insert(kKeyMenuItems, items);
+    ASSERT_TRUE(plist::writeFile(store.menuFilePath(kCommonName), root));
+    ASSERT_TRUE(add(QStringLiteral("四つ目")).ok);
+    EXPECT_EQ(resets.count(), 1);
+    const QStringList afterChange{QStringLiteral("書き換え\n二行"), QStringLiteral("フォルダ"),
+                                  QStringLiteral("二つ目\n二行"), QStringLiteral("三つ目"), QStringLiteral("四つ目")};
+    EXPECT_EQ(fileTitles(), afterChange);
+    EXPECT_EQ(shownTitles(), afterChange);
+    EXPECT_EQ(table->rowHeight(0), table->rowHeight(2));
 }
 
 }  // namespace

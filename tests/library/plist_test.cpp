@@ -2,6 +2,7 @@
 // write must read back exactly (CR included), hostile or broken files must
 // be refused with a position, and what we write must be Apple's format.
 #include "library/plist.h"
+#include "library/record.h"
 #include "support/address_space_limit.h"
 #include "support/file_size_limit.h"
 #include "support/temp_home.h"
@@ -494,6 +495,84 @@ TEST(PlistReadFile, FailuresNameTheFile)
     r = readFile(broken);
     EXPECT_EQ(r.error, broken + QStringLiteral(": line 6, column 1: the key \"a\" has no value"));
     EXPECT_EQ(r.line, 6);
+}
+
+// A visitor gets the containers it takes piece by piece, in the file's
+// order, and every other value whole; one that takes nothing gets the value
+// read() gives, and a failure is the same as read()'s.
+TEST(PlistReadFile, AVisitorTakesTheContainersItChooses)
+{
+    class Recorder : public ReadVisitor {
+    public:
+        explicit Recorder(bool takesArrays) : m_takesArrays(takesArrays) {}
+        bool begin(Container kind, const QString &key) override
+        {
+            const bool dict = kind == Container::Dict;
+            if (!dict && !m_takesArrays)
+                return false;
+            events << QStringLiteral("%1 %2").arg(dict ? u"{" : u"[", key);
+            return true;
+        }
+        void end(Container kind) override
+        {
+            events << (kind == Container::Dict ? QStringLiteral("}") : QStringLiteral("]"));
+        }
+        void value(const QString &key, QVariant &&value) override
+        {
+            events << QStringLiteral("%1=%2").arg(key, shown(value));
+        }
+        static QString shown(const QVariant &value)
+        {
+            if (value.typeId() == QMetaType::QVariantList)
+                return QStringLiteral("list of %1").arg(value.toList().size());
+            return value.toString();
+        }
+        QStringList events;
+
+    private:
+        bool m_takesArrays;
+    };
+
+    QTemporaryDir home;
+    const QByteArray body =
+        "<dict>\n<key>a</key>\n<array>\n<integer>1</integer>\n<dict>\n<key>b</key>\n<string>x</string>\n"
+        "</dict>\n<array><true/></array>\n</array>\n<key>c</key>\n<string>y</string>\n<key>c</key>\n"
+        "<string>z</string>\n</dict>";
+    const QString file = test::writeFile(home.filePath(QStringLiteral("menu.plist")), doc(body));
+
+    Recorder all(true);
+    ASSERT_TRUE(readFile(file, all).ok());
+    EXPECT_EQ(all.events,
+              (QStringList{QStringLiteral("{ "), QStringLiteral("[ a"), QStringLiteral("=1"), QStringLiteral("{ "),
+                           QStringLiteral("b=x"), QStringLiteral("}"), QStringLiteral("[ "), QStringLiteral("=true"),
+                           QStringLiteral("]"), QStringLiteral("]"), QStringLiteral("c=y"), QStringLiteral("c=z"),
+                           QStringLiteral("}")}));
+    Recorder dictsOnly(false);
+    const ReadResult streamed = readFile(file, dictsOnly);
+    EXPECT_FALSE(streamed.value.isValid());
+    EXPECT_EQ(dictsOnly.events, (QStringList{QStringLiteral("{ "), QStringLiteral("a=list of 3"), QStringLiteral("c=y"),
+                                             QStringLiteral("c=z"), QStringLiteral("}")}));
+
+    class Whole : public ReadVisitor {
+    public:
+        bool begin(Container, const QString &) override { return false; }
+        void end(Container) override {}
+        void value(const QString &key, QVariant &&v) override
+        {
+            keys << key;
+            taken = std::move(v);
+        }
+        QStringList keys;
+        QVariant taken;
+    } whole;
+    ASSERT_TRUE(readFile(file, whole).ok());
+    EXPECT_EQ(whole.keys, QStringList{QString()});
+    EXPECT_TRUE(plistValuesEqual(whole.taken, readFile(file).value));
+
+    const QString broken =
+        test::writeFile(home.filePath(QStringLiteral("broken.plist")), doc("<dict>\n<key>a</key>\n</dict>"));
+    Recorder partly(true);
+    EXPECT_EQ(readFile(broken, partly).error, readFile(broken).error);
 }
 
 // Reading takes memory for what the file holds, not for the largest file

@@ -11,6 +11,8 @@
 // Xlib last: its macros clash with Qt's names.
 #include "platform/x11/x11_util.h"
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/extensions/XI2proto.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 
@@ -21,6 +23,9 @@ struct X11InputMonitor::State {
     Mechanism wanted = Mechanism::Automatic;
 
     Display *display = nullptr;  // XInput 2 events; with RECORD the control connection
+    // Its events are read with xcb, which owns the connection's event queue:
+    // Xlib's reading would try the socket again after each event.
+    xcb_connection_t *xcb = nullptr;
     Display *data = nullptr;     // RECORD's data connection
     XRecordContext context = 0;
     int xiOpcode = -1;
@@ -50,8 +55,11 @@ struct X11InputMonitor::State {
     void findXtestKeyboards();
     bool isOwnInjection(int sourceid, std::uint8_t keycode, bool press);
     void pump();
+    void drainQueued();
+    void handleEvents(xcb_generic_event_t *first);
+    void handle(const xcb_generic_event_t *event);
     void deliver(InputEvent &event, bool mouse);
-    void handleRaw(const XIRawEvent *raw);
+    void handleRaw(const xXIRawEvent &raw);
     static void recorded(XPointer closure, XRecordInterceptData *data);
 };
 
@@ -82,6 +90,8 @@ bool X11InputMonitor::start()
     d->display = x11::openDisplay(name, &d->error);
     if (!d->display)
         return false;
+    XSetEventQueueOwner(d->display, XCBOwnsEventQueue);
+    d->xcb = XGetXCBConnection(d->display);
 
     int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
     if (XkbQueryExtension(d->display, &opcode, &d->xkbEventBase, &error, &major, &minor)) {
@@ -121,17 +131,16 @@ bool X11InputMonitor::start()
             XRecordProcessReplies(s->data);
             // Pointer queries on the control connection may have queued its
             // events (keymap changes) where its notifier cannot see them.
-            if (s->running && QLength(s->display) > 0)
-                s->pump();
+            s->drainQueued();
             if (--s->dispatching == 0 && s->closePending)
                 s->close();
         });
     }
     d->running = true;
     // Events that arrived during the round trips above are already queued
-    // in Xlib, where the socket notifier cannot see them.
+    // in xcb, where the socket notifier cannot see them.
     QMetaObject::invokeMethod(
-        d->receiver.get(), [s] { s->pump(); }, Qt::QueuedConnection);
+        d->receiver.get(), [s] { s->drainQueued(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -237,23 +246,31 @@ void X11InputMonitor::State::close()
     data = nullptr;
     x11::closeDisplay(display);
     display = nullptr;
+    xcb = nullptr;
 }
 
 void X11InputMonitor::State::loadKeymap()
 {
+    decoder.clearKeymap();
+    if (xkbEventBase >= 0) {
+        // Asked afresh: Xlib's own copy of the map follows changes only
+        // through events it reads itself, and xcb reads them here.
+        if (XkbDescPtr xkb = XkbGetMap(display, XkbKeySymsMask, XkbUseCoreKbd)) {
+            for (int kc = xkb->min_key_code; kc <= std::min(int(xkb->max_key_code), 255); ++kc) {
+                const int groups = XkbKeyNumGroups(xkb, kc);
+                for (int group = 0; group < XkbNumKbdGroups; ++group)
+                    if (const KeySym sym = group < groups ? XkbKeySymEntry(xkb, kc, 0, group) : NoSymbol;
+                        sym != NoSymbol || group == 0)
+                        decoder.setKeysym(std::uint8_t(kc), group, sym);
+            }
+            XkbFreeKeyboard(xkb, 0, True);
+            return;
+        }
+    }
     int minCode = 0, maxCode = 0;
     XDisplayKeycodes(display, &minCode, &maxCode);
     minCode = std::max(minCode, 0);
     maxCode = std::min(maxCode, 255);
-    decoder.clearKeymap();
-    if (xkbEventBase >= 0) {
-        for (int group = 0; group < XkbNumKbdGroups; ++group)
-            for (int kc = minCode; kc <= maxCode; ++kc)
-                if (const KeySym sym = XkbKeycodeToKeysym(display, ::KeyCode(kc), group, 0);
-                    sym != NoSymbol || group == 0)
-                    decoder.setKeysym(std::uint8_t(kc), group, sym);
-        return;
-    }
     // Without XKB: the core map, where group 2 starts at the third column.
     int perCode = 0;
     KeySym *syms = XGetKeyboardMapping(display, ::KeyCode(minCode), maxCode - minCode + 1, &perCode);
@@ -298,7 +315,8 @@ void X11InputMonitor::State::findXtestKeyboards()
 
 bool X11InputMonitor::State::isOwnInjection(int sourceid, std::uint8_t keycode, bool press)
 {
-    if (!injected)
+    // Nothing posted: no clock to read for each of the user's keys.
+    if (!injected || injected->empty())
         return false;
     // Source 0: not known (RECORD, or a server that leaves it out).
     if (sourceid != 0 && !xtestKeyboards.empty()
@@ -321,30 +339,30 @@ void X11InputMonitor::State::deliver(InputEvent &event, bool mouse)
         (*onEvent)(event);
 }
 
-void X11InputMonitor::State::handleRaw(const XIRawEvent *raw)
+void X11InputMonitor::State::handleRaw(const xXIRawEvent &raw)
 {
     InputEvent event;
-    const auto keycode = std::uint8_t(raw->detail);
-    switch (raw->evtype) {
+    const auto keycode = std::uint8_t(raw.detail);
+    switch (raw.evtype) {
     case XI_RawKeyPress: {
-        const bool repeat = raw->flags & XIKeyRepeat;
-        const bool own = !repeat && isOwnInjection(raw->sourceid, keycode, true);
-        if (decoder.key(keycode, true, repeat, std::uint32_t(raw->time), event)) {
+        const bool repeat = raw.flags & XIKeyRepeat;
+        const bool own = !repeat && isOwnInjection(raw.sourceid, keycode, true);
+        if (decoder.key(keycode, true, repeat, raw.time, event)) {
             event.ownInjection = own;
             deliver(event, false);
         }
         break;
     }
     case XI_RawKeyRelease: {
-        const bool own = isOwnInjection(raw->sourceid, keycode, false);
-        if (decoder.key(keycode, false, false, std::uint32_t(raw->time), event)) {
+        const bool own = isOwnInjection(raw.sourceid, keycode, false);
+        if (decoder.key(keycode, false, false, raw.time, event)) {
             event.ownInjection = own;
             deliver(event, false);
         }
         break;
     }
     case XI_RawButtonRelease:
-        if (decoder.buttonRelease(unsigned(raw->detail), std::uint32_t(raw->time), event))
+        if (decoder.buttonRelease(unsigned(raw.detail), raw.time, event))
             deliver(event, true);
         break;
     default:
@@ -352,37 +370,68 @@ void X11InputMonitor::State::handleRaw(const XIRawEvent *raw)
     }
 }
 
-void X11InputMonitor::State::pump()
+void X11InputMonitor::State::handle(const xcb_generic_event_t *event)
 {
-    if (!running)
+    const int type = event->response_type & 0x7f;
+    if (type == GenericEvent) {
+        // The raw event's fixed part, all that is read of it, comes before
+        // the sequence number xcb inserts after the first 32 bytes.
+        xXIRawEvent raw;
+        std::memcpy(&raw, event, sizeof raw);
+        if (raw.extension != xiOpcode)
+            return;
+        if (raw.evtype == XI_HierarchyChanged)
+            findXtestKeyboards();
+        else
+            handleRaw(raw);
+    } else if (type == MappingNotify) {
+        const auto *mapping = reinterpret_cast<const xcb_mapping_notify_event_t *>(event);
+        if (mapping->request == MappingKeyboard)
+            loadKeymap();
+    } else if (xkbEventBase >= 0 && type == xkbEventBase) {
+        const std::uint8_t xkbType = event->pad0;  // the second byte: which XKB event
+        if (xkbType == XkbMapNotify || xkbType == XkbNewKeyboardNotify)
+            loadKeymap();
+    }
+    // Errors of requests on this connection (type 0) are of no consequence.
+}
+
+void X11InputMonitor::State::handleEvents(xcb_generic_event_t *first)
+{
+    if (!running) {
+        std::free(first);
         return;
+    }
     ++dispatching;
-    while (running && XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == GenericEvent) {
-            XGenericEventCookie *cookie = &event.xcookie;
-            if (cookie->extension == xiOpcode && XGetEventData(display, cookie)) {
-                if (cookie->evtype == XI_HierarchyChanged)
-                    findXtestKeyboards();
-                else
-                    handleRaw(static_cast<const XIRawEvent *>(cookie->data));
-                XFreeEventData(display, cookie);
-            }
-        } else if (event.type == MappingNotify) {
-            XRefreshKeyboardMapping(&event.xmapping);
-            if (event.xmapping.request == MappingKeyboard)
-                loadKeymap();
-        } else if (xkbEventBase >= 0 && event.type == xkbEventBase) {
-            auto *xkb = reinterpret_cast<XkbEvent *>(&event);
-            if (xkb->any.xkb_type == XkbMapNotify)
-                XkbRefreshKeyboardMapping(&xkb->map);
-            if (xkb->any.xkb_type == XkbMapNotify || xkb->any.xkb_type == XkbNewKeyboardNotify)
-                loadKeymap();
-        }
+    // Handlers that wait for a reply (pointer, devices, keymap) may queue
+    // further events in xcb: they are taken from its queue here.
+    for (xcb_generic_event_t *event = first; event; event = running ? xcb_poll_for_queued_event(xcb) : nullptr) {
+        handle(event);
+        std::free(event);
+    }
+    if (running && xcb_connection_has_error(xcb)) {
+        // The server went away: the socket would stay readable for ever.
+        error = QStringLiteral("The connection to the X server was lost.");
+        running = false;
+        for (QSocketNotifier *n : {notifier, dataNotifier})
+            if (n)
+                n->setEnabled(false);
     }
     if (--dispatching == 0 && closePending)
         close();
+}
+
+void X11InputMonitor::State::pump()
+{
+    // One read of the socket: everything it brought is then in xcb's queue.
+    if (running)
+        handleEvents(xcb_poll_for_event(xcb));
+}
+
+void X11InputMonitor::State::drainQueued()
+{
+    if (running)
+        handleEvents(xcb_poll_for_queued_event(xcb));
 }
 
 void X11InputMonitor::State::recorded(XPointer closure, XRecordInterceptData *data)

@@ -1,11 +1,15 @@
 // The input monitor on a real X server, with both mechanisms, fed with
 // XTEST events from xdotool as a user's typing would be.
 #include "platform/x11/x11_input_monitor.h"
+#include "support/socket_reads.h"
 #include "support/x_session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -229,6 +233,60 @@ TEST_P(InputMonitorX11, MouseButtonsComeWithThePointerPosition)
         EXPECT_EQ(e.y, rootY);
         EXPECT_GT(e.time, 0.0);
     }
+}
+
+// The sockets this process has open.
+std::vector<int> openSockets()
+{
+    std::vector<int> fds;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+        if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:"))
+            fds.push_back(std::stoi(entry.path().filename().string()));
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+// Each key event wakes the program once: its connection is read once, and
+// not tried again and again to find nothing more.
+TEST(InputMonitorX11Reads, EachEventIsOneReadOfTheConnection)
+{
+    XSession *session = XSession::shared();
+    if (!session)
+        GTEST_SKIP() << "Xvfb is not installed";
+    const std::vector<int> before = openSockets();
+    X11InputMonitor monitor(session->display(), X11InputMonitor::Mechanism::XInput2);
+    std::vector<InputEvent> events;
+    monitor.onEvent = [&](const InputEvent &e) { events.push_back(e); };
+    ASSERT_TRUE(monitor.start()) << qPrintable(monitor.error());
+    const std::vector<int> after = openSockets();
+    std::vector<int> opened;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(opened));
+    ASSERT_EQ(opened.size(), 1u) << "the monitor's connection is not found";
+
+    Display *x = session->xlib();
+    const ::KeyCode q = XKeysymToKeycode(x, XK_q);
+    const auto typeKeys = [&](int keys) {
+        for (int i = 0; i < keys; ++i) {
+            for (const bool press : {true, false}) {
+                const std::size_t seen = events.size();
+                XTestFakeKeyEvent(x, q, press ? True : False, CurrentTime);
+                XFlush(x);
+                ASSERT_TRUE(XSession::waitFor([&] { return events.size() > seen; })) << "key " << i << " " << press;
+            }
+        }
+    };
+    // The first key may come from another keyboard than the last one typed
+    // in the session: the server then announces the switch as well.
+    typeKeys(1);
+
+    test::SocketReadCounter counter(opened.front());
+    constexpr int kKeys = 10;
+    typeKeys(kKeys);
+    const test::SocketReads reads = counter.reads();
+    EXPECT_EQ(reads.empty, 0) << reads.withData << " reads with data";
+    EXPECT_GE(reads.withData, 1);
+    EXPECT_LE(reads.withData, 2 * kKeys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, InputMonitorX11,

@@ -26,7 +26,7 @@ struct X11InputMonitor::State {
     // Its events are read with xcb, which owns the connection's event queue:
     // Xlib's reading would try the socket again after each event.
     xcb_connection_t *xcb = nullptr;
-    Display *data = nullptr;     // RECORD's data connection
+    Display *data = nullptr;  // RECORD's data connection
     XRecordContext context = 0;
     int xiOpcode = -1;
     int xkbEventBase = -1;  // -1: the server has no XKB

@@ -1,6 +1,7 @@
 // The input monitor on a real X server, with both mechanisms, fed with
 // XTEST events from xdotool as a user's typing would be.
 #include "platform/x11/x11_input_monitor.h"
+#include "support/event_loop.h"
 #include "support/socket_reads.h"
 #include "support/x_session.h"
 
@@ -203,6 +204,43 @@ TEST_P(InputMonitorX11, FollowsKeymapChanges)
     EXPECT_EQ(m_events[0].kind, InputKind::FlagsChanged);
     EXPECT_EQ(m_events[0].flags, kModSuperL);
     EXPECT_EQ(m_events[1].flags, 0u);
+}
+
+TEST_P(InputMonitorX11, FindsTheLatinLetterOfALaterLayout)
+{
+    // Russian first, Dvorak second: the key of the US "i" gives a Cyrillic
+    // letter first and "c" in Dvorak, so Ctrl on it is a copy.
+    Display *x = m_session->xlib();
+    // Asked of the server: this connection's copy of the map may lag behind
+    // the last test's layout change.
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(x, &minCode, &maxCode);
+    KeySym *syms = XGetKeyboardMapping(x, ::KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    ::KeyCode usI = 0;
+    for (int code = minCode; code <= maxCode && !usI; ++code)
+        if (syms[(code - minCode) * perCode] == XK_i)
+            usI = ::KeyCode(code);
+    XFree(syms);
+    ASSERT_NE(usI, 0) << "no key gives i";
+    const auto layout = [&](const QStringList &args) {
+        const test::ProcessResult result = m_session->run(QStringLiteral("setxkbmap"), args);
+        EXPECT_TRUE(result.ok()) << result.err.constData();
+    };
+    layout({QStringLiteral("-layout"), QStringLiteral("ru,us"), QStringLiteral("-variant"), QStringLiteral(",dvorak")});
+    // RECORD hears of the change on another connection than the keys: the
+    // change is read first.
+    test::spinEventLoop(300);
+    const std::vector<InputEvent> events = eventsOf([&] {
+        fakeKey(XK_Control_L, true);
+        XTestFakeKeyEvent(x, usI, True, CurrentTime);
+        XTestFakeKeyEvent(x, usI, False, CurrentTime);
+        fakeKey(XK_Control_L, false);
+    });
+    layout({QStringLiteral("-layout"), QStringLiteral("us")});
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1].kind, InputKind::KeyDown);
+    EXPECT_EQ(events[1].keyCode, kKeyC);
+    EXPECT_EQ(events[1].flags, kModControlL);
 }
 
 TEST_P(InputMonitorX11, MouseButtonsComeWithThePointerPosition)

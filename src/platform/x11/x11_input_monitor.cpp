@@ -2,10 +2,12 @@
 
 #include "platform/x11/x11_input_decoder.h"
 
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // Xlib last: its macros clash with Qt's names.
@@ -17,6 +19,32 @@
 #include <X11/extensions/record.h>
 
 namespace vorozo {
+
+namespace {
+
+// Calls back straight from its socket event: QSocketNotifier's activated()
+// costs a guard pointer and two signal emissions on every wake-up.
+class ReadNotifier final : public QSocketNotifier {
+public:
+    ReadNotifier(int fd, QObject *parent, std::function<void()> onRead)
+        : QSocketNotifier(fd, QSocketNotifier::Read, parent), m_onRead(std::move(onRead))
+    {
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::SockAct)
+            return QSocketNotifier::event(event);
+        m_onRead();
+        return true;
+    }
+
+private:
+    std::function<void()> m_onRead;
+};
+
+}  // namespace
 
 struct X11InputMonitor::State {
     QString displayName;
@@ -30,12 +58,11 @@ struct X11InputMonitor::State {
     XRecordContext context = 0;
     int xiOpcode = -1;
     int xkbEventBase = -1;  // -1: the server has no XKB
-    // Receiver of the notifiers' signals and of queued calls, and parent of
-    // the notifiers: a stopped notifier waits for its deferred deletion, and
-    // one whose deletion never came (no event loop ran after the stop) goes
-    // with us.
+    // Receiver of queued calls, and parent of the notifiers: a stopped
+    // notifier waits for its deferred deletion, and one whose deletion never
+    // came (no event loop ran after the stop) goes with us.
     std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
-    QSocketNotifier *notifier = nullptr, *dataNotifier = nullptr;  // children of receiver
+    ReadNotifier *notifier = nullptr, *dataNotifier = nullptr;  // children of receiver
 
     x11::InputDecoder decoder;
     std::shared_ptr<x11::InjectedKeys> injected;  // Vorozo's own keystrokes, may be null
@@ -120,11 +147,9 @@ bool X11InputMonitor::start()
     }
 
     State *s = d.get();
-    d->notifier = new QSocketNotifier(ConnectionNumber(d->display), QSocketNotifier::Read, d->receiver.get());
-    QObject::connect(d->notifier, &QSocketNotifier::activated, d->receiver.get(), [s] { s->pump(); });
+    d->notifier = new ReadNotifier(ConnectionNumber(d->display), d->receiver.get(), [s] { s->pump(); });
     if (d->data) {
-        d->dataNotifier = new QSocketNotifier(ConnectionNumber(d->data), QSocketNotifier::Read, d->receiver.get());
-        QObject::connect(d->dataNotifier, &QSocketNotifier::activated, d->receiver.get(), [s] {
+        d->dataNotifier = new ReadNotifier(ConnectionNumber(d->data), d->receiver.get(), [s] {
             if (!s->running)
                 return;
             ++s->dispatching;
@@ -227,11 +252,11 @@ bool X11InputMonitor::State::startRecord()
 void X11InputMonitor::State::close()
 {
     closePending = false;
-    // The notifiers may be the sender of the slot that called stop().
-    for (QSocketNotifier **n : {&notifier, &dataNotifier}) {
+    // The notifier whose event called stop() may still be running: it goes
+    // later. A disabled notifier gets no further socket event.
+    for (ReadNotifier **n : {&notifier, &dataNotifier}) {
         if (*n) {
             (*n)->setEnabled(false);
-            QObject::disconnect(*n, nullptr, receiver.get(), nullptr);
             (*n)->deleteLater();
             *n = nullptr;
         }
@@ -413,7 +438,7 @@ void X11InputMonitor::State::handleEvents(xcb_generic_event_t *first)
         // The server went away: the socket would stay readable for ever.
         error = QStringLiteral("The connection to the X server was lost.");
         running = false;
-        for (QSocketNotifier *n : {notifier, dataNotifier})
+        for (ReadNotifier *n : {notifier, dataNotifier})
             if (n)
                 n->setEnabled(false);
     }

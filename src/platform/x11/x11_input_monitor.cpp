@@ -2,35 +2,67 @@
 
 #include "platform/x11/x11_input_decoder.h"
 
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 // Xlib last: its macros clash with Qt's names.
 #include "platform/x11/x11_util.h"
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/extensions/XI2proto.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 
 namespace vorozo {
+
+namespace {
+
+// Calls back straight from its socket event: QSocketNotifier's activated()
+// costs a guard pointer and two signal emissions on every wake-up.
+class ReadNotifier final : public QSocketNotifier {
+public:
+    ReadNotifier(int fd, QObject *parent, std::function<void()> onRead)
+        : QSocketNotifier(fd, QSocketNotifier::Read, parent), m_onRead(std::move(onRead))
+    {
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::SockAct)
+            return QSocketNotifier::event(event);
+        m_onRead();
+        return true;
+    }
+
+private:
+    std::function<void()> m_onRead;
+};
+
+}  // namespace
 
 struct X11InputMonitor::State {
     QString displayName;
     Mechanism wanted = Mechanism::Automatic;
 
     Display *display = nullptr;  // XInput 2 events; with RECORD the control connection
-    Display *data = nullptr;     // RECORD's data connection
+    // Its events are read with xcb, which owns the connection's event queue:
+    // Xlib's reading would try the socket again after each event.
+    xcb_connection_t *xcb = nullptr;
+    Display *data = nullptr;  // RECORD's data connection
     XRecordContext context = 0;
     int xiOpcode = -1;
     int xkbEventBase = -1;  // -1: the server has no XKB
-    // Receiver of the notifiers' signals and of queued calls, and parent of
-    // the notifiers: a stopped notifier waits for its deferred deletion, and
-    // one whose deletion never came (no event loop ran after the stop) goes
-    // with us.
+    // Receiver of queued calls, and parent of the notifiers: a stopped
+    // notifier waits for its deferred deletion, and one whose deletion never
+    // came (no event loop ran after the stop) goes with us.
     std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
-    QSocketNotifier *notifier = nullptr, *dataNotifier = nullptr;  // children of receiver
+    ReadNotifier *notifier = nullptr, *dataNotifier = nullptr;  // children of receiver
 
     x11::InputDecoder decoder;
     std::shared_ptr<x11::InjectedKeys> injected;  // Vorozo's own keystrokes, may be null
@@ -50,8 +82,11 @@ struct X11InputMonitor::State {
     void findXtestKeyboards();
     bool isOwnInjection(int sourceid, std::uint8_t keycode, bool press);
     void pump();
+    void drainQueued();
+    void handleEvents(xcb_generic_event_t *first);
+    void handle(const xcb_generic_event_t *event);
     void deliver(InputEvent &event, bool mouse);
-    void handleRaw(const XIRawEvent *raw);
+    void handleRaw(const xXIRawEvent &raw);
     static void recorded(XPointer closure, XRecordInterceptData *data);
 };
 
@@ -82,6 +117,8 @@ bool X11InputMonitor::start()
     d->display = x11::openDisplay(name, &d->error);
     if (!d->display)
         return false;
+    XSetEventQueueOwner(d->display, XCBOwnsEventQueue);
+    d->xcb = XGetXCBConnection(d->display);
 
     int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
     if (XkbQueryExtension(d->display, &opcode, &d->xkbEventBase, &error, &major, &minor)) {
@@ -110,28 +147,25 @@ bool X11InputMonitor::start()
     }
 
     State *s = d.get();
-    d->notifier = new QSocketNotifier(ConnectionNumber(d->display), QSocketNotifier::Read, d->receiver.get());
-    QObject::connect(d->notifier, &QSocketNotifier::activated, d->receiver.get(), [s] { s->pump(); });
+    d->notifier = new ReadNotifier(ConnectionNumber(d->display), d->receiver.get(), [s] { s->pump(); });
     if (d->data) {
-        d->dataNotifier = new QSocketNotifier(ConnectionNumber(d->data), QSocketNotifier::Read, d->receiver.get());
-        QObject::connect(d->dataNotifier, &QSocketNotifier::activated, d->receiver.get(), [s] {
+        d->dataNotifier = new ReadNotifier(ConnectionNumber(d->data), d->receiver.get(), [s] {
             if (!s->running)
                 return;
             ++s->dispatching;
             XRecordProcessReplies(s->data);
             // Pointer queries on the control connection may have queued its
             // events (keymap changes) where its notifier cannot see them.
-            if (s->running && QLength(s->display) > 0)
-                s->pump();
+            s->drainQueued();
             if (--s->dispatching == 0 && s->closePending)
                 s->close();
         });
     }
     d->running = true;
     // Events that arrived during the round trips above are already queued
-    // in Xlib, where the socket notifier cannot see them.
+    // in xcb, where the socket notifier cannot see them.
     QMetaObject::invokeMethod(
-        d->receiver.get(), [s] { s->pump(); }, Qt::QueuedConnection);
+        d->receiver.get(), [s] { s->drainQueued(); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -218,11 +252,11 @@ bool X11InputMonitor::State::startRecord()
 void X11InputMonitor::State::close()
 {
     closePending = false;
-    // The notifiers may be the sender of the slot that called stop().
-    for (QSocketNotifier **n : {&notifier, &dataNotifier}) {
+    // The notifier whose event called stop() may still be running: it goes
+    // later. A disabled notifier gets no further socket event.
+    for (ReadNotifier **n : {&notifier, &dataNotifier}) {
         if (*n) {
             (*n)->setEnabled(false);
-            QObject::disconnect(*n, nullptr, receiver.get(), nullptr);
             (*n)->deleteLater();
             *n = nullptr;
         }
@@ -237,23 +271,31 @@ void X11InputMonitor::State::close()
     data = nullptr;
     x11::closeDisplay(display);
     display = nullptr;
+    xcb = nullptr;
 }
 
 void X11InputMonitor::State::loadKeymap()
 {
+    decoder.clearKeymap();
+    if (xkbEventBase >= 0) {
+        // Asked afresh: Xlib's own copy of the map follows changes only
+        // through events it reads itself, and xcb reads them here.
+        if (XkbDescPtr xkb = XkbGetMap(display, XkbKeySymsMask, XkbUseCoreKbd)) {
+            for (int kc = xkb->min_key_code; kc <= std::min(int(xkb->max_key_code), 255); ++kc) {
+                const int groups = XkbKeyNumGroups(xkb, kc);
+                for (int group = 0; group < XkbNumKbdGroups; ++group)
+                    if (const KeySym sym = group < groups ? XkbKeySymEntry(xkb, kc, 0, group) : NoSymbol;
+                        sym != NoSymbol || group == 0)
+                        decoder.setKeysym(std::uint8_t(kc), group, sym);
+            }
+            XkbFreeKeyboard(xkb, 0, True);
+            return;
+        }
+    }
     int minCode = 0, maxCode = 0;
     XDisplayKeycodes(display, &minCode, &maxCode);
     minCode = std::max(minCode, 0);
     maxCode = std::min(maxCode, 255);
-    decoder.clearKeymap();
-    if (xkbEventBase >= 0) {
-        for (int group = 0; group < XkbNumKbdGroups; ++group)
-            for (int kc = minCode; kc <= maxCode; ++kc)
-                if (const KeySym sym = XkbKeycodeToKeysym(display, ::KeyCode(kc), group, 0);
-                    sym != NoSymbol || group == 0)
-                    decoder.setKeysym(std::uint8_t(kc), group, sym);
-        return;
-    }
     // Without XKB: the core map, where group 2 starts at the third column.
     int perCode = 0;
     KeySym *syms = XGetKeyboardMapping(display, ::KeyCode(minCode), maxCode - minCode + 1, &perCode);
@@ -298,7 +340,8 @@ void X11InputMonitor::State::findXtestKeyboards()
 
 bool X11InputMonitor::State::isOwnInjection(int sourceid, std::uint8_t keycode, bool press)
 {
-    if (!injected)
+    // Nothing posted: no clock to read for each of the user's keys.
+    if (!injected || injected->empty())
         return false;
     // Source 0: not known (RECORD, or a server that leaves it out).
     if (sourceid != 0 && !xtestKeyboards.empty()
@@ -321,30 +364,30 @@ void X11InputMonitor::State::deliver(InputEvent &event, bool mouse)
         (*onEvent)(event);
 }
 
-void X11InputMonitor::State::handleRaw(const XIRawEvent *raw)
+void X11InputMonitor::State::handleRaw(const xXIRawEvent &raw)
 {
     InputEvent event;
-    const auto keycode = std::uint8_t(raw->detail);
-    switch (raw->evtype) {
+    const auto keycode = std::uint8_t(raw.detail);
+    switch (raw.evtype) {
     case XI_RawKeyPress: {
-        const bool repeat = raw->flags & XIKeyRepeat;
-        const bool own = !repeat && isOwnInjection(raw->sourceid, keycode, true);
-        if (decoder.key(keycode, true, repeat, std::uint32_t(raw->time), event)) {
+        const bool repeat = raw.flags & XIKeyRepeat;
+        const bool own = !repeat && isOwnInjection(raw.sourceid, keycode, true);
+        if (decoder.key(keycode, true, repeat, raw.time, event)) {
             event.ownInjection = own;
             deliver(event, false);
         }
         break;
     }
     case XI_RawKeyRelease: {
-        const bool own = isOwnInjection(raw->sourceid, keycode, false);
-        if (decoder.key(keycode, false, false, std::uint32_t(raw->time), event)) {
+        const bool own = isOwnInjection(raw.sourceid, keycode, false);
+        if (decoder.key(keycode, false, false, raw.time, event)) {
             event.ownInjection = own;
             deliver(event, false);
         }
         break;
     }
     case XI_RawButtonRelease:
-        if (decoder.buttonRelease(unsigned(raw->detail), std::uint32_t(raw->time), event))
+        if (decoder.buttonRelease(unsigned(raw.detail), raw.time, event))
             deliver(event, true);
         break;
     default:
@@ -352,37 +395,68 @@ void X11InputMonitor::State::handleRaw(const XIRawEvent *raw)
     }
 }
 
-void X11InputMonitor::State::pump()
+void X11InputMonitor::State::handle(const xcb_generic_event_t *event)
 {
-    if (!running)
+    const int type = event->response_type & 0x7f;
+    if (type == GenericEvent) {
+        // The raw event's fixed part, all that is read of it, comes before
+        // the sequence number xcb inserts after the first 32 bytes.
+        xXIRawEvent raw;
+        std::memcpy(&raw, event, sizeof raw);
+        if (raw.extension != xiOpcode)
+            return;
+        if (raw.evtype == XI_HierarchyChanged)
+            findXtestKeyboards();
+        else
+            handleRaw(raw);
+    } else if (type == MappingNotify) {
+        const auto *mapping = reinterpret_cast<const xcb_mapping_notify_event_t *>(event);
+        if (mapping->request == MappingKeyboard)
+            loadKeymap();
+    } else if (xkbEventBase >= 0 && type == xkbEventBase) {
+        const std::uint8_t xkbType = event->pad0;  // the second byte: which XKB event
+        if (xkbType == XkbMapNotify || xkbType == XkbNewKeyboardNotify)
+            loadKeymap();
+    }
+    // Errors of requests on this connection (type 0) are of no consequence.
+}
+
+void X11InputMonitor::State::handleEvents(xcb_generic_event_t *first)
+{
+    if (!running) {
+        std::free(first);
         return;
+    }
     ++dispatching;
-    while (running && XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == GenericEvent) {
-            XGenericEventCookie *cookie = &event.xcookie;
-            if (cookie->extension == xiOpcode && XGetEventData(display, cookie)) {
-                if (cookie->evtype == XI_HierarchyChanged)
-                    findXtestKeyboards();
-                else
-                    handleRaw(static_cast<const XIRawEvent *>(cookie->data));
-                XFreeEventData(display, cookie);
-            }
-        } else if (event.type == MappingNotify) {
-            XRefreshKeyboardMapping(&event.xmapping);
-            if (event.xmapping.request == MappingKeyboard)
-                loadKeymap();
-        } else if (xkbEventBase >= 0 && event.type == xkbEventBase) {
-            auto *xkb = reinterpret_cast<XkbEvent *>(&event);
-            if (xkb->any.xkb_type == XkbMapNotify)
-                XkbRefreshKeyboardMapping(&xkb->map);
-            if (xkb->any.xkb_type == XkbMapNotify || xkb->any.xkb_type == XkbNewKeyboardNotify)
-                loadKeymap();
-        }
+    // Handlers that wait for a reply (pointer, devices, keymap) may queue
+    // further events in xcb: they are taken from its queue here.
+    for (xcb_generic_event_t *event = first; event; event = running ? xcb_poll_for_queued_event(xcb) : nullptr) {
+        handle(event);
+        std::free(event);
+    }
+    if (running && xcb_connection_has_error(xcb)) {
+        // The server went away: the socket would stay readable for ever.
+        error = QStringLiteral("The connection to the X server was lost.");
+        running = false;
+        for (ReadNotifier *n : {notifier, dataNotifier})
+            if (n)
+                n->setEnabled(false);
     }
     if (--dispatching == 0 && closePending)
         close();
+}
+
+void X11InputMonitor::State::pump()
+{
+    // One read of the socket: everything it brought is then in xcb's queue.
+    if (running)
+        handleEvents(xcb_poll_for_event(xcb));
+}
+
+void X11InputMonitor::State::drainQueued()
+{
+    if (running)
+        handleEvents(xcb_poll_for_queued_event(xcb));
 }
 
 void X11InputMonitor::State::recorded(XPointer closure, XRecordInterceptData *data)

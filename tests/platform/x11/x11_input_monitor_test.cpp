@@ -1,11 +1,16 @@
 // The input monitor on a real X server, with both mechanisms, fed with
 // XTEST events from xdotool as a user's typing would be.
 #include "platform/x11/x11_input_monitor.h"
+#include "support/event_loop.h"
+#include "support/socket_reads.h"
 #include "support/x_session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -201,6 +206,43 @@ TEST_P(InputMonitorX11, FollowsKeymapChanges)
     EXPECT_EQ(m_events[1].flags, 0u);
 }
 
+TEST_P(InputMonitorX11, FindsTheLatinLetterOfALaterLayout)
+{
+    // Russian first, Dvorak second: the key of the US "i" gives a Cyrillic
+    // letter first and "c" in Dvorak, so Ctrl on it is a copy.
+    Display *x = m_session->xlib();
+    // Asked of the server: this connection's copy of the map may lag behind
+    // the last test's layout change.
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(x, &minCode, &maxCode);
+    KeySym *syms = XGetKeyboardMapping(x, ::KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    ::KeyCode usI = 0;
+    for (int code = minCode; code <= maxCode && !usI; ++code)
+        if (syms[(code - minCode) * perCode] == XK_i)
+            usI = ::KeyCode(code);
+    XFree(syms);
+    ASSERT_NE(usI, 0) << "no key gives i";
+    const auto layout = [&](const QStringList &args) {
+        const test::ProcessResult result = m_session->run(QStringLiteral("setxkbmap"), args);
+        EXPECT_TRUE(result.ok()) << result.err.constData();
+    };
+    layout({QStringLiteral("-layout"), QStringLiteral("ru,us"), QStringLiteral("-variant"), QStringLiteral(",dvorak")});
+    // RECORD hears of the change on another connection than the keys: the
+    // change is read first.
+    test::spinEventLoop(300);
+    const std::vector<InputEvent> events = eventsOf([&] {
+        fakeKey(XK_Control_L, true);
+        XTestFakeKeyEvent(x, usI, True, CurrentTime);
+        XTestFakeKeyEvent(x, usI, False, CurrentTime);
+        fakeKey(XK_Control_L, false);
+    });
+    layout({QStringLiteral("-layout"), QStringLiteral("us")});
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1].kind, InputKind::KeyDown);
+    EXPECT_EQ(events[1].keyCode, kKeyC);
+    EXPECT_EQ(events[1].flags, kModControlL);
+}
+
 TEST_P(InputMonitorX11, MouseButtonsComeWithThePointerPosition)
 {
     // Clicks go to a plain window of ours (the desktop would open openbox's
@@ -229,6 +271,60 @@ TEST_P(InputMonitorX11, MouseButtonsComeWithThePointerPosition)
         EXPECT_EQ(e.y, rootY);
         EXPECT_GT(e.time, 0.0);
     }
+}
+
+// The sockets this process has open.
+std::vector<int> openSockets()
+{
+    std::vector<int> fds;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+        if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:"))
+            fds.push_back(std::stoi(entry.path().filename().string()));
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+// Each key event wakes the program once: its connection is read once, and
+// not tried again and again to find nothing more.
+TEST(InputMonitorX11Reads, EachEventIsOneReadOfTheConnection)
+{
+    XSession *session = XSession::shared();
+    if (!session)
+        GTEST_SKIP() << "Xvfb is not installed";
+    const std::vector<int> before = openSockets();
+    X11InputMonitor monitor(session->display(), X11InputMonitor::Mechanism::XInput2);
+    std::vector<InputEvent> events;
+    monitor.onEvent = [&](const InputEvent &e) { events.push_back(e); };
+    ASSERT_TRUE(monitor.start()) << qPrintable(monitor.error());
+    const std::vector<int> after = openSockets();
+    std::vector<int> opened;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(opened));
+    ASSERT_EQ(opened.size(), 1u) << "the monitor's connection is not found";
+
+    Display *x = session->xlib();
+    const ::KeyCode q = XKeysymToKeycode(x, XK_q);
+    const auto typeKeys = [&](int keys) {
+        for (int i = 0; i < keys; ++i) {
+            for (const bool press : {true, false}) {
+                const std::size_t seen = events.size();
+                XTestFakeKeyEvent(x, q, press ? True : False, CurrentTime);
+                XFlush(x);
+                ASSERT_TRUE(XSession::waitFor([&] { return events.size() > seen; })) << "key " << i << " " << press;
+            }
+        }
+    };
+    // The first key may come from another keyboard than the last one typed
+    // in the session: the server then announces the switch as well.
+    typeKeys(1);
+
+    test::SocketReadCounter counter(opened.front());
+    constexpr int kKeys = 10;
+    typeKeys(kKeys);
+    const test::SocketReads reads = counter.reads();
+    EXPECT_EQ(reads.empty, 0) << reads.withData << " reads with data";
+    EXPECT_GE(reads.withData, 1);
+    EXPECT_LE(reads.withData, 2 * kKeys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, InputMonitorX11,

@@ -1,5 +1,7 @@
 #pragma once
 // Running the real vorozo program from a test, in a home of the test's own.
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -14,10 +16,16 @@ struct CliResult {
     QString out, err;
 };
 
-// The environment of a program whose home (and XDG folders) is `home`.
+// The environment of a program whose home (and XDG folders) is `home`. Its
+// runtime folder is in that home too, so that its socket and lock never
+// meet those of a copy another test (or anyone else) runs.
 inline QProcessEnvironment homeEnvironment(const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString runtime = home + QStringLiteral("/.run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));

@@ -1,10 +1,10 @@
 #include "popup/popup_controller.h"
 
 #include "core/settings.h"
-#include "core/text_measurer.h"
 #include "library/menu_file_store.h"
 #include "popup/menu_item_layout.h"
 #include "popup/popup_menu_edits.h"
+#include "popup/popup_qmenu.h"
 #include "popup/popup_tags.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
@@ -104,13 +104,13 @@ namespace {
 
 constexpr std::size_t kWarmUpEntries = 40;
 
-// Measures the titles of a level and its submenus, as making their entries would.
-void measureTitles(const PopupLevel &level, std::uint64_t switches, const TextMeasurer &measurer)
+// Measures the titles of the entries a popup of this level makes at once,
+// and of their submenus, as making them would.
+void measureTitles(const PopupLevel &level, const PopupMenuOptions &options)
 {
-    for (const PopupEntry &entry : level) {
-        entryFrameSize(entry.title, entry.orderHeight, switches, measurer);
-        measureTitles(entry.children, switches, measurer);
-    }
+    const std::size_t made = entriesMadeAtFirst(level, options);
+    for (std::size_t i = 0; i < made; ++i)
+        measureTitles(level[i].children, options);
 }
 
 }  // namespace
@@ -132,13 +132,14 @@ void PopupController::warmUp()
     std::optional<PopupLevel> level = appendMenuFileEntries(*common, std::nullopt, kSourceCommon, &depth, env);
     if (!level)
         return;
-    // Every title is measured (the sizes are kept, a few bytes each), but
-    // only a screenful of entries is made: enough to load the fonts and the
-    // menu's style, without the memory of a whole menu of widgets, which
-    // the allocator would keep after the menu is gone.
+    // The titles the first popup shows are measured (the sizes are kept);
+    // a menu too large for the screen shows only its first screenfuls, so
+    // the rest of a large file is left unmeasured. Only a screenful of
+    // entries is made: enough to load the fonts and the menu's style,
+    // without the memory of a whole menu of widgets, which the allocator
+    // would keep after the menu is gone.
     const PopupMenuOptions options = defaultPopupMenuOptions(switches);
-    const std::shared_ptr<const TextMeasurer> measurer = sharedMenuMeasurer(options.font);
-    measureTitles(*level, switches, *measurer);
+    measureTitles(*level, options);
     if (level->size() > kWarmUpEntries)
         level->resize(kWarmUpEntries);
     const std::unique_ptr<QMenu> menu(buildPopupQMenu(*level, options, {}));

@@ -73,6 +73,12 @@ QSizeF shownEntrySize(const PopupEntry &entry, const PopupMenuOptions &options, 
     return size;
 }
 
+MenuScreenFit fitLevelOnScreen(const PopupLevel &level, const PopupMenuOptions &options, const TextMeasurer &measurer)
+{
+    return fitMenuOnScreen(
+        level.size(), [&](std::size_t i) { return shownEntrySize(level[i], options, measurer); }, options.screenArea);
+}
+
 void addEntry(QMenu *menu, const PopupEntry &entry, const PopupMenuOptions &options,
               const std::shared_ptr<const TextMeasurer> &measurer, const std::function<void(QAction *)> &onTriggered,
               QAction *before = nullptr);
@@ -543,8 +549,7 @@ QMenu *buildLevel(const PopupLevel &level, const PopupMenuOptions &options,
     auto *menu = new PopupQMenu(options, measurer, onTriggered, parent);
     menu->setFont(options.font);
     menu->setSeparatorsCollapsible(false);
-    const MenuScreenFit fit = fitMenuOnScreen(
-        level.size(), [&](std::size_t i) { return shownEntrySize(level[i], options, *measurer); }, options.screenArea);
+    const MenuScreenFit fit = fitLevelOnScreen(level, options, *measurer);
     if (fit.scrolls)
         menu->setStyle(scrollingMenuStyle());
     for (std::size_t i = 0; i < fit.firstEntries; ++i)
@@ -625,6 +630,11 @@ void PopupQMenu::removeEntry(QAction *entry)
 }
 
 }  // namespace
+
+std::size_t entriesMadeAtFirst(const PopupLevel &level, const PopupMenuOptions &options)
+{
+    return fitLevelOnScreen(level, options, *sharedMenuMeasurer(options.font)).firstEntries;
+}
 
 void finishMenuTitles(QMenu *menu)
 {

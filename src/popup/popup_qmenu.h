@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstddef>
 #include <functional>
 
 namespace vorozo {
@@ -23,6 +24,11 @@ namespace vorozo {
 // numbered 0 (the header row).
 QMenu *buildPopupQMenu(const PopupLevel &level, const PopupMenuOptions &options,
                        const std::function<void(QAction *)> &onTriggered, QWidget *parent = nullptr);
+
+// How many of the level's entries its menu makes when it is built: all of
+// them when they fit on the screen in columns, else what fills two screen
+// heights. Measures the titles it looks at, as building the menu would.
+std::size_t entriesMadeAtFirst(const PopupLevel &level, const PopupMenuOptions &options);
 
 // Computes the titles of the menu's own entries that are still to come
 // (its submenus compute theirs as they open), before its size is needed.

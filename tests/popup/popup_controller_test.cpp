@@ -5,14 +5,18 @@
 #include "core/settings.h"
 #include "core/text_measurer.h"
 #include "library/menu_file_store.h"
+#include "popup/menu_item_layout.h"
 #include "popup/popup_controller.h"
 #include "trigger/front_app_tracker.h"
 #include "trigger/trigger_detector.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -160,6 +164,29 @@ TEST_F(PopupControllerTest, WarmUpMeasuresCommonUnseenAndRunsNoScript)
     EXPECT_EQ(scripts, 0);
     EXPECT_EQ(controller.menu(), nullptr);  // nothing is kept or shown
     EXPECT_FALSE(trigger.state().popupShowing);
+}
+
+// A file too large for the screen: the warm-up measures the titles its
+// first popup shows, not the whole file.
+TEST_F(PopupControllerTest, WarmUpMeasuresWhatTheFirstPopupShows)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const QString wide(screen.width() * 2 / 5 / QFontMetrics(menuFont()).horizontalAdvance(u'x'), u'x');
+    Record common = makeRootRecord(QStringLiteral("共通"), kCommonName);
+    QList<Record> items;
+    for (int i = 0; i < 250; ++i)
+        items << *makeRecord(kTypeText, QStringLiteral("warm-up %1 %2").arg(i).arg(wide));
+    common.setItems(items);
+    ASSERT_TRUE(store.plistSaveRootDic(common));
+    const auto *cache = dynamic_cast<const CachingTextMeasurer *>(sharedMenuMeasurer(menuFont()).get());
+    ASSERT_TRUE(cache);
+    const qsizetype before = cache->cachedCount();
+
+    PopupController controller(host);
+    controller.warmUp();
+    const qsizetype measured = cache->cachedCount() - before;
+    EXPECT_GT(measured, 20);
+    EXPECT_LT(measured, 200);
 }
 
 }  // namespace

@@ -375,6 +375,18 @@ std::vector<double> copyCapture(int rounds)
     return samples;
 }
 
+// A popup of `entries` text records in `common`, to Qt's paint or the X
+// server's damage.
+void reportEntriesPopup(Display *display, int entries, bool emoji, bool toDamage, int rounds)
+{
+    const QByteArray what = QStringLiteral("double tap -> popup %1, %2 entries%3")
+                                .arg(toDamage ? QStringLiteral("damage") : QStringLiteral("painted"))
+                                .arg(entries)
+                                .arg(emoji ? QStringLiteral(" with emoji") : QString())
+                                .toUtf8();
+    report(what.constData(), tapToPainted(display, {entries, emoji, 0, false, 0, toDamage}, rounds));
+}
+
 void reportInProcess(Display *display, int rounds)
 {
     const TapSamples taps = tapToPopup(display, rounds);
@@ -384,14 +396,8 @@ void reportInProcess(Display *display, int rounds)
     for (int entries : {100, 1000, 10000}) {
         const int n = entries >= 10000 ? std::max(3, rounds / 5) : rounds;
         for (const bool emoji : {false, true}) {
-            for (const bool toDamage : {false, true}) {
-                const QByteArray what = QStringLiteral("double tap -> popup %1, %2 entries%3")
-                                            .arg(toDamage ? QStringLiteral("damage") : QStringLiteral("painted"))
-                                            .arg(entries)
-                                            .arg(emoji ? QStringLiteral(" with emoji") : QString())
-                                            .toUtf8();
-                report(what.constData(), tapToPainted(display, {entries, emoji, 0, false, 0, toDamage}, n));
-            }
+            for (const bool toDamage : {false, true})
+                reportEntriesPopup(display, entries, emoji, toDamage, n);
         }
     }
     report("double tap -> popup damage, the default common",
@@ -414,13 +420,8 @@ void reportManyEntries(Display *display, int rounds)
 {
     for (int entries : {1000, 10000}) {
         const int n = entries >= 10000 ? std::max(3, rounds / 3) : rounds;
-        for (const bool emoji : {false, true}) {
-            const QByteArray what = QStringLiteral("double tap -> popup damage, %1 entries%2")
-                                        .arg(entries)
-                                        .arg(emoji ? QStringLiteral(" with emoji") : QString())
-                                        .toUtf8();
-            report(what.constData(), tapToPainted(display, {entries, emoji, 0, false, 0, true}, n));
-        }
+        for (const bool emoji : {false, true})
+            reportEntriesPopup(display, entries, emoji, true, n);
     }
     report("double tap -> popup damage, the default common",
            tapToPainted(display, {0, false, 0, true, 0, true}, rounds));
